@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds into build/ (or build-asan/ with --sanitize).
 set -euo pipefail
 cd "$(dirname "$0")/.."
