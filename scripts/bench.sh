@@ -3,8 +3,9 @@
 # Builds everything, then measures one collection through the real serial
 # port against the simulated EVM, beside a plain pyserial loop (see
 # bench/README.md). Arguments go to the benchmark, e.g. --count 10000.
-# With "analysis" first, runs the analysis figures benchmark alone instead;
-# the arguments after it go to that one, e.g. analysis --repeats 500. With
+# With "analysis" first, runs the analysis figures benchmark alone instead,
+# then the same work in numpy; the arguments after it go to both, e.g.
+# analysis --repeats 500. With
 # "characterise" first, the noise table against the paced simulator and a
 # long run's memory over 10000 blocks, e.g. characterise --rate 10,1000.
 set -euo pipefail
@@ -13,7 +14,9 @@ scripts/setup.sh
 build_dir=$(scripts/build.sh | tail -n 1)
 if [ "${1:-}" = "analysis" ]; then
     shift
-    exec "$build_dir/bin/orvellin-bench-analysis" "$@"
+    "$build_dir/bin/orvellin-bench-analysis" "$@"
+    # The same work in numpy, for comparison (its --count and --repeats).
+    exec /usr/bin/python3 bench/analysis/numpy_figures.py --repeats 50 "$@"
 fi
 if [ "${1:-}" = "characterise" ]; then
     shift

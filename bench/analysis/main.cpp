@@ -6,7 +6,7 @@
 //
 // The block is a near-full-scale tone with two harmonics and Gaussian noise,
 // 65535 samples unless --count says otherwise. Each figure (noise,
-// histogram, spectrum, tone figures, texts) is timed on its own, then all of
+// histogram, spectrum, sine fit, tone figures, texts) is timed on its own, then all of
 // them as the window asks for them; every step runs once untimed first, so
 // the FFTW plan for the length is made before timing. The medians are
 // printed, with the goal for the whole: under 20 ms. A first use of a length
@@ -122,19 +122,24 @@ void runFigures(const Options& options) {
     const int repeats = options.repeats;
     const NoiseFigures noise = noiseFigures(codes);
     const Spectrum spectrum = analyser.spectrum(codes);
-    const auto tone = toneFigures(spectrum);
+    const double start = toneFrequency(spectrum).value_or(0.1);
+    const auto fit = sineFit(codes, start);
+    const BlockFigures block = analyseBlock(analyser, codes);
     measure("noise figures", std::nullopt, repeats, [&] { sink = noiseFigures(codes).rms; });
     measure("histogram", std::nullopt, repeats,
             [&] { sink = histogram(codes, noise).normal.front(); });
     measure("spectrum (FFTW, planned)", std::nullopt, repeats,
             [&] { sink = analyser.spectrum(codes).dbfs[1]; });
-    measure("tone figures", std::nullopt, repeats, [&] { sink = toneFigures(spectrum)->snr; });
+    measure("sine fit (four parameters)", std::nullopt, repeats,
+            [&] { sink = sineFit(codes, start)->sinad; });
+    measure("tone figures", std::nullopt, repeats,
+            [&] { sink = toneFigures(spectrum, fit)->spectral->snr; });
     measure("texts and report", std::nullopt, repeats, [&] {
-        sink = static_cast<double>(figuresReport(figureTexts(noise, tone, scale), scale).size());
+        sink = static_cast<double>(figuresReport(figureTexts(block, scale), scale).size());
     });
     measure("every figure (analyseBlock, texts)", kGoalMs, repeats, [&] {
         const BlockFigures figures = analyseBlock(analyser, codes);
-        const FigureTexts texts = figureTexts(figures.noise, figures.tone, scale);
+        const FigureTexts texts = figureTexts(figures, scale);
         sink = static_cast<double>(figuresReport(texts, scale).size());
     });
 }

@@ -6,76 +6,111 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "analysis/histogram.h"
 #include "analysis/noise.h"
 #include "analysis/scale.h"
+#include "analysis/sine_fit.h"
 #include "analysis/spectrum.h"
 #include "analysis/tone.h"
 
 namespace orv::analysis {
+
+// The block's tone: its frequency (cycles per sample) and power (codes^2,
+// A^2 / 2 for amplitude A), from the spectrum where its lobe stands clear of
+// DC's, else from the sine fit.
+struct Fundamental {
+    double frequency = 0.0;
+    double power = 0.0;
+
+    // 10 log10(power / full scale's), full scale a sine of amplitude 2^23.
+    double dbfs() const;
+};
 
 // Everything measured of one block.
 struct BlockFigures {
     NoiseFigures noise;
     Histogram histogram;
     Spectrum spectrum;
-    std::optional<ToneFigures> tone;
+    std::optional<ToneFigures> tone;  // nothing without a tone that stands out
+    std::optional<SineFit> fit;       // nothing without a tone, or below 1.5 cycles
+    std::optional<Fundamental> fundamental;
 };
 
 BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32_t> codes);
 
-// The figures as the user reads them: one "Name: value unit" line each, in
-// this order: Samples, Mean (V), RMS Noise (uV, as "µV"), Peak-to-Peak Noise
-// (µV), Effective Resolution (bits), Noise-Free Resolution (bits), SNR (dB),
-// THD (dBc), SINAD (dB), SFDR (dBc), ENOB (bits, from SINAD); then the gain,
-// data rate and Vref they were computed with. Numbers use a point whatever
-// the locale. A figure that cannot be had (no tone, or an infinite ratio)
-// reads "n/a"; for an empty block (count 0) every field is empty.
+// Why figures are absent or not to be trusted, one sentence each, for the
+// user: results over range (how many, at which gain), a tone whose lobe
+// shares bins with DC's or a harmonic's (and the fewest results that would
+// separate them), a tone of too few cycles to measure, no harmonic above the
+// noise. Empty when there is nothing to say.
+std::vector<std::string> figureWarnings(const BlockFigures& figures, const Scale& scale);
+
+// The figures as the user reads them, each "Name: value unit" in the order
+// of kFigureEntries. Numbers use a point whatever the locale. A figure that
+// cannot be had reads "n/a"; for an empty block (count 0) every field is
+// empty. `warnings` are figureWarnings().
 struct FigureTexts {
     std::string samples;
-    std::string mean;
+    std::string mean;      // volts, 9 decimals: one code at gain 64 and 2.5 V is 9.3 nV
+    std::string meanCode;  // codes, 3 decimals
     std::string rmsNoise;
     std::string peakToPeakNoise;
+    std::string overRange;  // results at the extreme codes
     std::string effectiveResolution;
     std::string noiseFreeResolution;
+    std::string fundamental;  // "50.000 Hz, -8.00 dBFS"
     std::string snr;
     std::string thd;
     std::string sinad;
     std::string sfdr;
     std::string enob;
+    std::string fitFrequency;
+    std::string fitAmplitude;  // volts, peak
+    std::string fitSinad;
+    std::string fitEnob;
+    std::vector<std::string> warnings;
 };
 
-FigureTexts figureTexts(const NoiseFigures& noise, const std::optional<ToneFigures>& tone,
-                        const Scale& scale);
+FigureTexts figureTexts(const BlockFigures& figures, const Scale& scale);
 
 // Each figure's name (what a screen reader calls its field), the label the
-// user reads (the name, but "ENOB (from SINAD)", as datasheets also call
-// it), and its text, in the order above.
+// user reads, and its text.
 struct FigureEntry {
     const char* name;
     const char* label;
     std::string FigureTexts::*text;
 };
 
-inline constexpr std::array<FigureEntry, 11> kFigureEntries{{
+inline constexpr std::array<FigureEntry, 18> kFigureEntries{{
     {"Samples", "Samples", &FigureTexts::samples},
     {"Mean", "Mean", &FigureTexts::mean},
+    {"Mean Code", "Mean (codes)", &FigureTexts::meanCode},
     {"RMS Noise", "RMS Noise", &FigureTexts::rmsNoise},
     {"Peak-to-Peak Noise", "Peak-to-Peak Noise", &FigureTexts::peakToPeakNoise},
+    {"Over Range", "Over Range", &FigureTexts::overRange},
     {"Effective Resolution", "Effective Resolution", &FigureTexts::effectiveResolution},
     {"Noise-Free Resolution", "Noise-Free Resolution", &FigureTexts::noiseFreeResolution},
+    {"Fundamental", "Fundamental", &FigureTexts::fundamental},
     {"SNR", "SNR", &FigureTexts::snr},
     {"THD", "THD", &FigureTexts::thd},
     {"SINAD", "SINAD", &FigureTexts::sinad},
     {"SFDR", "SFDR", &FigureTexts::sfdr},
     {"ENOB", "ENOB (from SINAD)", &FigureTexts::enob},
+    {"Sine Fit Frequency", "Sine Fit Frequency", &FigureTexts::fitFrequency},
+    {"Sine Fit Amplitude", "Sine Fit Amplitude", &FigureTexts::fitAmplitude},
+    {"Sine Fit SINAD", "Sine Fit SINAD", &FigureTexts::fitSinad},
+    {"Sine Fit ENOB", "Sine Fit ENOB", &FigureTexts::fitEnob},
 }};
 
-// The clipboard text: the lines described above, each ending in "\n":
-// "Samples: 65535", ..., "ENOB (from SINAD): 23.96 bits", "Gain: 1",
+// The figures as lines, each ending in "\n": one per entry above
+// ("Samples: 65535", ..., "Sine Fit ENOB: 15.71 bits"), then "Gain: 1",
 // "Data rate: 30000 SPS" (or "Data rate: unknown"), "Vref: 2.5 V". An empty
-// field gives its name and the colon alone ("Samples:").
+// field gives its label and the colon alone ("Samples:").
+std::string figuresTable(const FigureTexts& texts, const Scale& scale);
+
+// The clipboard text: the table, then one "Warning: ..." line per warning.
 std::string figuresReport(const FigureTexts& texts, const Scale& scale);
 
 }  // namespace orv::analysis

@@ -13,14 +13,6 @@ namespace {
 // centre is its code.
 constexpr double kHalfCode = 0.5;
 
-// The bin of `offset` = code - minimum, for `bins` equal bins over `span`
-// codes, in integers so that a code on a bin edge always falls the same way:
-// (offset + 1/2) x bins / span, rounded down.
-std::size_t binOf(std::int64_t offset, std::int64_t span, std::size_t bins) {
-    return static_cast<std::size_t>((2 * offset + 1) * static_cast<std::int64_t>(bins) /
-                                    (2 * span));
-}
-
 }  // namespace
 
 Histogram histogram(std::span<const std::int32_t> codes, const NoiseFigures& noise) {
@@ -30,13 +22,17 @@ Histogram histogram(std::span<const std::int32_t> codes, const NoiseFigures& noi
     }
     const std::int64_t minimum = noise.minimum;
     const std::int64_t span = static_cast<std::int64_t>(noise.maximum) - minimum + 1;
-    const std::size_t bins = span <= kMaxCodeBins ? static_cast<std::size_t>(span) : kSpanBins;
+    // Codes per bin: 1 up to kMaxCodeBins codes of span, else the fewest
+    // whole codes that need at most kMostSpanBins bins.
+    const std::int64_t width =
+        span <= kMaxCodeBins ? 1 : (span + kMostSpanBins - 1) / kMostSpanBins;
+    const auto bins = static_cast<std::size_t>((span + width - 1) / width);
 
     result.firstCode = static_cast<double>(minimum) - kHalfCode;
-    result.binWidth = static_cast<double>(span) / static_cast<double>(bins);
+    result.binWidth = static_cast<double>(width);
     result.counts.assign(bins, 0);
     for (const std::int32_t code : codes) {
-        ++result.counts[binOf(code - minimum, span, bins)];
+        ++result.counts[static_cast<std::size_t>((code - minimum) / width)];
     }
 
     result.normal.assign(bins, 0.0);

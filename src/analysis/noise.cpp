@@ -34,9 +34,11 @@ NoiseFigures noiseFigures(std::span<const std::int32_t> codes) {
     // quotient (sums below 2^53 are exact in a double too): a block of one
     // code has exactly that code as its mean.
     std::int64_t sum = 0;
+    std::size_t overRange = 0;
     auto [minimum, maximum] = std::minmax_element(codes.begin(), codes.end());
     for (const std::int32_t code : codes) {
         sum += code;
+        overRange += code == kLowestCode || code == kHighestCode ? 1 : 0;
     }
     const auto count = static_cast<long double>(codes.size());
     const long double mean = static_cast<long double>(sum) / count;
@@ -56,8 +58,11 @@ NoiseFigures noiseFigures(std::span<const std::int32_t> codes) {
     figures.rms = static_cast<double>(std::sqrt(squares / count));
     figures.peakToPeak = static_cast<double>(static_cast<std::int64_t>(*maximum) -
                                              static_cast<std::int64_t>(*minimum));
-    figures.effectiveBits = bitsBelowFullScale(figures.rms);
-    figures.noiseFreeBits = bitsBelowFullScale(figures.peakToPeak);
+    figures.overRangeCount = overRange;
+    if (overRange == 0) {
+        figures.effectiveBits = bitsBelowFullScale(figures.rms);
+        figures.noiseFreeBits = bitsBelowFullScale(figures.peakToPeak);
+    }
     return figures;
 }
 

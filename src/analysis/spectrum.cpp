@@ -39,17 +39,30 @@ std::mutex& plannerLock() {
 }  // namespace
 
 std::vector<double> blackmanHarris7(std::size_t length) {
+    // The cosines' arguments 2 pi k n / N, taken modulo 2 pi, are 2 pi m / N
+    // for only N values of m = k n mod N, and cos(2 pi m / N) is
+    // cos(2 pi (N - m) / N): one table of N / 2 + 1 cosines serves all seven
+    // terms, each argument below pi, where the cosine is most precise.
+    std::vector<double> cosines(length / 2 + 1);
+    for (std::size_t m = 0; m < cosines.size(); ++m) {
+        cosines[m] =
+            std::cos(2.0 * std::numbers::pi * static_cast<double>(m) / static_cast<double>(length));
+    }
+    const auto cosineOf = [&cosines, length](std::size_t m) {
+        return cosines[m <= length / 2 ? m : length - m];
+    };
     std::vector<double> window(length);
     for (std::size_t n = 0; n < length; ++n) {
         double value = 0.0;
         double sign = 1.0;
-        for (std::size_t k = 0; k < kBlackmanHarris7.size(); ++k) {
-            // k n taken modulo N first keeps the cosine's argument below 2 pi,
-            // where it is most precise.
-            const double phase = 2.0 * std::numbers::pi * static_cast<double>((k * n) % length) /
-                                 static_cast<double>(length);
-            value += sign * kBlackmanHarris7[k] * std::cos(phase);
+        std::size_t m = 0;  // k n mod N
+        for (const double coefficient : kBlackmanHarris7) {
+            value += sign * coefficient * cosineOf(m);
             sign = -sign;
+            m += n;
+            if (m >= length) {
+                m -= length;
+            }
         }
         window[n] = value;
     }
@@ -63,10 +76,15 @@ struct SpectrumAnalyser::Plan {
           window(blackmanHarris7(length)),
           input(fftw_alloc_real(length)),
           output(fftw_alloc_complex(length / 2 + 1)) {
+        double fourthPowerSum = 0.0;
         for (const double w : window) {
             windowSum += w;
             windowSquareSum += w * w;
+            fourthPowerSum += w * w * w * w;
         }
+        const auto points = static_cast<double>(length);
+        noiseBandwidthBins = points * windowSquareSum / (windowSum * windowSum);
+        correlationBins = points * fourthPowerSum / (windowSquareSum * windowSquareSum);
         // FFTW_ESTIMATE plans without trial runs: fast for any length, primes
         // included, and it leaves the buffers alone.
         const std::lock_guard guard(plannerLock());
@@ -87,6 +105,8 @@ struct SpectrumAnalyser::Plan {
     std::vector<double> window;
     double windowSum = 0.0;
     double windowSquareSum = 0.0;
+    double noiseBandwidthBins = 0.0;
+    double correlationBins = 0.0;
     double* input;
     fftw_complex* output;
     fftw_plan plan = nullptr;
@@ -144,6 +164,8 @@ Spectrum SpectrumAnalyser::spectrum(std::span<const std::int32_t> codes) {
     const double powerScale = 1.0 / (static_cast<double>(length) * plan.windowSquareSum);
     const double magnitudeScale = 1.0 / (kHalfScaleCodes * plan.windowSum);
     result.length = length;
+    result.noiseBandwidthBins = plan.noiseBandwidthBins;
+    result.correlationBins = plan.correlationBins;
     result.power.resize(bins);
     result.dbfs.resize(bins);
     for (std::size_t k = 0; k < bins; ++k) {

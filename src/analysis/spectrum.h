@@ -26,6 +26,15 @@ struct Spectrum {
     // 2|X| / (2^23 x sum of w); DC and Nyquist undoubled, as above). A bin of
     // no power reads kFloorDbfs, and none reads less.
     std::vector<double> dbfs;
+    // The window's equivalent noise bandwidth, in bins: N sum(w^2) / sum(w)^2.
+    // A tone's peak bin holds its power over this many bins when the tone sits
+    // on the bin (less when it falls between).
+    double noiseBandwidthBins = 0.0;
+    // How far the window spreads white noise's bins into one another:
+    // N sum(w^4) / sum(w^2)^2. The power summed over B adjacent bins of white
+    // noise of density rho varies about its mean rho B with a standard
+    // deviation of about rho sqrt(B x this).
+    double correlationBins = 0.0;
 
     // Bin k's frequency in cycles per sample: k / N. Times the data rate for Hz.
     double binFrequency(std::size_t bin) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace orv::analysis {
@@ -11,25 +12,19 @@ namespace {
 
 constexpr std::size_t kMinLength = 64;
 constexpr std::size_t kFirstHarmonic = 2;
+// Lobe centres this many bins apart share no bin.
+constexpr std::size_t kSeparationBins = 2 * kLobeBins + 1;
 
-// Bins lo..hi inclusive.
-struct Lobe {
-    std::size_t lo;
-    std::size_t hi;
+// A harmonic counts only when its lobe's power stands this many standard
+// deviations (of a normal variable: one chance in about a million) above
+// what noise alone gives there; see clearOfNoise().
+constexpr double kClearOfNoise = 4.75;
 
-    bool overlaps(const Lobe& other) const { return lo <= other.hi && other.lo <= hi; }
-};
-
-// The lobe of a tone at `bin`, within bins 0..last.
-Lobe lobeAround(std::size_t bin, std::size_t last) {
-    return {bin > kLobeBins ? bin - kLobeBins : 0, std::min(bin + kLobeBins, last)};
-}
-
-// The bin a tone of frequency bin x N-th of the rate appears at once sampled:
-// folded into 0..N/2.
-std::size_t aliasedBin(std::size_t bin, std::size_t length) {
-    const std::size_t folded = bin % length;
-    return folded > length / 2 ? length - folded : folded;
+// Frequency f (cycles per sample, any) as it appears once sampled: folded
+// into 0..0.5.
+double folded(double frequency) {
+    const double wrapped = frequency - std::floor(frequency);
+    return wrapped > 0.5 ? 1.0 - wrapped : wrapped;
 }
 
 // The share of the band bin k stands for: DC and, for even N, Nyquist have no
@@ -42,19 +37,87 @@ double decibels(double ratio) {
     return 10.0 * std::log10(ratio);
 }
 
+// Bins lo..hi inclusive.
+struct Lobe {
+    std::size_t lo;
+    std::size_t hi;
+};
+
+Lobe lobeAround(std::size_t bin, std::size_t last) {
+    return {bin > kLobeBins ? bin - kLobeBins : 0, std::min(bin + kLobeBins, last)};
+}
+
+std::size_t distance(std::size_t a, std::size_t b) {
+    return a > b ? a - b : b - a;
+}
+
+// Each bin plays one role: DC's lobe (with any harmonic inside it, which
+// the mean's removal has cut), the fundamental's, a harmonic's, or noise.
+enum class Role { Noise, Dc, Signal, Harmonic };
+
+// Power over `bins` and the bandwidth they stand for.
+struct Sum {
+    double power = 0.0;
+    double bandwidth = 0.0;
+};
+
+// The least ratio of a run's mean power per bin to the noise density that
+// noise alone reaches only once in about a million runs. Both are sums of
+// windowed bins of white noise, each a scaled chi-square of about 2 B / c
+// degrees of freedom (B bins, c the window's correlationBins): their ratio
+// is F-distributed, and its quantile comes from Paulson's cube-root
+// approximation. The tail is much heavier than a normal spread's at few
+// bins, and the noise's own density is known only roughly when few bins
+// are left for it: at N = 256 a harmonic must hold some 18 times the noise
+// its bins would, at N = 65535 about 5 times.
+double clearOfNoise(double runBins, double noiseBins, double correlationBins) {
+    const double d1 = 2.0 * runBins / correlationBins;
+    const double d2 = 2.0 * noiseBins / correlationBins;
+    const double p = 2.0 / (9.0 * d2);
+    const double q = 2.0 / (9.0 * d1);
+    const double a = 1.0 - p;
+    const double b = 1.0 - q;
+    const double z2 = kClearOfNoise * kClearOfNoise;
+    const double lead = a * a - z2 * p;
+    if (lead <= 0.0) {
+        return std::numeric_limits<double>::infinity();  // too few noise bins to tell
+    }
+    const double root = std::sqrt(std::max(0.0, a * a * b * b - lead * (b * b - z2 * q)));
+    const double cubeRoot = (a * b + root) / lead;
+    return cubeRoot * cubeRoot * cubeRoot;
+}
+
 }  // namespace
 
-std::optional<ToneFigures> toneFigures(const Spectrum& spectrum) {
-    const std::size_t length = spectrum.length;
-    if (length < kMinLength || spectrum.power.size() != length / 2 + 1) {
+std::optional<std::size_t> resultsToSeparate(double frequency) {
+    const double f = folded(frequency);
+    // DC lies f N bins from the tone, its mirror image at 1 - f (1 - 2f) N.
+    double nearest = std::min(f, 1.0 - 2.0 * f);
+    for (std::size_t h = kFirstHarmonic; h < kFirstHarmonic + kHarmonicCount; ++h) {
+        nearest = std::min(nearest, std::abs(folded(static_cast<double>(h) * f) - f));
+    }
+    // Below a millionth of the rate no block of 65535 results or fewer would
+    // do, nor any that rounding leaves meaning to.
+    constexpr double kNoSeparation = 1e-9;
+    if (nearest < kNoSeparation) {
         return std::nullopt;
     }
-    const std::vector<double>& power = spectrum.power;
-    const std::size_t last = power.size() - 1;
-    const Lobe dc{0, kLobeBins};
+    // A frequency a hair off a whole number of bins (a fitted 50 Hz, say) still
+    // needs only the whole number.
+    constexpr double kRounding = 0.05;
+    const double results = static_cast<double>(kSeparationBins) / nearest;
+    return static_cast<std::size_t>(std::ceil(results - kRounding));
+}
 
-    ToneFigures figures;
-    const auto aboveDc = power.begin() + static_cast<std::ptrdiff_t>(dc.hi + 1);
+namespace {
+
+// The largest bin above DC when it stands out of the median bin.
+std::optional<std::size_t> tonePeak(const Spectrum& spectrum) {
+    const std::vector<double>& power = spectrum.power;
+    if (spectrum.length < kMinLength || power.size() != spectrum.length / 2 + 1) {
+        return std::nullopt;
+    }
+    const auto aboveDc = power.begin() + 1;
     const auto largest = std::max_element(aboveDc, power.end());
     if (*largest <= 0.0) {
         return std::nullopt;
@@ -65,68 +128,188 @@ std::optional<ToneFigures> toneFigures(const Spectrum& spectrum) {
     if (*largest < kToneProminence * *median) {
         return std::nullopt;
     }
-    figures.fundamentalBin = static_cast<std::size_t>(largest - power.begin());
+    return static_cast<std::size_t>(largest - power.begin());
+}
 
-    // Each bin plays one role: in DC's lobe, the fundamental's
-    // (cut where it would reach into DC's), a counted harmonic's, or noise.
-    enum class Role { Noise, Dc, Signal, Harmonic };
+// The power over the lobe around `peak` and its power-weighted centre in
+// cycles per sample: the tone's frequency to a small fraction of a bin
+// wherever it falls between bins.
+struct LobeSum {
+    double power = 0.0;
+    double frequency = 0.0;
+};
+
+LobeSum lobeSum(const Spectrum& spectrum, std::size_t peak) {
+    const Lobe lobe = lobeAround(peak, spectrum.power.size() - 1);
+    LobeSum sum;
+    double moment = 0.0;
+    for (std::size_t k = lobe.lo; k <= lobe.hi; ++k) {
+        sum.power += spectrum.power[k];
+        moment += static_cast<double>(k) * spectrum.power[k];
+    }
+    sum.frequency = moment / sum.power / static_cast<double>(spectrum.length);
+    return sum;
+}
+
+}  // namespace
+
+std::optional<double> toneFrequency(const Spectrum& spectrum) {
+    const std::optional<std::size_t> peak = tonePeak(spectrum);
+    if (!peak) {
+        return std::nullopt;
+    }
+    return lobeSum(spectrum, *peak).frequency;
+}
+
+std::optional<ToneFigures> toneFigures(const Spectrum& spectrum,
+                                       const std::optional<SineFit>& fit) {
+    const std::optional<std::size_t> found = tonePeak(spectrum);
+    if (!found) {
+        return std::nullopt;
+    }
+    const std::size_t length = spectrum.length;
+    const std::vector<double>& power = spectrum.power;
+    const std::size_t last = power.size() - 1;
+    ToneFigures figures;
+    const std::size_t peak = *found;
+    figures.fundamentalBin = peak;
+    const Lobe fundamental = lobeAround(peak, last);
+    const LobeSum lobe = lobeSum(spectrum, peak);
+    const double lobePower = lobe.power;
+    const double frequency = lobe.frequency;
+    // Where the lobes are not separated the fit knows the frequency better.
+    const double separatedFrequency = fit ? fit->frequency : frequency;
+
+    const bool clearOfDc = peak >= kSeparationBins;
+    const bool clearOfMirror = 2 * peak + kSeparationBins <= length;
+    if (!clearOfDc || !clearOfMirror) {
+        figures.overlap = clearOfDc ? ToneFigures::Overlap::HalfRate : ToneFigures::Overlap::Dc;
+        // There the lobe blurs with DC or the mirror image: without the fit
+        // its centre is no frequency to count results by.
+        if (fit) {
+            figures.resultsToSeparate = resultsToSeparate(fit->frequency);
+        }
+        return figures;
+    }
+    figures.frequency = frequency;
+
+    std::array<std::size_t, kHarmonicCount> harmonicBins{};
+    bool harmonicsClear = true;
+    for (std::size_t i = 0; i < kHarmonicCount; ++i) {
+        const double harmonic = folded(static_cast<double>(kFirstHarmonic + i) * frequency);
+        harmonicBins[i] = std::min(
+            last, static_cast<std::size_t>(std::lround(harmonic * static_cast<double>(length))));
+        if (harmonicsClear && distance(harmonicBins[i], peak) < kSeparationBins) {
+            harmonicsClear = false;
+            figures.overlap = ToneFigures::Overlap::Harmonic;
+            figures.overlappingHarmonic = kFirstHarmonic + i;
+        }
+    }
+
     std::vector<Role> roles(power.size(), Role::Noise);
     const auto mark = [&roles](const Lobe& lobe, Role role) {
         std::fill(roles.begin() + static_cast<std::ptrdiff_t>(lobe.lo),
                   roles.begin() + static_cast<std::ptrdiff_t>(lobe.hi + 1), role);
     };
-    mark(dc, Role::Dc);
-    Lobe fundamental = lobeAround(figures.fundamentalBin, last);
-    fundamental.lo = std::max(fundamental.lo, dc.hi + 1);
+    mark(lobeAround(0, last), Role::Dc);
     mark(fundamental, Role::Signal);
-
-    std::vector<Lobe> taken{dc, fundamental};
-    for (std::size_t i = 0; i < kHarmonicCount; ++i) {
-        const std::size_t bin = aliasedBin((kFirstHarmonic + i) * figures.fundamentalBin, length);
+    for (const std::size_t bin : harmonicBins) {
         const Lobe lobe = lobeAround(bin, last);
-        const bool clear = std::none_of(taken.begin(), taken.end(), [&lobe](const Lobe& other) {
-            return lobe.overlaps(other);
-        });
-        if (clear) {
-            figures.harmonicBins[i] = bin;
-            taken.push_back(lobe);
-            mark(lobe, Role::Harmonic);
+        // A harmonic in DC's lobe was cut with the mean: its bins are DC's.
+        // One beside the fundamental leaves the fundamental's bins alone.
+        for (std::size_t k = lobe.lo; k <= lobe.hi; ++k) {
+            if (roles[k] == Role::Noise || roles[k] == Role::Harmonic) {
+                roles[k] = bin <= 2 * kLobeBins ? Role::Dc : Role::Harmonic;
+            }
         }
     }
 
-    double noise = 0.0;
-    double noiseBandwidth = 0.0;
-    double largestSpur = 0.0;
+    Sum noise;
+    double largestNoiseBin = 0.0;
     for (std::size_t k = 0; k <= last; ++k) {
-        switch (roles[k]) {
-            case Role::Signal:
-                figures.signalPower += power[k];
-                break;
-            case Role::Harmonic:
-                figures.harmonicPower += power[k];
-                largestSpur = std::max(largestSpur, power[k]);
-                break;
-            case Role::Noise:
-                noise += power[k];
-                noiseBandwidth += bandwidthOf(k, length);
-                largestSpur = std::max(largestSpur, power[k]);
-                break;
-            case Role::Dc:
-                break;
+        if (roles[k] == Role::Noise) {
+            const double bandwidth = bandwidthOf(k, length);
+            noise.power += power[k];
+            noise.bandwidth += bandwidth;
+            largestNoiseBin = std::max(largestNoiseBin, power[k] / bandwidth);
         }
     }
-    // The bins left stand for the whole band, 0 to half the rate (N/2 bins):
-    // the lobes' bins, DC's included, are taken to hold noise of the same
-    // density as the rest.
-    const double band = static_cast<double>(length) / 2.0;
-    figures.noisePower = noiseBandwidth > 0.0 ? noise * band / noiseBandwidth : 0.0;
+    const double density = noise.bandwidth > 0.0 ? noise.power / noise.bandwidth : 0.0;
+    const double signal = std::max(
+        0.0, lobePower - density * static_cast<double>(fundamental.hi - fundamental.lo + 1));
+    figures.power = signal > 0.0 ? signal : lobePower;
+    if (!harmonicsClear) {
+        figures.resultsToSeparate = resultsToSeparate(separatedFrequency);
+        return figures;
+    }
 
-    const double signal = figures.signalPower;
-    figures.snr = decibels(signal / figures.noisePower);
-    figures.thd = decibels(figures.harmonicPower / signal);
-    figures.sinad = decibels(signal / (figures.noisePower + figures.harmonicPower));
-    figures.sfdr = decibels(power[figures.fundamentalBin] / largestSpur);
-    figures.enob = (figures.sinad - 1.76) / 6.02;
+    ToneFigures::Spectral spectral;
+    spectral.signalPower = *figures.power;
+    const double points = static_cast<double>(length);
+    // The harmonics, run by run of adjacent harmonic bins: lobes that touch
+    // are one sum.
+    double largestSpur = largestNoiseBin * spectrum.noiseBandwidthBins;
+    bool anyCounted = false;
+    // The variance of the counted harmonics' power: their noise's, and that
+    // of the cross terms of harmonic and noise.
+    double harmonicVariance = 0.0;
+    for (std::size_t k = 0; k <= last;) {
+        if (roles[k] != Role::Harmonic) {
+            ++k;
+            continue;
+        }
+        const std::size_t first = k;
+        Sum run;
+        for (; k <= last && roles[k] == Role::Harmonic; ++k) {
+            run.power += power[k];
+            run.bandwidth += bandwidthOf(k, length);
+        }
+        const double excess = run.power - density * run.bandwidth;
+        if (run.power <=
+            density * run.bandwidth *
+                clearOfNoise(run.bandwidth, noise.bandwidth, spectrum.correlationBins)) {
+            continue;
+        }
+        // The run's noise varies with its own bins and with the error of the
+        // density, estimated from noise.bandwidth bins.
+        const double spread =
+            density * std::sqrt(spectrum.correlationBins * run.bandwidth *
+                                (1.0 + run.bandwidth / std::max(noise.bandwidth, 1.0)));
+        anyCounted = true;
+        spectral.harmonicPower += excess;
+        harmonicVariance += spread * spread + 2.0 * excess * density * spectrum.correlationBins;
+        largestSpur = std::max(largestSpur, excess);
+        for (std::size_t i = 0; i < kHarmonicCount; ++i) {
+            if (harmonicBins[i] >= first && harmonicBins[i] < k) {
+                spectral.harmonicBins[i] = harmonicBins[i];
+            }
+        }
+    }
+
+    // The noise over the band, from the density or from the fit's residual,
+    // whichever is known the more precisely.
+    const double bandNoise = density * points / 2.0;
+    const double bandVariance =
+        bandNoise * bandNoise * spectrum.correlationBins / std::max(noise.bandwidth, 1.0);
+    spectral.noisePower = bandNoise;
+    if (fit && std::abs(fit->frequency - frequency) * points < 1.0) {
+        const double residualNoise = fit->residualPower - spectral.harmonicPower;
+        const double residualVariance =
+            2.0 / (points - 4.0) * fit->residualPower * fit->residualPower + harmonicVariance;
+        if (residualNoise > 0.0 && residualVariance < bandVariance) {
+            spectral.noisePower = residualNoise;
+        }
+    }
+
+    const double s = spectral.signalPower;
+    spectral.snr = decibels(s / spectral.noisePower);
+    if (anyCounted) {
+        spectral.thd = decibels(spectral.harmonicPower / s);
+    }
+    spectral.sinad = decibels(s / (spectral.noisePower + spectral.harmonicPower));
+    spectral.sfdr = decibels(s / largestSpur);
+    spectral.enob = (spectral.sinad - 1.76) / 6.02;
+    figures.spectral = spectral;
     return figures;
 }
 

@@ -5,55 +5,104 @@
 #include <cstddef>
 #include <optional>
 
+#include "analysis/sine_fit.h"
 #include "analysis/spectrum.h"
 
 namespace orv::analysis {
 
-// Half-width of a tone's main lobe under the 7-term Blackman-Harris window,
-// in bins: DC, the fundamental and each harmonic span their bin +- this.
+// Half-width of a tone's lobe under the 7-term Blackman-Harris window, in
+// bins: DC, the fundamental and each harmonic span their bin +- this (the
+// main lobe is +-4 bins; the rest keeps the first sidelobes' leakage of a
+// full-scale tone in its lobe).
 inline constexpr std::size_t kLobeBins = 7;
 inline constexpr std::size_t kHarmonicCount = 5;  // 2nd to 6th
 
-// The single-tone figures of a spectrum, in the manner of IEEE 1241.
-//
-// The fundamental is the largest bin above DC's lobe (bins 0 to 7). Each
-// harmonic h = 2..6 sits at h x k0 folded into 0..N/2 (aliased); a harmonic
-// whose lobe overlaps DC's or the fundamental's lobe, or an earlier
-// harmonic's, is not counted. S is the power over the fundamental's lobe (cut
-// where it would reach into DC's), H that over the counted harmonics' lobes;
-// the noise is the power of every other bin above DC's lobe, scaled by
-// (N/2) / (bins counted) to stand for the whole band from DC to half the rate,
-// the bins every lobe took (DC's included) alike. DC and the Nyquist bin N/2
-// each stand for half a bin of that band (see Spectrum::power), so all bins 0
-// to N/2 make N/2. The largest bin for SFDR is sought among the harmonics' and
-// the noise's bins. A ratio with a zero side (no noise, no harmonic counted)
-// gives an infinite figure; the texts show it as "n/a".
-struct ToneFigures {
-    std::size_t fundamentalBin = 0;
-    // The 2nd to 6th harmonics' bins, for those counted.
-    std::array<std::optional<std::size_t>, kHarmonicCount> harmonicBins{};
-    double signalPower = 0.0;    // codes^2
-    double harmonicPower = 0.0;  // codes^2
-    double noisePower = 0.0;     // codes^2
-    double snr = 0.0;            // dB, 10 log(S / noise)
-    double thd = 0.0;            // dBc, 10 log(H / S)
-    double sinad = 0.0;          // dB, 10 log(S / (noise + H))
-    // dBc, the fundamental's bin over the largest bin outside DC and its lobe.
-    double sfdr = 0.0;
-    double enob = 0.0;  // bits, from SINAD: (SINAD - 1.76) / 6.02
-};
-
 // A tone must stand out of the noise to have figures: its bin at least
-// kToneProminence (20 dB) over the median bin above DC's lobe. The largest
-// bin of white noise alone lies near ln(N/2) times the mean bin, about 12 dB
-// over the median for N = 65535, so a block of noise alone (a shorted input)
-// has no tone figures, rather than an SNR of -15 dB for a noise peak; a tone
-// far below the noise in power still stands out by the transform's gain.
+// kToneProminence (20 dB) over the median bin. The largest bin of white
+// noise alone lies near ln(N/2) times the mean bin, about 12 dB over the
+// median for N = 65535, so a block of noise alone (a shorted input) has no
+// tone figures, rather than an SNR of -15 dB for a noise peak; a tone far
+// below the noise in power still stands out by the transform's gain.
 inline constexpr double kToneProminence = 100.0;
 
-// Nothing when the spectrum is too short to hold DC's lobe, a fundamental
-// and its lobe (fewer than 64 points), holds no power above DC, or holds no
-// tone that stands out.
-std::optional<ToneFigures> toneFigures(const Spectrum& spectrum);
+// The single-tone figures of a spectrum, accounted as IEEE 1241 does.
+//
+// The fundamental is the largest bin above DC (bin 0). Its lobe holds its
+// power only when it stands clear (no bin shared) of DC's lobe, of its own
+// mirror image's beyond half the rate, and of its harmonics 2 to 6 (each at
+// h times its frequency, folded into the band); only then are SNR, THD,
+// SINAD, SFDR and ENOB given.
+//
+// The noise density is the mean power per bin of the noise bins: every bin
+// in no lobe. The fundamental's power S is its lobe's power less the noise
+// those bins hold at that density; likewise each harmonic's (harmonics
+// whose lobes touch are taken as one), counted only when what is left
+// stands clear of the noise's own spread there (see tone.cpp). The noise is
+// counted once, as noise, over the whole band from DC to half the rate: the
+// density times the band, or, when the sine fit is at hand and that is the
+// more precise, the fit's residual less the counted harmonics. (The noise
+// bins are a few hundred at N = 1024 and the window spreads each into its
+// neighbours, so their mean is good to about 0.4 dB there; the residual
+// has N - 4 degrees of freedom, good to about 0.2 dB, but it holds the
+// harmonics too, which cost precision when they stand far above the noise.)
+struct ToneFigures {
+    std::size_t fundamentalBin = 0;  // the largest bin
+    // Where the fundamental's lobe is clear of DC's and its mirror image's:
+    // its frequency (cycles per sample, the lobe's power-weighted centre)
+    // and power (codes^2, A^2 / 2 for amplitude A), from the spectrum.
+    // Otherwise nothing here: BlockFigures takes them from the sine fit.
+    std::optional<double> frequency;
+    std::optional<double> power;
+
+    // Present when the fundamental's lobe is clear of DC's, its mirror
+    // image's and its harmonics'; otherwise `resultsToSeparate` says why.
+    struct Spectral {
+        // The counted harmonics' bins (2nd to 6th), for the plot's markers.
+        std::array<std::optional<std::size_t>, kHarmonicCount> harmonicBins{};
+        double signalPower = 0.0;    // codes^2, noise taken out
+        double harmonicPower = 0.0;  // codes^2, noise taken out; 0 when none counted
+        double noisePower = 0.0;     // codes^2, over the whole band
+        double snr = 0.0;            // dB, 10 log(S / noise)
+        // dBc, 10 log(H / S); nothing when no harmonic stands clear of the noise.
+        std::optional<double> thd;
+        double sinad = 0.0;  // dB, 10 log(S / (noise + H)); equals SNR without harmonics
+        // dBc: S over the largest spur, a counted harmonic's power or the
+        // largest noise bin's power times the window's noise bandwidth.
+        double sfdr = 0.0;
+        double enob = 0.0;  // bits, (SINAD - 1.76) / 6.02
+    };
+    std::optional<Spectral> spectral;
+
+    // When `spectral` is nothing: which lobe the fundamental's shares bins
+    // with (the first found: DC's, then its mirror image's beyond half the
+    // rate, then its harmonics' from the 2nd), and the harmonic's order.
+    enum class Overlap { None, Dc, HalfRate, Harmonic };
+    Overlap overlap = Overlap::None;
+    std::size_t overlappingHarmonic = 0;  // 2 to 6 for Overlap::Harmonic
+    // When `spectral` is nothing: the fewest results that would separate the
+    // lobes at this frequency, or nothing when no length does (a harmonic
+    // folds onto the fundamental itself) or when the lobe overlaps DC's or
+    // its mirror image's and there is no fit to tell the frequency.
+    std::optional<std::size_t> resultsToSeparate;
+};
+
+// The fewest results that put a tone of `frequency` (cycles per sample,
+// 0 to 0.5) clear of DC's lobe, of its mirror image's and of its
+// harmonics' 2 to 6: each lobe's centre at least 2 x kLobeBins + 1 bins from
+// the fundamental's. Nothing when no length does (a harmonic folds onto the
+// fundamental itself, or the frequency is 0 or half the rate).
+std::optional<std::size_t> resultsToSeparate(double frequency);
+
+// The frequency of the tone in `spectrum` (cycles per sample): its lobe's
+// power-weighted centre, for a start of the sine fit. Nothing when the
+// spectrum is too short (fewer than 64 points), holds no power above DC, or
+// holds no tone that stands out.
+std::optional<double> toneFrequency(const Spectrum& spectrum);
+
+// Nothing where toneFrequency() is nothing. `fit` is the sine fit of the
+// same block, if any: its residual may give the noise (above) and, where
+// the lobes are not separated, its frequency the results that would be.
+std::optional<ToneFigures> toneFigures(const Spectrum& spectrum,
+                                       const std::optional<SineFit>& fit = std::nullopt);
 
 }  // namespace orv::analysis

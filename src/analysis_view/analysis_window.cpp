@@ -8,6 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -26,6 +29,12 @@
 
 namespace orv {
 
+namespace {
+
+constexpr int kHeight = 800;
+
+}  // namespace
+
 AnalysisWindow::AnalysisWindow(Prompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Analysis"));
@@ -38,7 +47,10 @@ AnalysisWindow::AnalysisWindow(Prompts& prompts, QWidget* parent)
     connect(saveView_, &QPushButton::clicked, this, &AnalysisWindow::saveView);
     connect(copyFigures_, &QPushButton::clicked, this, &AnalysisWindow::copyFigures);
     clearBlock();
-    resize(1100, 700);
+    // Tall enough for every figure and a few lines of warnings beside them,
+    // where the screen allows; the column scrolls where it does not.
+    const QScreen* shown = screen();
+    resize(1100, shown ? std::min(kHeight, shown->availableGeometry().height()) : kHeight);
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
@@ -85,12 +97,30 @@ void AnalysisWindow::buildLayout() {
     figuresBox_ = new FiguresBox(this);
     copyFigures_ = new QPushButton(QStringLiteral("Copy Figures"), this);
     copyFigures_->setObjectName(QStringLiteral("copyFigures"));
+    copyFigures_->setAccessibleName(copyFigures_->text());
 
+    // The settings and the figures beside the views, scrolled as a whole
+    // when the window is too low for them, at their own width: warnings
+    // wrap in it rather than widen it. "Copy Figures" stays in sight under
+    // them.
+    auto* sidePanel = new QWidget;
+    auto* panel = new QVBoxLayout(sidePanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(settings_);
+    panel->addWidget(figuresBox_);
+    panel->addStretch();
+    auto* sideScroll = new QScrollArea(this);
+    sideScroll->setObjectName(QStringLiteral("sidePanel"));
+    sideScroll->setAccessibleName(QStringLiteral("Settings and figures"));
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setWidget(sidePanel);
+    sideScroll->setFixedWidth(sidePanel->sizeHint().width() +
+                              sideScroll->verticalScrollBar()->sizeHint().width());
     auto* side = new QVBoxLayout;
-    side->addWidget(settings_);
-    side->addWidget(figuresBox_);
+    side->addWidget(sideScroll, 1);
     side->addWidget(copyFigures_, 0, Qt::AlignRight);
-    side->addStretch();
     auto* body = new QHBoxLayout;
     body->addWidget(views_, 1);
     body->addLayout(side);
@@ -188,7 +218,7 @@ void AnalysisWindow::applyScale() {
     }
     const analysis::Scale& scale = settings_->scale();
     block_.info.scale = scale;
-    texts_ = analysis::figureTexts(figures_->noise, figures_->tone, scale);
+    texts_ = analysis::figureTexts(*figures_, scale);
     figuresBox_->showTexts(texts_);
     // One unit for the block's volts axes, by its largest magnitude.
     const double voltsPerCode = scale.voltsPerCode();

@@ -6,14 +6,16 @@
 
 #include "analysis/figures.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace orv {
 
-// "Figures": one read-only field per figure, labelled, and named for
-// screen readers by the figure's name ("ENOB", though its label says
-// "ENOB (from SINAD)", the name datasheets also use). A read-only field
-// gives its text as its value.
+// "Figures": the block's warnings, when it has any, over one read-only
+// field per figure, labelled, and named for screen readers by the figure's
+// name ("ENOB", though its label says "ENOB (from SINAD)", the name
+// datasheets also use). A read-only field gives its text as its value; the
+// warnings, named "Warnings", give theirs as their description.
 class FiguresBox final : public QGroupBox {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
     void clear();
 
 private:
+    QLabel* warnings_;
     std::array<QLineEdit*, kFigures> fields_{};
 };
 

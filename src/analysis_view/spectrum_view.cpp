@@ -84,7 +84,11 @@ void SpectrumView::setSpectrum(const analysis::Spectrum& spectrum,
     markerBins_ = {};
     if (tone) {
         markerBins_[0] = tone->fundamentalBin;
-        std::copy(tone->harmonicBins.begin(), tone->harmonicBins.end(), markerBins_.begin() + 1);
+        // Only harmonics counted in the figures are marked.
+        if (tone->spectral) {
+            const auto& harmonics = tone->spectral->harmonicBins;
+            std::copy(harmonics.begin(), harmonics.end(), markerBins_.begin() + 1);
+        }
     }
     plotSpectrum();
 }

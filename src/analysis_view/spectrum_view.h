@@ -18,8 +18,8 @@ namespace orv {
 
 // The block's spectrum in dBFS over frequency: in Hz when the data rate is
 // known, otherwise in cycles per sample, on a linear or a logarithmic axis
-// (which leaves out bin 0). The fundamental reads "F", the harmonics their
-// order, 2 to 6.
+// (which leaves out bin 0). The fundamental reads "F", the harmonics counted
+// in the tone's figures their order, 2 to 6.
 class SpectrumView final : public QWidget {
     Q_OBJECT
 public:

@@ -173,7 +173,7 @@ double collectionFloorSeconds(int count, double rateSps) {
 }
 
 double cellFloorSeconds(const SweepPlan& plan, double rateSps) {
-    return collectionFloorSeconds(plan.count, rateSps) +
+    return collectionFloorSeconds(plan.count + kSettlingResults, rateSps) +
            (plan.calibrate ? calibrationSeconds() : 0.0);
 }
 
@@ -215,6 +215,7 @@ NoiseCell noiseCellOf(int gain, double rateSps, double vref, std::span<const std
         .effectiveBits = noise.effectiveBits,
         .noiseFreeBits = noise.noiseFreeBits,
         .meanV = noise.mean * volts,
+        .overRangeCount = noise.overRangeCount,
     };
 }
 

@@ -74,8 +74,9 @@ double calibrationSeconds();
 // `count` results need `count` conversions and 4 x `count` bytes on the
 // wire at 115200 baud, ten bits a byte: the longer of the two.
 double collectionFloorSeconds(int count, double rateSps);
-// A cell of `plan` at `rateSps`: its collection, plus the calibration when
-// the plan calibrates.
+// A cell of `plan` at `rateSps`: its collection of every result it takes,
+// the kSettlingResults it drops included, plus the calibration when the
+// plan calibrates.
 double cellFloorSeconds(const SweepPlan& plan, double rateSps);
 // The sum over the plan's cells: what the user is told before the start.
 double sweepFloorSeconds(const SweepPlan& plan);
@@ -89,12 +90,19 @@ std::string durationText(double seconds);
 struct NoiseCell {
     int gain = 1;
     double rateSps = 0.0;
-    std::size_t count = 0;       // results measured
-    double rmsNoiseUv = 0.0;     // input-referred, population standard deviation
-    double ppNoiseUv = 0.0;      // input-referred, maximum - minimum
-    double effectiveBits = 0.0;  // log2(FSR / RMS), at most 24
-    double noiseFreeBits = 0.0;  // log2(FSR / p-p), at most 24
-    double meanV = 0.0;          // input-referred
+    std::size_t count = 0;    // results measured
+    double rmsNoiseUv = 0.0;  // input-referred, population standard deviation
+    double ppNoiseUv = 0.0;   // input-referred, maximum - minimum
+    // log2(FSR / RMS) and log2(FSR / p-p), at most 24; nothing when any
+    // result is over range.
+    std::optional<double> effectiveBits;
+    std::optional<double> noiseFreeBits;
+    double meanV = 0.0;  // input-referred
+    // Results at the converter's extreme codes (the input at or past full
+    // scale): any at all and the cell's spread is not the converter's noise.
+    std::size_t overRangeCount = 0;
+
+    bool overRange() const { return overRangeCount > 0; }
 };
 
 // The figures of `codes` measured at `gain` with reference `vref`.

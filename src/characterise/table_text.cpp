@@ -45,7 +45,10 @@ std::string figureName(TableFigure figure) {
     return {};
 }
 
-double figureValue(const NoiseCell& cell, TableFigure figure) {
+std::optional<double> figureValue(const NoiseCell& cell, TableFigure figure) {
+    if (cell.overRange()) {
+        return std::nullopt;
+    }
     switch (figure) {
         case TableFigure::RmsNoiseUv:
             return cell.rmsNoiseUv;
@@ -54,26 +57,34 @@ double figureValue(const NoiseCell& cell, TableFigure figure) {
         case TableFigure::NoiseFreeBits:
             return cell.noiseFreeBits;
     }
-    return 0.0;
+    return std::nullopt;
 }
 
 std::string figureText(const NoiseCell& cell, TableFigure figure) {
-    const double value = figureValue(cell, figure);
-    return figure == TableFigure::RmsNoiseUv ? significantText(value)
-                                             : analysis::fixedText(value, kBitDecimals);
+    if (cell.overRange()) {
+        return kOverRangeText;
+    }
+    const std::optional<double> value = figureValue(cell, figure);
+    if (!value) {
+        return {};
+    }
+    return figure == TableFigure::RmsNoiseUv ? significantText(*value)
+                                             : analysis::fixedText(*value, kBitDecimals);
 }
 
 std::string cellsCsv(std::span<const NoiseCell> cells) {
+    const auto number = [](const std::optional<double>& value) {
+        return value ? analysis::shortestText(*value) : std::string();
+    };
     std::string text =
         "gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,"
-        "noise_free_resolution_bits,mean_v\n";
+        "noise_free_resolution_bits,mean_v,over_range_count\n";
     for (const NoiseCell& cell : cells) {
         text += std::to_string(cell.gain) + ',' + analysis::shortestText(cell.rateSps) + ',' +
                 analysis::shortestText(cell.rmsNoiseUv) + ',' +
-                analysis::shortestText(cell.ppNoiseUv) + ',' +
-                analysis::shortestText(cell.effectiveBits) + ',' +
-                analysis::shortestText(cell.noiseFreeBits) + ',' +
-                analysis::shortestText(cell.meanV) + '\n';
+                analysis::shortestText(cell.ppNoiseUv) + ',' + number(cell.effectiveBits) + ',' +
+                number(cell.noiseFreeBits) + ',' + analysis::shortestText(cell.meanV) + ',' +
+                std::to_string(cell.overRangeCount) + '\n';
     }
     return text;
 }

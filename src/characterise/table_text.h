@@ -15,26 +15,34 @@ namespace orv::characterise {
 // The figures a cell has, as a datasheet's table shows one of them.
 enum class TableFigure { RmsNoiseUv, EffectiveBits, NoiseFreeBits };
 
+// What a cell with any result over range shows in place of its figures.
+inline constexpr const char* kOverRangeText = "over range";
+
 // "µV RMS", "Effective resolution (bits)", "Noise-free resolution (bits)".
 std::string figureName(TableFigure figure);
 // A cell's figure as the table shows it: µV to three significant digits
-// ("0.221", "21.9"), bits to two decimals ("22.45").
+// ("0.221", "21.9"), bits to two decimals ("22.45"); kOverRangeText for a
+// cell with any result over range, whatever the figure.
 std::string figureText(const NoiseCell& cell, TableFigure figure);
-double figureValue(const NoiseCell& cell, TableFigure figure);
+// The figure's number; nothing for a cell over range, whose spread is not
+// the converter's noise.
+std::optional<double> figureValue(const NoiseCell& cell, TableFigure figure);
 
 // The CSV of the cells, one row per cell in the order given, under the
 // header "gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,
-// noise_free_resolution_bits,mean_v" (the JSON keys of the command line);
-// numbers as the shortest text that reads back as the same double. LF line
-// ends.
+// noise_free_resolution_bits,mean_v,over_range_count" (the JSON keys of the
+// command line); numbers as the shortest text that reads back as the same
+// double. The resolutions of a cell with any result over range are empty.
+// LF line ends.
 std::string cellsCsv(std::span<const NoiseCell> cells);
 
 // A Markdown table, datasheet style: one row per data rate of `plan`, one
-// column per gain, the figure in each cell measured, empty where none is:
+// column per gain, the figureText of each cell measured, empty where none
+// is:
 //
-//   | SPS \ gain | 1 | 2 | ... |
-//   |---:|---:|---:|...
-//   | 10 | 0.434 | 0.241 | ... |
+//   | SPS \ gain | 1 | 2 | ... | 64 |
+//   |---:|---:|---:|...|---:|
+//   | 10 | 0.434 | 0.241 | ... | over range |
 std::string markdownTable(const SweepPlan& plan, std::span<const NoiseCell> cells,
                           TableFigure figure);
 

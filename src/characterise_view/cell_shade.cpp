@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace orv {
 
@@ -12,14 +13,18 @@ namespace {
 
 using characterise::TableFigure;
 
-// Where each cell stands on the figure's scale, larger for worse.
-double scalePosition(const characterise::NoiseCell& cell, TableFigure figure) {
-    const double value = characterise::figureValue(cell, figure);
+// Where each cell stands on the figure's scale, larger for worse; nothing
+// for a cell over range, which stands off the scale.
+std::optional<double> scalePosition(const characterise::NoiseCell& cell, TableFigure figure) {
+    const std::optional<double> value = characterise::figureValue(cell, figure);
+    if (!value) {
+        return std::nullopt;
+    }
     if (figure == TableFigure::RmsNoiseUv) {
         // A noiseless cell (every result alike) is as good as it gets.
-        return std::log10(std::max(value, std::numeric_limits<double>::min()));
+        return std::log10(std::max(*value, std::numeric_limits<double>::min()));
     }
-    return -value;
+    return -*value;
 }
 
 struct Stop {
@@ -39,21 +44,29 @@ int blend(int from, int to, double t) {
 }  // namespace
 
 std::vector<double> badnessOf(std::span<const characterise::NoiseCell> cells, TableFigure figure) {
-    std::vector<double> positions;
+    std::vector<std::optional<double>> positions;
     positions.reserve(cells.size());
+    std::optional<double> best;
+    std::optional<double> worst;
     for (const characterise::NoiseCell& cell : cells) {
-        positions.push_back(scalePosition(cell, figure));
+        const std::optional<double> position = scalePosition(cell, figure);
+        positions.push_back(position);
+        if (position) {
+            best = std::min(best.value_or(*position), *position);
+            worst = std::max(worst.value_or(*position), *position);
+        }
     }
-    if (positions.empty()) {
-        return positions;
+    std::vector<double> badness;
+    badness.reserve(cells.size());
+    for (const std::optional<double>& position : positions) {
+        if (!position) {
+            badness.push_back(1.0);
+        } else {
+            const double span = *worst - *best;
+            badness.push_back(span > 0.0 ? (*position - *best) / span : 0.0);
+        }
     }
-    const auto [best, worst] = std::minmax_element(positions.begin(), positions.end());
-    const double low = *best;
-    const double span = *worst - low;
-    for (double& position : positions) {
-        position = span > 0.0 ? (position - low) / span : 0.0;
-    }
-    return positions;
+    return badness;
 }
 
 QColor shadeOf(double badness) {

@@ -2,6 +2,7 @@
 #include "characterise_view/noise_grid.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <vector>
 
 #include "characterise_view/cell_shade.h"
@@ -37,7 +38,11 @@ NoiseGrid::NoiseGrid(QWidget* parent) : QTableWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setMinimumSectionSize(fontMetrics().horizontalAdvance("Gain 64") + 12);
+    // Wide enough for the widest header and for a cell over range.
+    const int widest = std::max(
+        fontMetrics().horizontalAdvance(QStringLiteral("Gain 64")),
+        fontMetrics().horizontalAdvance(QString::fromLatin1(characterise::kOverRangeText)));
+    horizontalHeader()->setMinimumSectionSize(widest + 12);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -12,9 +12,10 @@ namespace orv {
 // The noise table as a datasheet shows it: a row for each data rate
 // ("10 SPS"), a column for each gain ("Gain 8"), in the plan's order, each
 // cell the figure chosen, shaded by its value among the cells shown
-// (cell_shade.h). A cell not measured is empty and white. Cells are read
-// only; each carries its text as its accessible text, and its gain and rate
-// as its accessible description.
+// (cell_shade.h). A cell with any result over range reads "over range" in
+// the worst shade, whatever the figure; a cell not measured is empty and
+// white. Cells are read only; each carries its text as its accessible text,
+// and its gain and rate as its accessible description.
 class NoiseGrid final : public QTableWidget {
     Q_OBJECT
 public:

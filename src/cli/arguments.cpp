@@ -182,7 +182,8 @@ bool takes(CommandKind command, Option option, bool hasFile) {
         case Option::Rate:
             return command == CommandKind::Analyze || command == CommandKind::Sweep;
         case Option::Vref:
-            return command == CommandKind::Analyze;
+            return command == CommandKind::Analyze || command == CommandKind::Collect ||
+                   command == CommandKind::Sweep || command == CommandKind::Log;
         case Option::NoCalibrate:
             return command == CommandKind::Sweep;
         case Option::Blocks:
@@ -354,6 +355,7 @@ void applyOption(Option option, const std::string& text, CliOptions& options) {
             break;
         case Option::Vref:
             options.vref = positiveNumber(text, option);
+            options.sweep.vref = *options.vref;
             break;
         case Option::Rate:
             if (options.command == CommandKind::Sweep) {

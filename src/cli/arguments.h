@@ -62,10 +62,10 @@ struct CliOptions {
     // trend, which it always has.
     characterise::LongRunPlan longRun;
 
-    std::string file;  // analyze FILE (may be empty), profile save/load FILE
-    std::optional<int> gain;
-    std::optional<double> vref;
-    std::optional<double> rate;
+    std::string file;            // analyze FILE (may be empty), profile save/load FILE
+    std::optional<int> gain;     // analyze
+    std::optional<double> vref;  // analyze, collect, log; sweep has it in its plan too
+    std::optional<double> rate;  // analyze
 };
 
 // Either the options or what is wrong with the command line, as one line

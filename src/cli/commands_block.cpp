@@ -2,6 +2,9 @@
 // The block commands: collect and analyze.
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/figures.h"
 #include "analysis/number_text.h"
@@ -135,24 +138,29 @@ bool writeTextPair(Session& session, const std::string& textPath, const std::str
     return true;
 }
 
-// The figures of `codes` under `scale`, keyed as the usage text lists them.
-Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& scale) {
+// The figures under `scale`, keyed as the usage text lists them; `warnings`
+// are the settings' and the figures' own.
+Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& scale,
+                 const std::vector<std::string>& warnings) {
     const analysis::NoiseFigures& noise = figures.noise;
     const bool any = noise.count > 0;
     const double volts = scale.voltsPerCode();
     const auto some = [any](double value) { return any ? std::optional(value) : std::nullopt; };
-    const auto& tone = figures.tone;
-    const auto toneFigure = [&tone](double analysis::ToneFigures::*figure) {
-        return tone ? std::optional((*tone).*figure) : std::nullopt;
+    using Spectral = analysis::ToneFigures::Spectral;
+    const Spectral* spectral =
+        figures.tone && figures.tone->spectral ? &*figures.tone->spectral : nullptr;
+    const auto spectralFigure = [spectral](double Spectral::*figure) {
+        return spectral ? std::optional(spectral->*figure) : std::nullopt;
     };
-    std::optional<double> fundamentalHz;
-    std::optional<double> fundamentalDbfs;
-    if (tone && scale.rateHz) {
-        fundamentalHz = figures.spectrum.binFrequency(tone->fundamentalBin) * *scale.rateHz;
-    }
-    if (tone) {
-        fundamentalDbfs = figures.spectrum.dbfs[tone->fundamentalBin];
-    }
+    const auto& fit = figures.fit;
+    const auto fitFigure = [&fit](double analysis::SineFit::*figure) {
+        return fit ? std::optional((*fit).*figure) : std::nullopt;
+    };
+    const auto inHz = [&scale](std::optional<double> cyclesPerSample) {
+        return cyclesPerSample && scale.rateHz ? std::optional(*cyclesPerSample * *scale.rateHz)
+                                               : std::nullopt;
+    };
+    const auto& fundamental = figures.fundamental;
     return {
         {"count", noise.count},
         {"gain", scale.gain},
@@ -166,49 +174,58 @@ Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& s
         {"rms_noise_uv", orNull(some(noise.rms * volts * kMicro))},
         {"pp_noise_codes", orNull(some(noise.peakToPeak))},
         {"pp_noise_uv", orNull(some(noise.peakToPeak * volts * kMicro))},
-        {"effective_resolution_bits", orNull(some(noise.effectiveBits))},
-        {"noise_free_resolution_bits", orNull(some(noise.noiseFreeBits))},
-        {"fundamental_hz", orNull(fundamentalHz)},
-        {"fundamental_dbfs", orNull(fundamentalDbfs)},
-        {"snr_db", orNull(toneFigure(&analysis::ToneFigures::snr))},
-        {"thd_db", orNull(toneFigure(&analysis::ToneFigures::thd))},
-        {"sinad_db", orNull(toneFigure(&analysis::ToneFigures::sinad))},
-        {"sfdr_db", orNull(toneFigure(&analysis::ToneFigures::sfdr))},
-        {"enob_bits", orNull(toneFigure(&analysis::ToneFigures::enob))},
+        {"over_range_count", noise.overRangeCount},
+        {"effective_resolution_bits", orNull(noise.effectiveBits)},
+        {"noise_free_resolution_bits", orNull(noise.noiseFreeBits)},
+        {"fundamental_hz",
+         orNull(inHz(fundamental ? std::optional(fundamental->frequency) : std::nullopt))},
+        {"fundamental_dbfs",
+         orNull(fundamental ? std::optional(fundamental->dbfs()) : std::nullopt)},
+        {"snr_db", orNull(spectralFigure(&Spectral::snr))},
+        {"thd_db", orNull(spectral ? spectral->thd : std::nullopt)},
+        {"sinad_db", orNull(spectralFigure(&Spectral::sinad))},
+        {"sfdr_db", orNull(spectralFigure(&Spectral::sfdr))},
+        {"enob_bits", orNull(spectralFigure(&Spectral::enob))},
+        {"sine_fit_hz", orNull(inHz(fitFigure(&analysis::SineFit::frequency)))},
+        {"sine_fit_amplitude_v",
+         orNull(fit ? std::optional(fit->amplitude * volts) : std::nullopt)},
+        {"sine_fit_sinad_db", orNull(fitFigure(&analysis::SineFit::sinad))},
+        {"sine_fit_enob_bits", orNull(fitFigure(&analysis::SineFit::enob))},
+        {"warnings", warnings},
     };
 }
 
-std::string figuresText(const analysis::BlockFigures& figures, const analysis::Scale& scale) {
-    std::string text =
-        analysis::figuresReport(analysis::figureTexts(figures.noise, figures.tone, scale), scale);
-    text += "Fundamental: ";
-    if (figures.tone && scale.rateHz) {
-        const std::size_t bin = figures.tone->fundamentalBin;
-        text += analysis::fixedText(figures.spectrum.binFrequency(bin) * *scale.rateHz, 3) +
-                " Hz, " + analysis::fixedText(figures.spectrum.dbfs[bin], 2) + " dBFS\n";
-    } else {
-        text += "n/a\n";
-    }
-    return text;
-}
+// What a block's source recorded of its settings: a capture its gain, Vref
+// and rate (none when unknown), a fresh collection the registers' gain and
+// rate; a text file nothing. `says` names the source for a warning.
+struct Recorded {
+    std::optional<int> gain;
+    std::optional<double> vref;
+    std::optional<double> rate;
+    std::string says;  // "the file says", "the registers say"
+};
 
-// The settings a block is measured with: its own where it has them, else
-// the flags, else gain 1, 2.5 V and 30000 SPS.
-analysis::Scale settingsFor(const CliOptions& options, const std::optional<CaptureInfo>& own,
-                            bool ownGainAndVref) {
+// The settings a block is measured with: each flag given, else what its
+// source recorded, else gain 1, 2.5 V and 30000 SPS. A flag that differs
+// from what the source recorded wins with a warning that names both:
+// "--vref 4.096 V used; the file says 2.5 V".
+analysis::Scale settingsFor(const CliOptions& options, const Recorded& recorded,
+                            std::vector<std::string>& warnings) {
+    const auto chosen = [&](const auto& flag, const auto& own, auto fallback, const char* name,
+                            const char* unit) {
+        const auto text = [unit](double value) {
+            return analysis::shortestText(value) + (*unit != '\0' ? std::string(" ") + unit : "");
+        };
+        if (flag && own && *flag != *own) {
+            warnings.push_back(std::string(name) + ' ' + text(*flag) + " used; " + recorded.says +
+                               ' ' + text(*own));
+        }
+        return flag ? *flag : own.value_or(fallback);
+    };
     analysis::Scale scale;
-    scale.gain = options.gain.value_or(kDefaultGain);
-    scale.vref = options.vref.value_or(analysis::kDefaultVref);
-    scale.rateHz = options.rate.value_or(kDefaultRate);
-    if (own) {
-        scale.gain = own->scale.gain;
-        if (ownGainAndVref) {
-            scale.vref = own->scale.vref;
-        }
-        if (own->scale.rateHz) {
-            scale.rateHz = own->scale.rateHz;
-        }
-    }
+    scale.gain = chosen(options.gain, recorded.gain, kDefaultGain, "--gain", "");
+    scale.vref = chosen(options.vref, recorded.vref, analysis::kDefaultVref, "--vref", "V");
+    scale.rateHz = chosen(options.rate, recorded.rate, kDefaultRate, "--rate", "SPS");
     return scale;
 }
 
@@ -217,7 +234,8 @@ analysis::Scale settingsFor(const CliOptions& options, const std::optional<Captu
 Outcome runCollect(Session& session) {
     const CliOptions& options = session.options();
     Collected collected;
-    if (const int code = collectBlock(session, options.count, analysis::kDefaultVref, collected);
+    if (const int code = collectBlock(session, options.count,
+                                      options.vref.value_or(analysis::kDefaultVref), collected);
         code != exit_code::kDone) {
         return failure(code);
     }
@@ -270,6 +288,7 @@ Outcome runCollect(Session& session) {
 Outcome runAnalyze(Session& session) {
     const CliOptions& options = session.options();
     std::vector<std::int32_t> codes;
+    std::vector<std::string> warnings;
     analysis::Scale scale;
     if (options.file.empty()) {
         Collected collected;
@@ -279,7 +298,9 @@ Outcome runAnalyze(Session& session) {
             return failure(code);
         }
         // The registers give gain and rate, not the board's reference.
-        scale = settingsFor(options, collected.capture.info, false);
+        const analysis::Scale& read = collected.capture.info.scale;
+        scale = settingsFor(options, {read.gain, std::nullopt, read.rateHz, "the registers say"},
+                            warnings);
         codes = std::move(collected.capture.codes);
     } else {
         const FileReading file = readWholeFile(options.file, kMostBlockFileBytes);
@@ -292,14 +313,27 @@ Outcome runAnalyze(Session& session) {
             session.note("cannot read '" + options.file + "': " + reading.error);
             return failure(exit_code::kFileFailed);
         }
-        const bool isCapture = isCaptureText(*file.bytes);
-        scale = settingsFor(options,
-                            isCapture ? std::optional(reading.capture->info) : std::nullopt, true);
+        Recorded recorded;
+        if (isCaptureText(*file.bytes)) {
+            const analysis::Scale& own = reading.capture->info.scale;
+            recorded = {own.gain, own.vref, own.rateHz, "the file says"};
+        }
+        scale = settingsFor(options, recorded, warnings);
         codes = std::move(reading.capture->codes);
     }
     analysis::SpectrumAnalyser analyser;
     const analysis::BlockFigures figures = analysis::analyseBlock(analyser, codes);
-    return {exit_code::kDone, figuresJson(figures, scale), figuresText(figures, scale)};
+    if (options.json) {
+        const std::vector<std::string> found = analysis::figureWarnings(figures, scale);
+        warnings.insert(warnings.end(), found.begin(), found.end());
+        return {exit_code::kDone, figuresJson(figures, scale, warnings), {}};
+    }
+    const analysis::FigureTexts texts = analysis::figureTexts(figures, scale);
+    warnings.insert(warnings.end(), texts.warnings.begin(), texts.warnings.end());
+    for (const std::string& warning : warnings) {
+        session.note("warning: " + warning);
+    }
+    return {exit_code::kDone, {}, analysis::figuresTable(texts, scale)};
 }
 
 }  // namespace orv::cli

@@ -105,8 +105,12 @@ int exitCodeOf(characterise::SweepEnd end) {
     return exit_code::kEvmFailed;
 }
 
-// {"cells": [...]}, keyed as the CSV's columns.
+// {"cells": [...]}, keyed as the CSV's columns; a cell over range has no
+// resolutions (null).
 Json cellsJson(std::span<const NoiseCell> cells) {
+    const auto orNull = [](const std::optional<double>& value) {
+        return value ? Json(*value) : Json(nullptr);
+    };
     Json list = Json::array();
     for (const NoiseCell& cell : cells) {
         list.push_back({
@@ -114,9 +118,10 @@ Json cellsJson(std::span<const NoiseCell> cells) {
             {"rate_sps", cell.rateSps},
             {"rms_noise_uv", cell.rmsNoiseUv},
             {"pp_noise_uv", cell.ppNoiseUv},
-            {"effective_resolution_bits", cell.effectiveBits},
-            {"noise_free_resolution_bits", cell.noiseFreeBits},
+            {"effective_resolution_bits", orNull(cell.effectiveBits)},
+            {"noise_free_resolution_bits", orNull(cell.noiseFreeBits)},
             {"mean_v", cell.meanV},
+            {"over_range_count", cell.overRangeCount},
         });
     }
     return {{"cells", std::move(list)}};
@@ -275,7 +280,8 @@ Outcome runLog(Session& session) {
     if (!session.readRegisters(image)) {
         return failure(exit_code::kEvmFailed);
     }
-    const CaptureInfo info = session.captureInfo(*port, image, analysis::kDefaultVref);
+    const CaptureInfo info =
+        session.captureInfo(*port, image, options.vref.value_or(analysis::kDefaultVref));
     if (!plan.keepFolder.empty() && !makeFolder(session, plan.keepFolder)) {
         return failure(exit_code::kFileFailed);
     }

@@ -30,21 +30,30 @@ Commands:
   calibrate self|self-offset|self-gain|system-offset|system-gain
   standby | wakeup | power-down
   reset                       find the EVM and reset the converter
-  collect [-n COUNT] [-o FILE]
+  collect [-n COUNT] [-o FILE] [--vref V]
                               COUNT results (1 to 65535, default 45): to FILE.csv
                               as a capture, to FILE.txt as the text file with the
                               raw file FILE.bin beside it, else as a capture on
-                              standard output
+                              standard output; the capture records Vref V
+                              (default 2.5) and gives its volts with it
   analyze [FILE] [--gain N] [--vref V] [--rate SPS] [-n COUNT]
                               the figures of a capture or a text file; without
-                              FILE, of a fresh collection of COUNT results. A
-                              capture's or a collection's own gain, Vref and
-                              rate win, then the flags, then gain 1, 2.5 V and
-                              30000 SPS (a collection's Vref: --vref or 2.5 V)
+                              FILE, of a fresh collection of COUNT results.
+                              The flags win, then what the block's source
+                              records (a capture's gain, Vref and rate, the
+                              registers' gain and rate), then gain 1, 2.5 V
+                              and 30000 SPS. A flag that differs from what the
+                              source records is used with a warning naming
+                              both ("--vref 4.096 V used; the file says
+                              2.5 V"). Warnings, these and the figures' own
+                              (results over range, a tone too close to DC),
+                              go to standard error as "orvellin-cli: warning:
+                              ...", or with --json into "warnings"
   profile save FILE           read the registers and save them as a profile
   profile load FILE           write the profile's eleven registers in address
                               order, then read all back
-  sweep [--gain LIST] [--rate LIST] [-n COUNT] [--no-calibrate] [-o FILE]
+  sweep [--gain LIST] [--rate LIST] [-n COUNT] [--no-calibrate] [--vref V]
+        [-o FILE]
                               the noise table: for each gain and data rate
                               (LIST comma-separated: --gain 1,8,64 --rate
                               10,100,1000; default all gains at 10, 100, 1000
@@ -55,13 +64,17 @@ Commands:
                               on a failure write back the registers found.
                               The least time it takes is told first. Prints
                               the tables of RMS noise, effective and noise-free
-                              resolution as Markdown; FILE gets one CSV row
-                              per cell
+                              resolution as Markdown, volts with Vref V
+                              (default 2.5); a cell with any result at the
+                              extreme codes reads "over range". FILE gets one
+                              CSV row per cell
   log -o FILE [-n COUNT] [--blocks K | --for TIME] [--keep-blocks DIR]
+      [--vref V]
                               blocks of COUNT results (1 to 65535, default
                               256), one row each appended to the trend FILE
                               (CSV: start_utc, mean_v, rms_noise_uv, min_v,
-                              max_v under a capture's "#" header), until K
+                              max_v under a capture's "#" header, which
+                              records Vref V, default 2.5), until K
                               blocks, TIME (90s, 30m, 1.5h, 2d; a number alone
                               is seconds) or Ctrl-C; DIR (made if missing)
                               gets each block as a capture, block-000001.csv
@@ -76,6 +89,7 @@ Options:
   --count COUNT, --output FILE
                   -n and -o spelt out
   --gain, --rate  one value for analyze, a list for sweep
+  --vref V        the board's reference in volts, for the volts (default 2.5)
   --help, -h      this text
   --version       the version
 
@@ -112,16 +126,24 @@ JSON documents (--json):
                    "codes": [...]}
   analyze         {"count", "gain", "vref_v", "rate_sps", "mean_code", "mean_v",
                    "min_code", "max_code", "rms_noise_codes", "rms_noise_uv",
-                   "pp_noise_codes", "pp_noise_uv", "effective_resolution_bits",
-                   "noise_free_resolution_bits", "fundamental_hz",
-                   "fundamental_dbfs", "snr_db", "thd_db", "sinad_db", "sfdr_db",
-                   "enob_bits"}: numbers, null where a figure does not apply
-                   (the tone figures of a block without a tone)
+                   "pp_noise_codes", "pp_noise_uv", "over_range_count",
+                   "effective_resolution_bits", "noise_free_resolution_bits",
+                   "fundamental_hz", "fundamental_dbfs", "snr_db", "thd_db",
+                   "sinad_db", "sfdr_db", "enob_bits", "sine_fit_hz",
+                   "sine_fit_amplitude_v", "sine_fit_sinad_db",
+                   "sine_fit_enob_bits", "warnings"}: numbers, null where a
+                   figure does not apply (the tone figures of a block without
+                   a tone; the resolutions of a block with results over
+                   range, at -8388608 or 8388607, which over_range_count
+                   counts); the sine fit's amplitude in volts, peak;
+                   "warnings" an array of sentences, empty when none
   sweep           {"cells": [{"gain", "rate_sps", "rms_noise_uv", "pp_noise_uv",
                    "effective_resolution_bits", "noise_free_resolution_bits",
-                   "mean_v"}, ...]}: numbers, one object for each cell
-                   measured, rate by rate and gain by gain; noise and mean
-                   input-referred (the CSV of -o has the same columns)
+                   "mean_v", "over_range_count"}, ...]}: numbers, one object
+                   for each cell measured, rate by rate and gain by gain;
+                   noise and mean input-referred; the resolutions null for a
+                   cell with results over range (the CSV of -o has the same
+                   columns, those left empty)
   log             {"file": "trend.csv", "port": "...", "blocks": 100,
                    "keep_folder": "blocks" or null}: the rows written
   A run that fails prints {"error": {"exit_code": N, "messages": [...]}}, or

@@ -7,9 +7,11 @@
 // FILE holds one code per line (right-aligned in nine characters, CR LF, as
 // the tool saves them; any spaces and either line ending are taken). Output:
 // one `name=value` line per figure, numbers in the shortest form that reads
-// back exactly, lists comma-separated, inf for an infinite figure. Tone
-// figures follow `tone=1`, or `tone=0` stands alone. Exits 2 on a bad command
-// line or file.
+// back exactly, lists comma-separated, inf for an infinite figure, none for
+// a figure the block does not have; then one `warning=` line per warning.
+// Tone figures follow `tone=1`, or `tone=0` stands alone; likewise
+// `spectral=`, `fit=` and `fundamental=`. Exits 2 on a bad command line or
+// file.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +141,22 @@ void print(const char* name, double value) {
     std::printf("%s=%s\n", name, number(value).c_str());
 }
 
+void print(const char* name, const std::optional<double>& value) {
+    if (value) {
+        print(name, *value);
+    } else {
+        std::printf("%s=none\n", name);
+    }
+}
+
+void print(const char* name, const std::optional<std::size_t>& value) {
+    print(name, value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt);
+}
+
+void flag(const char* name, bool value) {
+    std::printf("%s=%d\n", name, value ? 1 : 0);
+}
+
 template <typename Values>
 void printList(const char* name, const Values& values) {
     std::string text;
@@ -149,6 +167,45 @@ void printList(const char* name, const Values& values) {
         text += number(static_cast<double>(value));
     }
     std::printf("%s=%s\n", name, text.c_str());
+}
+
+void printTone(const ToneFigures& tone) {
+    print("fundamental_bin", static_cast<double>(tone.fundamentalBin));
+    print("tone_frequency", tone.frequency);
+    print("tone_power", tone.power);
+    print("results_to_separate", tone.resultsToSeparate);
+    flag("spectral", tone.spectral.has_value());
+    if (!tone.spectral) {
+        return;
+    }
+    const ToneFigures::Spectral& spectral = *tone.spectral;
+    std::vector<double> harmonics;
+    for (const auto& bin : spectral.harmonicBins) {
+        harmonics.push_back(bin ? static_cast<double>(*bin) : -1.0);
+    }
+    printList("harmonic_bins", harmonics);
+    print("signal_power", spectral.signalPower);
+    print("harmonic_power", spectral.harmonicPower);
+    print("noise_power", spectral.noisePower);
+    print("snr", spectral.snr);
+    print("thd", spectral.thd);
+    print("sinad", spectral.sinad);
+    print("sfdr", spectral.sfdr);
+    print("enob", spectral.enob);
+}
+
+void printFit(const std::optional<SineFit>& fit) {
+    flag("fit", fit.has_value());
+    if (!fit) {
+        return;
+    }
+    print("fit_frequency", fit->frequency);
+    print("fit_amplitude", fit->amplitude);
+    print("fit_phase", fit->phase);
+    print("fit_offset", fit->offset);
+    print("fit_residual_power", fit->residualPower);
+    print("fit_sinad", fit->sinad);
+    print("fit_enob", fit->enob);
 }
 
 }  // namespace
@@ -178,6 +235,7 @@ int main(int argc, char** argv) {
     print("max", noise.maximum);
     print("rms", noise.rms);
     print("pp", noise.peakToPeak);
+    print("over_range", static_cast<double>(noise.overRangeCount));
     print("effective_bits", noise.effectiveBits);
     print("noise_free_bits", noise.noiseFreeBits);
     print("mean_v", noise.mean * volts);
@@ -186,26 +244,21 @@ int main(int argc, char** argv) {
     print("histogram_first", figures.histogram.firstCode);
     print("histogram_width", figures.histogram.binWidth);
     printList("histogram_counts", figures.histogram.counts);
+    printList("histogram_normal", figures.histogram.normal);
     printList("spectrum_dbfs", figures.spectrum.dbfs);
-    if (!figures.tone) {
-        std::puts("tone=0");
-        return 0;
+    flag("tone", figures.tone.has_value());
+    if (figures.tone) {
+        printTone(*figures.tone);
     }
-    const ToneFigures& tone = *figures.tone;
-    std::puts("tone=1");
-    print("fundamental_bin", static_cast<double>(tone.fundamentalBin));
-    std::vector<double> harmonics;
-    for (const auto& bin : tone.harmonicBins) {
-        harmonics.push_back(bin ? static_cast<double>(*bin) : -1.0);
+    printFit(figures.fit);
+    flag("fundamental", figures.fundamental.has_value());
+    if (figures.fundamental) {
+        print("fundamental_frequency", figures.fundamental->frequency);
+        print("fundamental_power", figures.fundamental->power);
+        print("fundamental_dbfs", figures.fundamental->dbfs());
     }
-    printList("harmonic_bins", harmonics);
-    print("signal_power", tone.signalPower);
-    print("harmonic_power", tone.harmonicPower);
-    print("noise_power", tone.noisePower);
-    print("snr", tone.snr);
-    print("thd", tone.thd);
-    print("sinad", tone.sinad);
-    print("sfdr", tone.sfdr);
-    print("enob", tone.enob);
+    for (const std::string& warning : figureWarnings(figures, scale)) {
+        std::printf("warning=%s\n", warning.c_str());
+    }
     return 0;
 }

@@ -4,21 +4,63 @@
 
     numpy_oracle.py PATH-TO-orvellin-figures-dump
 
-Generates blocks of codes (noise, tones with harmonics on and between bins,
-odd lengths, a constant block at full scale), saves each in the tool's text
-format, runs the dump on it, and works out the same figures here on numpy's
-own terms: np.std for the noise, np.histogram for wide histograms,
-np.fft.rfft of a window built from the coefficients for the spectrum, and
-the lobes kept as sets of bins. Exits 1, naming each figure that differs,
-on any mismatch.
+Generates blocks of codes (noise, tones with harmonics set at known levels
+on and between bins, folded back from beyond half the rate, tones too close
+to DC for the spectrum, clipped and constant blocks, odd and prime
+lengths), saves each in the tool's text format, runs the dump on it and
+works the figures out again here. Exits 1, naming each figure that
+differs, on any mismatch.
 
-Tolerances: noise figures and volts to 1e-9 relative; tone figures to 1e-6 dB
-and spectrum bins to 1e-3 dB; bins, counts and histograms exactly. Both sides
-compute in double precision: on the development machine the tone figures
-agreed to 2e-10 dB and the bins to 5e-6 dB (two FFT implementations round
-differently, most in bins some 230 dB below the peak), so these leave a wide
-margin and still see a bookkeeping slip of a thousandth of a dB, such as a
-Nyquist bin counted as a whole bin of noise.
+Where a figure is a plain statistic it is computed the same way and held
+exactly: np.mean and np.std for the noise (1e-9 relative), np.histogram on
+edges a whole number of codes apart for the histogram (counts exact, the
+normal curve to 1e-9), np.fft.rfft of the window built from its
+coefficients for the spectrum's bins (1e-3 dB; two FFTs round differently,
+most in bins some 230 dB below the peak).
+
+The tone figures are worked out by another method altogether: least
+squares in the time domain, with no window and no lobes.
+
+- numpy's own four-parameter sine fit: for each trial frequency a
+  three-parameter linear fit (cosine, sine, offset) by np.linalg.lstsq, on
+  a grid of 161 frequencies over +-2 bins round the strongest bin of a
+  Hann-windowed periodogram, then golden-section search of the residual to
+  the frequency's last digits. It gives the fundamental (frequency,
+  amplitude A, power A^2 / 2) and SINAD = (A^2 / 2) / (residual / (N - 4)).
+- The harmonics: a least-squares fit of the fundamental and its harmonics
+  2 to 6 at exact multiples of its frequency (refined by the same search),
+  each harmonic's power (a^2 + b^2) / 2 less the noise's share in it,
+  sigma^2 (C_aa + C_bb) / 2 from the fit's covariance: THD from the
+  harmonics set in the block, SNR from the residual over N - 14.
+
+Our fit is held to numpy's as an optimum: the residual numpy works out at
+our parameters must be numpy's least one within 1e-6 (relative: 4e-6 dB of
+SINAD; numpy's search ends within 1e-12, ours within some 2e-7, a few
+billionths of a cycle over the block, where the residual's curvature is
+steepest), equal our residual power to 1e-6, and our fit's SINAD numpy's
+to 1e-4 dB, frequency to 1e-6 cycles over the block, amplitude to 1e-6.
+
+The spectrum's figures differ from the time-domain ones by chance: the
+noise density is a mean over at least N/2 - 98 bins that the window
+correlates (the squared correlations of a bin with all others add up to
+s = N sum(w^4) / sum(w^2)^2 = 3.67), so it varies by sqrt(s / (N/2 - 98))
+relatively; numpy's residual by sqrt(2 / N). SNR (and the noise's share
+of SINAD and ENOB) may differ by 4.5 standard deviations of the two
+together, 4.34 dB per unit: 0.11 dB at 65535, 0.4 dB at 4999, 5 dB at 257.
+A harmonic of power P over noise D per bin (D = 2 sigma^2 / N) varies by
+2 s D P + 15 s D^2 in the spectrum and by 2 D P in the fit: THD and SFDR
+may differ by 4.5 standard deviations of those, plus 0.05 dB. The
+fundamental's power may differ by 4.5 sqrt(2 (s + 1) D / S) relatively,
+its frequency by 1e-3 bin (the lobe's power-weighted centre). With
+harmonics some 30 dB or more over the noise in their lobes these bounds
+are a few hundredths of a dB, and still see a harmonic counted twice, a
+lobe cut short or a noise not scaled to the whole band.
+
+Which figures a block has is known by construction: each case says
+whether its tone's lobes are clear of DC, its mirror image and its
+harmonics (then every spectral figure), how many results would separate
+them (15 / f near DC, to the result), and which harmonics it holds (those
+and no others counted).
 """
 
 import math
@@ -37,8 +79,9 @@ BITS = 24
 HALF_SCALE = 2.0 ** 23
 MAX_CODE = 2 ** 23 - 1
 MIN_CODE = -2 ** 23
-LOBE = 7
+FULL_SCALE_POWER = HALF_SCALE ** 2 / 2
 FLOOR_DBFS = -300.0
+SEPARATION = 15  # bins between lobe centres: two lobes of 7 bins and one between
 BLACKMAN_HARRIS_7 = [0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
                      0.01081174209837, 0.00077658482522, 0.00001388721735]
 GAINS = [1, 2, 4, 8, 16, 32, 64, 64]
@@ -47,8 +90,15 @@ RATES = {0x03: 2.5, 0x13: 5, 0x23: 10, 0x33: 15, 0x43: 25, 0x53: 30, 0x63: 50, 0
          0xF0: 30000}
 
 RELATIVE = 1e-9
-TONE_DECIBELS = 1e-6
 BIN_DECIBELS = 1e-3
+SIGMAS = 4.5
+DB_PER_UNIT = 10 / math.log(10)  # 4.34 dB per unit of relative error
+FIT_RESIDUAL = 1e-6
+FIT_DECIBELS = 1e-4
+FIT_CYCLES = 1e-6
+FIT_AMPLITUDE = 1e-6
+CENTRE_BINS = 1e-3
+HARMONICS = range(2, 7)
 
 
 # --- Signals -----------------------------------------------------------------
@@ -61,9 +111,9 @@ def noise(rng, length, mean, rms):
     return quantise(rng.normal(mean, rms, length))
 
 
-def tone(rng, length, amplitude, cycles, harmonics=(), noise_rms=0.0):
+def tone(rng, length, amplitude, cycles, harmonics=(), noise_rms=0.0, offset=0.0):
     t = np.arange(length) / length
-    values = amplitude * np.sin(2 * np.pi * cycles * t + 0.7)
+    values = offset + amplitude * np.sin(2 * np.pi * cycles * t + 0.7)
     for order, dbc in harmonics:
         values += amplitude * 10 ** (dbc / 20) * np.sin(2 * np.pi * order * cycles * t + 0.2)
     if noise_rms:
@@ -71,29 +121,83 @@ def tone(rng, length, amplitude, cycles, harmonics=(), noise_rms=0.0):
     return quantise(values)
 
 
+class Case:
+    """A block and what is known of it by construction.
+
+    tone: None (no tone), or the tone's cycles over the block; separated:
+    its lobes clear of DC's, its mirror image's and its harmonics'
+    (spectral figures given); harmonics: the (order, dBc) set in it;
+    separate: the results that would separate the lobes (0: no length
+    does; None: not asked); fitted: the sine fit expected; checked: the
+    tone's figures compared with numpy's (not for a clipped sine, whose
+    harmonics go on past the 6th, nor a tone at half the rate, which has
+    no phase to fit).
+    """
+
+    def __init__(self, name, codes, gain_code=0, drate=0xF0, vref=2.5, cycles=None,
+                 harmonics=(), separated=False, separate=None, fitted=None, checked=True):
+        self.checked = checked
+        self.name = name
+        self.codes = codes
+        self.gain_code = gain_code
+        self.drate = drate
+        self.vref = vref
+        self.cycles = cycles
+        self.harmonics = list(harmonics)
+        self.separated = separated
+        self.separate = separate
+        self.fitted = (cycles is not None and cycles >= 1.5) if fitted is None else fitted
+
+
 def cases():
-    """(name, codes, gain code, DRATE code, Vref)"""
     rng = np.random.default_rng(20240611)
-    full = 8388600.0
+    full = 0.99 * HALF_SCALE  # room for harmonics and noise: nothing clips
+    both = [(2, -100.0), (3, -95.0)]
     return [
-        ("noise, 65535", noise(rng, 65535, 1234.0, 10.0), 0, 0xF0, 2.5),
-        ("wide noise, 4999, gain 8, Vref 3.3", noise(rng, 4999, -5000.0, 3000.0), 3, 0xA1, 3.3),
-        ("noise near negative full scale, 12345", noise(rng, 12345, -8388000.0, 40.0), 6, 0x03,
-         2.5),
-        ("constant at positive full scale", np.full(65535, MAX_CODE, dtype=np.int64), 0, 0xF0, 2.5),
-        ("constant at negative full scale", np.full(65535, MIN_CODE, dtype=np.int64), 7, 0x00, 2.5),
-        ("coherent tone with harmonics, 65535",
-         tone(rng, 65535, full, 2039, [(2, -100.0), (3, -95.0)], 5.0), 0, 0xF0, 2.5),
-        ("non-coherent tone with harmonics, 4999",
-         tone(rng, 4999, full, 345.678, [(2, -90.0), (5, -105.0)], 2.0), 1, 0xE0, 2.5),
-        ("non-coherent tone, 65535", tone(rng, 65535, full / 3, 12345.678, [(3, -80.0)]), 0, 0xF0,
-         2.5),
-        ("folded harmonics, 4096", tone(rng, 4096, full, 1500, [(2, -90.0), (3, -85.0)], 1.0), 0,
-         0xF0, 2.5),
-        ("tone close to DC, 1000", tone(rng, 1000, 1e6, 12, [(3, -70.0)], 3.0), 0, 0xF0, 2.5),
-        ("tone at Nyquist, 64",
-         quantise(1e5 * (-1.0) ** np.arange(64) + rng.normal(7.0, 10.0, 64)), 0, 0xF0, 2.5),
-        ("too short for a tone, 63", tone(rng, 63, 1e6, 11), 0, 0xF0, 2.5),
+        Case("noise, 65535", noise(rng, 65535, 1234.0, 10.0)),
+        Case("wide noise, 4999, gain 8, Vref 3.3", noise(rng, 4999, -5000.0, 3000.0), 3, 0xA1,
+             3.3),
+        Case("noise near negative full scale, 12345", noise(rng, 12345, -8388000.0, 40.0), 6,
+             0x03),
+        Case("flat codes over 1200, 5 per bin",
+             quantise(rng.uniform(-600.4, 599.4, 30000))),
+        Case("constant at positive full scale", np.full(65535, MAX_CODE, dtype=np.int64)),
+        Case("constant at negative full scale", np.full(65535, MIN_CODE, dtype=np.int64), 7,
+             0x00),
+        Case("clipped sine, 4096, gain 16", tone(rng, 4096, 1.3 * HALF_SCALE, 37.3, (), 5.0), 4,
+             cycles=37.3, separated=True, checked=False),
+        Case("coherent tone with harmonics, 65535",
+             tone(rng, 65535, full, 2039, both, 5.0), cycles=2039, harmonics=both,
+             separated=True),
+        Case("tone between bins with harmonics, 4999",
+             tone(rng, 4999, full, 345.678, [(2, -90.0), (5, -105.0)], 2.0), 1, 0xE0,
+             cycles=345.678, harmonics=[(2, -90.0), (5, -105.0)], separated=True),
+        Case("third-scale tone between bins, 65535",
+             tone(rng, 65535, full / 3, 12345.678, [(3, -80.0)], 1.0), cycles=12345.678,
+             harmonics=[(3, -80.0)], separated=True),
+        Case("folded harmonics, 4096",
+             tone(rng, 4096, full, 1500, [(2, -90.0), (3, -85.0)], 1.0), cycles=1500,
+             harmonics=[(2, -90.0), (3, -85.0)], separated=True),
+        Case("3rd and 5th folded, between bins, 4096",
+             tone(rng, 4096, full, 1515.37, [(3, -90.0), (5, -85.0)], 1.0), cycles=1515.37,
+             harmonics=[(3, -90.0), (5, -85.0)], separated=True),
+        Case("prime length with a 2nd, 65521",
+             tone(rng, 65521, full / 2, 4828.9, [(2, -70.0)], 30.0, -2000.0), cycles=4828.9,
+             harmonics=[(2, -70.0)], separated=True),
+        Case("tone in noise, no harmonics, 1024",
+             tone(rng, 1024, full, 75.47, (), 1000.0), cycles=75.47, separated=True),
+        Case("short block with a 2nd, 257",
+             tone(rng, 257, full, 18.94, [(2, -60.0)], 100.0), cycles=18.94,
+             harmonics=[(2, -60.0)], separated=True),
+        Case("tone close to DC, 1000", tone(rng, 1000, 1e6, 12, [(3, -70.0)], 3.0), cycles=12,
+             separate=1250),
+        Case("50 Hz at 30000 SPS, 3000",
+             tone(rng, 3000, 4e6, 5.0, [(2, -60.0)], 1000.0, 777.0), cycles=5.0, separate=9000),
+        Case("1.2 cycles, 720", tone(rng, 720, 4e6, 1.2, (), 100.0), cycles=1.2),
+        Case("tone at half the rate, 64",
+             quantise(1e5 * (-1.0) ** np.arange(64) + rng.normal(7.0, 10.0, 64)), cycles=32,
+             separate=0, checked=False),
+        Case("too short for a tone, 63", tone(rng, 63, 1e6, 11)),
     ]
 
 
@@ -103,109 +207,179 @@ def save(path, codes):
         file.write("".join("%9d\r\n" % code for code in codes))
 
 
-# --- The figures, worked out with numpy ----------------------------------------
+# --- Plain statistics ------------------------------------------------------------
 
 def bits(codes_figure):
     return float(BITS) if codes_figure <= 0 else min(float(BITS), BITS - math.log2(codes_figure))
 
 
 def histogram(codes):
+    """Bins a whole number of codes wide, the fewest that need at most 256
+    bins beyond a span of 1024 codes."""
     low, high = int(codes.min()), int(codes.max())
     span = high - low + 1
-    if span <= 1024:
-        return low - 0.5, 1.0, np.bincount(codes - low, minlength=span)
-    counts, edges = np.histogram(codes, bins=256, range=(low - 0.5, high + 0.5))
-    return low - 0.5, edges[1] - edges[0], counts
+    width = 1 if span <= 1024 else -(-span // 256)
+    bins = -(-span // width)
+    edges = low - 0.5 + width * np.arange(bins + 1)
+    counts, _ = np.histogram(codes, bins=edges)
+    centres = (edges[:-1] + edges[1:]) / 2
+    mean, rms = codes.mean(), codes.std()
+    if rms > 0:
+        normal = (len(codes) * width * np.exp(-0.5 * ((centres - mean) / rms) ** 2)
+                  / (rms * math.sqrt(2 * math.pi)))
+    else:
+        normal = np.where(counts > 0, float(len(codes)), 0.0)
+    return low - 0.5, float(width), counts, normal
 
 
-def spectrum(codes):
-    n = len(codes)
+def window(n):
     index = np.arange(n)
-    window = sum((-1) ** k * a * np.cos(2 * np.pi * k * index / n)
-                 for k, a in enumerate(BLACKMAN_HARRIS_7))
-    # The mean under the window, so that the windowed block has no DC; the
-    # plain mean first, so that a constant block leaves exactly nothing.
+    return sum((-1) ** k * a * np.cos(2 * np.pi * k * index / n)
+               for k, a in enumerate(BLACKMAN_HARRIS_7))
+
+
+def spectrum_dbfs(codes):
+    n = len(codes)
+    w = window(n)
     centred = codes - codes.mean()
-    transform = np.fft.rfft((centred - np.average(centred, weights=window)) * window)
-    # Bins other than DC and (even n) Nyquist stand for their mirror image too.
+    transform = np.fft.rfft((centred - np.average(centred, weights=w)) * w)
     sides = np.full(len(transform), 2.0)
     sides[0] = 1.0
     if n % 2 == 0:
         sides[-1] = 1.0
-    power = sides * np.abs(transform) ** 2 / (n * np.sum(window ** 2))
-    magnitude = sides * np.abs(transform) / (HALF_SCALE * np.sum(window))
+    magnitude = sides * np.abs(transform) / (HALF_SCALE * np.sum(w))
     with np.errstate(divide="ignore"):
-        dbfs = np.maximum(20 * np.log10(magnitude), FLOOR_DBFS)
-    return power, dbfs
+        return np.maximum(20 * np.log10(magnitude), FLOOR_DBFS)
 
 
-def lobe(centre, last):
-    return set(range(max(0, centre - LOBE), min(last, centre + LOBE) + 1))
+def correlation_bins(n):
+    w = window(n)
+    return n * np.sum(w ** 4) / np.sum(w ** 2) ** 2
+
+
+# --- The tone by least squares in the time domain ----------------------------------
+
+GOLDEN = (math.sqrt(5) - 1) / 2
+
+
+def golden_minimum(function, low, high, steps=90):
+    a, b = low, high
+    c, d = b - GOLDEN * (b - a), a + GOLDEN * (b - a)
+    fc, fd = function(c), function(d)
+    for _ in range(steps):
+        if fc <= fd:
+            b, d, fd = d, c, fc
+            c = b - GOLDEN * (b - a)
+            fc = function(c)
+        else:
+            a, c, fc = c, d, fd
+            d = a + GOLDEN * (b - a)
+            fd = function(d)
+    return (c, fc) if fc <= fd else (d, fd)
+
+
+def tones_matrix(n, frequency, orders):
+    t = np.arange(n, dtype=float)
+    columns = [np.ones(n)]
+    for order in orders:
+        angle = 2 * np.pi * order * frequency * t
+        columns += [np.cos(angle), np.sin(angle)]
+    return np.column_stack(columns)
+
+
+def least_squares(y, frequency, orders):
+    matrix = tones_matrix(len(y), frequency, orders)
+    coefficients = np.linalg.lstsq(matrix, y, rcond=None)[0]
+    residual = y - matrix @ coefficients
+    return coefficients, float(residual @ residual), matrix
+
+
+def fit_frequency(y, orders):
+    """The frequency (cycles per sample) whose tones `orders` fit y best."""
+    n = len(y)
+    hann = np.hanning(n)
+    periodogram = np.abs(np.fft.rfft((y - y.mean()) * hann)) ** 2
+    peak = 1 + int(np.argmax(periodogram[1:]))
+    grid = np.linspace(max(peak - 2, 0.2), min(peak + 2, n / 2 - 0.2), 161) / n
+    residuals = [least_squares(y, f, orders)[1] for f in grid]
+    best = int(np.argmin(residuals))
+    low, high = grid[max(best - 1, 0)], grid[min(best + 1, len(grid) - 1)]
+    frequency, _ = golden_minimum(lambda f: least_squares(y, f, orders)[1], low, high)
+    return frequency
+
+
+def sine_fit(codes):
+    y = codes.astype(float)
+    frequency = fit_frequency(y, [1])
+    coefficients, residual, _ = least_squares(y, frequency, [1])
+    offset, a, b = coefficients
+    amplitude = math.hypot(a, b)
+    residual_power = residual / (len(y) - 4)
+    sinad = 10 * math.log10(amplitude ** 2 / 2 / residual_power)
+    return {"frequency": frequency, "amplitude": amplitude, "offset": offset,
+            "residual": residual, "residual_power": residual_power, "sinad": sinad,
+            "enob": (sinad - 1.76) / 6.02}
+
+
+def harmonic_fit(codes, start):
+    """The fundamental and harmonics 2 to 6 at once: powers with the noise's
+    share taken out, and the noise from the residual."""
+    y = codes.astype(float)
+    n = len(y)
+    orders = [1] + list(HARMONICS)
+    step = 0.05 / n
+    frequency, _ = golden_minimum(lambda f: least_squares(y, f, orders)[1],
+                                  start - step, start + step)
+    coefficients, residual, matrix = least_squares(y, frequency, orders)
+    noise_power = residual / (n - 2 * len(orders) - 2)
+    covariance = np.linalg.pinv(matrix.T @ matrix) * noise_power
+    powers = {}
+    for index, order in enumerate(orders):
+        a, b = coefficients[1 + 2 * index], coefficients[2 + 2 * index]
+        share = (covariance[1 + 2 * index, 1 + 2 * index]
+                 + covariance[2 + 2 * index, 2 + 2 * index]) / 2
+        powers[order] = (a * a + b * b) / 2 - share
+    return frequency, powers, noise_power
+
+
+def residual_at(codes, fit):
+    """The residual sum of squares of the sine our fit gives, worked out here."""
+    t = np.arange(len(codes), dtype=float)
+    model = fit["fit_amplitude"] * np.cos(2 * np.pi * fit["fit_frequency"] * t
+                                          + fit["fit_phase"]) + fit["fit_offset"]
+    residual = codes - model
+    return float(residual @ residual)
+
+
+def folded(frequency):
+    f = frequency - math.floor(frequency)
+    return 1 - f if f > 0.5 else f
 
 
 def decibels(ratio):
-    with np.errstate(divide="ignore"):
-        return float(10 * np.log10(np.float64(ratio))) if ratio != 0 else -math.inf
-
-
-def tone_figures(n, power):
-    last = n // 2
-    if n < 64 or power[LOBE + 1:].max() <= 0:
-        return None
-    # A tone stands out: 20 dB over the median bin above DC's lobe (the
-    # upper median for an even count of bins, as the library ranks them).
-    above = np.sort(power[LOBE + 1:])
-    if power[LOBE + 1:].max() < 100.0 * above[len(above) // 2]:
-        return None
-    dc = set(range(0, LOBE + 1))
-    k0 = LOBE + 1 + int(np.argmax(power[LOBE + 1:]))
-    fundamental = lobe(k0, last) - dc
-    taken = dc | fundamental
-    harmonic_bins, harmonic_set = [], set()
-    for order in range(2, 7):
-        folded = (order * k0) % n
-        folded = n - folded if folded > n // 2 else folded
-        bins = lobe(folded, last)
-        if bins & taken:
-            harmonic_bins.append(-1)
-        else:
-            harmonic_bins.append(folded)
-            taken |= bins
-            harmonic_set |= bins
-    noise_bins = sorted(set(range(0, last + 1)) - taken)
-    # The band from DC to half the rate is n/2 bins wide; DC and Nyquist
-    # stand for half a bin each.
-    width = sum(0.5 if 2 * k == n else 1.0 for k in noise_bins)
-    signal = power[sorted(fundamental)].sum()
-    harmonics = power[sorted(harmonic_set)].sum() if harmonic_set else 0.0
-    noise_power = power[noise_bins].sum() * (n / 2) / width
-    spur = power[sorted(set(noise_bins) | harmonic_set)].max()
-    sinad = decibels(signal / (noise_power + harmonics))
-    return {
-        "fundamental_bin": k0,
-        "harmonic_bins": harmonic_bins,
-        "snr": decibels(signal / noise_power),
-        "thd": decibels(harmonics / signal),
-        "sinad": sinad,
-        "sfdr": decibels(power[k0] / spur),
-        "enob": (sinad - 1.76) / 6.02,
-    }
+    return 10 * math.log10(ratio)
 
 
 # --- Comparison ----------------------------------------------------------------
 
-def read_dump(dump, path, gain_code, drate, vref):
-    command = [dump, path, "--gain-code", str(gain_code), "--drate", "0x%02X" % drate,
-               "--vref", repr(vref)]
+def read_dump(dump, path, case):
+    command = [dump, path, "--gain-code", str(case.gain_code), "--drate", "0x%02X" % case.drate,
+               "--vref", repr(case.vref)]
     result = subprocess.run(command, capture_output=True, text=True, check=False)
     if result.returncode != 0:
         raise RuntimeError("%s failed (%d): %s" % (" ".join(command), result.returncode,
                                                    result.stderr.strip()))
-    figures = {}
+    figures = {"warnings": []}
     for line in result.stdout.splitlines():
         name, _, value = line.partition("=")
-        figures[name] = [float(v) for v in value.split(",")] if "," in value else (
-            float(value) if value else [])
+        if name == "warning":
+            figures["warnings"].append(value)
+        elif value == "none":
+            figures[name] = None
+        elif "," in value:
+            figures[name] = [float(v) for v in value.split(",")]
+        else:
+            figures[name] = float(value) if value else []
     return figures
 
 
@@ -213,81 +387,235 @@ def as_list(value):
     return value if isinstance(value, list) else [value]
 
 
-def check_case(dump, folder, name, codes, gain_code, drate, vref):
-    path = os.path.join(folder, "block.txt")
-    save(path, codes)
-    got = read_dump(dump, path, gain_code, drate, vref)
-    problems = []
+class Checker:
+    def __init__(self, got):
+        self.got = got
+        self.problems = []
 
-    def close(figure, expected, tolerance, relative):
-        actual = got.get(figure)
-        if actual is None:
-            problems.append("%s: missing from the dump" % figure)
+    def fail(self, text):
+        self.problems.append(text)
+
+    def has(self, figure, expected):
+        """The figure present (not "none") exactly when expected."""
+        present = figure in self.got and self.got[figure] is not None
+        if present != expected:
+            self.fail("%s: %s in the dump, expected %s" % (
+                figure, "present" if present else "absent", "present" if expected else "absent"))
+        return present and expected
+
+    def close(self, figure, expected, tolerance, relative=False):
+        if not self.has(figure, True):
+            return
+        actual = self.got[figure]
+        if isinstance(actual, list):
+            self.fail("%s: a list in the dump" % figure)
             return
         if math.isinf(expected) or math.isinf(actual):
             ok = expected == actual
-        elif relative:
-            ok = abs(actual - expected) <= tolerance * max(abs(expected), 1e-300) or actual == expected
         else:
-            ok = abs(actual - expected) <= tolerance
+            bound = tolerance * abs(expected) if relative else tolerance
+            ok = abs(actual - expected) <= bound or actual == expected
         if not ok:
-            problems.append("%s: dump %.17g, numpy %.17g" % (figure, actual, expected))
+            self.fail("%s: dump %.12g, numpy %.12g (tolerance %.3g%s)" % (
+                figure, actual, expected, tolerance, " relative" if relative else ""))
 
-    def equal(figure, expected):
-        actual = [int(v) for v in as_list(got.get(figure, []))]
-        if actual != [int(v) for v in expected]:
-            problems.append("%s: dump %s, numpy %s" % (figure, actual[:12], list(expected)[:12]))
+    def equal(self, figure, expected):
+        actual = [int(v) for v in as_list(self.got.get(figure) or [])]
+        expected = [int(v) for v in expected]
+        if actual != expected:
+            first = next((i for i, (a, e) in enumerate(zip(actual, expected)) if a != e),
+                         min(len(actual), len(expected)))
+            self.fail("%s: dump %s, numpy %s (from index %d, lengths %d and %d)" % (
+                figure, actual[first:first + 8], expected[first:first + 8], first, len(actual),
+                len(expected)))
 
-    gain = GAINS[gain_code]
-    volts_per_code = 2 * vref / (gain * HALF_SCALE)
+    def warning_with(self, text):
+        if not any(text in warning for warning in self.got["warnings"]):
+            self.fail("no warning holds %r: %s" % (text, self.got["warnings"]))
+
+
+def check_noise(check, case):
+    codes = case.codes
+    gain = GAINS[case.gain_code]
+    volts_per_code = 2 * case.vref / (gain * HALF_SCALE)
     mean = float(np.mean(codes))
     rms = float(np.std(codes))
     pp = float(codes.max() - codes.min())
-    close("gain", gain, 0, False)
-    close("rate", RATES.get(drate, 0.0), 0, False)
-    close("count", len(codes), 0, False)
-    close("min", int(codes.min()), 0, False)
-    close("max", int(codes.max()), 0, False)
+    over = int(np.count_nonzero((codes == MAX_CODE) | (codes == MIN_CODE)))
+    check.close("gain", gain, 0)
+    check.close("rate", RATES.get(case.drate, 0.0), 0)
+    check.close("count", len(codes), 0)
+    check.close("min", int(codes.min()), 0)
+    check.close("max", int(codes.max()), 0)
+    check.close("over_range", over, 0)
     for figure, expected in [("mean", mean), ("rms", rms), ("pp", pp),
-                             ("effective_bits", bits(rms)), ("noise_free_bits", bits(pp)),
                              ("mean_v", mean * volts_per_code),
                              ("rms_uv", rms * volts_per_code * 1e6),
                              ("pp_uv", pp * volts_per_code * 1e6)]:
-        close(figure, expected, RELATIVE, True)
+        check.close(figure, expected, RELATIVE, True)
+    if check.has("effective_bits", over == 0):
+        check.close("effective_bits", bits(rms), RELATIVE, True)
+    if check.has("noise_free_bits", over == 0):
+        check.close("noise_free_bits", bits(pp), RELATIVE, True)
+    if over:
+        check.warning_with(str(over))
 
-    first, width, counts = histogram(codes)
-    close("histogram_first", first, 0, False)
-    close("histogram_width", width, RELATIVE, True)
-    equal("histogram_counts", counts)
+    first, width, counts, normal = histogram(codes)
+    check.close("histogram_first", first, 0)
+    check.close("histogram_width", width, 0)
+    check.equal("histogram_counts", counts)
+    actual_normal = np.array(as_list(check.got.get("histogram_normal") or []))
+    if actual_normal.shape != normal.shape:
+        check.fail("histogram_normal: %d bins, numpy %d" % (actual_normal.size, normal.size))
+    elif not np.allclose(actual_normal, normal, rtol=RELATIVE, atol=1e-9 * len(codes)):
+        worst = int(np.argmax(np.abs(actual_normal - normal)))
+        check.fail("histogram_normal[%d]: dump %.12g, numpy %.12g"
+                   % (worst, actual_normal[worst], normal[worst]))
 
-    power, dbfs = spectrum(codes)
-    actual_dbfs = np.array(as_list(got.get("spectrum_dbfs", [])))
+    dbfs = spectrum_dbfs(codes) if len(codes) >= 2 else np.array([])
+    actual_dbfs = np.array(as_list(check.got.get("spectrum_dbfs") or []))
     if actual_dbfs.shape != dbfs.shape:
-        problems.append("spectrum_dbfs: %d bins, numpy %d" % (actual_dbfs.size, dbfs.size))
-    else:
+        check.fail("spectrum_dbfs: %d bins, numpy %d" % (actual_dbfs.size, dbfs.size))
+    elif dbfs.size:
         worst = int(np.argmax(np.abs(actual_dbfs - dbfs)))
         if abs(actual_dbfs[worst] - dbfs[worst]) > BIN_DECIBELS:
-            problems.append("spectrum_dbfs[%d]: dump %.6f, numpy %.6f"
-                            % (worst, actual_dbfs[worst], dbfs[worst]))
+            check.fail("spectrum_dbfs[%d]: dump %.6f, numpy %.6f"
+                       % (worst, actual_dbfs[worst], dbfs[worst]))
 
-    expected_tone = tone_figures(len(codes), power)
-    if (got.get("tone") == 1.0) != (expected_tone is not None):
-        problems.append("tone: dump %s, numpy %s" % (got.get("tone"), expected_tone is not None))
-    elif expected_tone:
-        equal("fundamental_bin", [expected_tone["fundamental_bin"]])
-        equal("harmonic_bins", expected_tone["harmonic_bins"])
-        for figure in ("snr", "thd", "sinad", "sfdr"):
-            close(figure, expected_tone[figure], TONE_DECIBELS, False)
-        close("enob", expected_tone["enob"], TONE_DECIBELS / 6.02, False)
 
-    status = "ok" if not problems else "MISMATCH"
-    summary = ""
-    if expected_tone:
-        summary = "  SNR %.2f dB, THD %.2f dBc" % (expected_tone["snr"], expected_tone["thd"])
-    print("%-45s %s  RMS %.4g codes%s" % (name, status, rms, summary))
-    for problem in problems:
+def check_fit(check, case, fit):
+    """Our sine fit against numpy's: the same least residual."""
+    got = check.got
+    ours = residual_at(case.codes.astype(float), got)
+    n = len(case.codes)
+    if ours < fit["residual"] * (1 - FIT_RESIDUAL):
+        check.fail("fit: our residual %.12g under numpy's least %.12g: numpy's search is off"
+                   % (ours, fit["residual"]))
+    if ours > fit["residual"] * (1 + FIT_RESIDUAL):
+        check.fail("fit: the residual at our parameters %.12g, numpy's least %.12g"
+                   % (ours, fit["residual"]))
+    check.close("fit_residual_power", ours / (n - 4), FIT_RESIDUAL, True)
+    check.close("fit_frequency", fit["frequency"], FIT_CYCLES / n)
+    check.close("fit_amplitude", fit["amplitude"], FIT_AMPLITUDE, True)
+    check.close("fit_offset", fit["offset"], FIT_AMPLITUDE * fit["amplitude"])
+    check.close("fit_sinad", fit["sinad"], FIT_DECIBELS)
+    check.close("fit_enob", fit["enob"], FIT_DECIBELS / 6.02)
+
+
+def check_spectral(check, case, fit, summary):
+    got = check.got
+    n = len(case.codes)
+    frequency, powers, noise_power = harmonic_fit(case.codes, fit["frequency"])
+    signal = powers[1]
+    s = correlation_bins(n)
+    per_bin = 2 * noise_power / n
+    spread_db = SIGMAS * DB_PER_UNIT * math.sqrt(s / (n / 2 - 98) + 2 / n)
+    set_orders = [order for order, _ in case.harmonics]
+    harmonic = sum(powers[order] for order in set_orders)
+
+    def harmonic_spread(orders):
+        variance = sum(2 * (s + 1) * per_bin * powers[o] + 15 * s * per_bin ** 2 for o in orders)
+        return 0.05 + SIGMAS * DB_PER_UNIT * math.sqrt(variance) / sum(powers[o] for o in orders)
+
+    check.close("signal_power", signal,
+                1e-6 + SIGMAS * math.sqrt(2 * (s + 1) * per_bin / signal), True)
+    check.close("snr", decibels(signal / noise_power), spread_db)
+    check.close("noise_power", noise_power, math.expm1(spread_db / DB_PER_UNIT), True)
+    bins = as_list(got.get("harmonic_bins") or [])
+    for order in HARMONICS:
+        bin_ = bins[order - 2] if len(bins) == len(HARMONICS) else -1
+        if (bin_ >= 0) != (order in set_orders):
+            check.fail("harmonic %d: %s, set: %s" % (order, "counted" if bin_ >= 0 else
+                                                     "not counted", order in set_orders))
+        elif bin_ >= 0 and abs(bin_ - folded(order * frequency) * n) > 1:
+            check.fail("harmonic %d at bin %d, numpy finds it at %.2f"
+                       % (order, bin_, folded(order * frequency) * n))
+
+    noise_share = noise_power / (noise_power + harmonic)
+    if set_orders:
+        thd_spread = harmonic_spread(set_orders)
+        check.close("thd", decibels(harmonic / signal), thd_spread)
+        check.close("harmonic_power", harmonic, math.expm1(thd_spread / DB_PER_UNIT), True)
+        largest = max(set_orders, key=lambda o: powers[o])
+        check.close("sfdr", decibels(signal / powers[largest]), harmonic_spread([largest]))
+        sinad_spread = noise_share * spread_db + (1 - noise_share) * thd_spread + 0.01
+    else:
+        check.has("thd", False)
+        check.close("harmonic_power", 0.0, 0)
+        sinad_spread = spread_db
+        if got.get("sinad") != got.get("snr"):
+            check.fail("sinad %s differs from snr %s with no harmonic" % (got.get("sinad"),
+                                                                          got.get("snr")))
+        check.warning_with("no harmonic above the noise")
+    # SINAD and ENOB against numpy's four-parameter fit: everything but the
+    # fundamental is in its residual.
+    check.close("sinad", fit["sinad"], sinad_spread)
+    check.close("enob", fit["enob"], sinad_spread / 6.02)
+    if got.get("sinad") is not None and got.get("enob") is not None:
+        check.close("enob", (got["sinad"] - 1.76) / 6.02, 1e-9)
+    summary.append("SNR %.2f dB (numpy %.2f), THD %s" % (
+        got.get("snr") or float("nan"), decibels(signal / noise_power),
+        "none" if got.get("thd") is None else "%.2f dBc (numpy %.2f)" % (
+            got["thd"], decibels(harmonic / signal))))
+
+
+def check_tone(check, case, summary):
+    got = check.got
+    n = len(case.codes)
+    has_tone = case.cycles is not None
+    if not check.has("tone", True) or (got["tone"] == 1.0) != has_tone:
+        check.fail("tone: dump %s, expected %d" % (got.get("tone"), has_tone))
+        return
+    if not has_tone:
+        check.close("fit", 0, 0)
+        check.close("fundamental", 0, 0)
+        return
+    clear_of_dc = SEPARATION <= round(case.cycles) <= (n - SEPARATION) / 2
+    if clear_of_dc:
+        check.close("fundamental_bin", round(case.cycles), 0)
+    check.close("spectral", 1.0 if case.separated else 0.0, 0)
+    if case.separate == 0:
+        check.has("results_to_separate", False)
+    elif case.separate is not None:
+        check.close("results_to_separate", case.separate, 1)
+        if got.get("results_to_separate") is not None:
+            check.warning_with(str(int(got["results_to_separate"])))
+    if not case.checked:
+        return
+    fit = sine_fit(case.codes) if case.fitted else None
+    check.close("fit", 1.0 if case.fitted else 0.0, 0)
+    if fit and got.get("fit") == 1.0:
+        check_fit(check, case, fit)
+
+    fundamental = clear_of_dc or case.fitted
+    check.close("fundamental", 1.0 if fundamental else 0.0, 0)
+    if check.has("tone_frequency", clear_of_dc) and fit:
+        check.close("tone_frequency", fit["frequency"], CENTRE_BINS / n)
+    if fundamental and got.get("fundamental") == 1.0 and fit:
+        if clear_of_dc:
+            check.close("fundamental_frequency", fit["frequency"], CENTRE_BINS / n)
+        else:
+            check.close("fundamental_frequency", got.get("fit_frequency", 0.0), 0)
+        check.close("fundamental_dbfs", decibels(fit["amplitude"] ** 2 / 2 / FULL_SCALE_POWER),
+                    0.01)
+
+    if case.separated and got.get("spectral") == 1.0 and fit:
+        check_spectral(check, case, fit, summary)
+
+
+def check_case(dump, folder, case):
+    path = os.path.join(folder, "block.txt")
+    save(path, case.codes)
+    check = Checker(read_dump(dump, path, case))
+    summary = []
+    check_noise(check, case)
+    check_tone(check, case, summary)
+    status = "ok" if not check.problems else "MISMATCH"
+    print("%-45s %s  RMS %.4g codes  %s" % (case.name, status, float(np.std(case.codes)),
+                                            "; ".join(summary)))
+    for problem in check.problems:
         print("    " + problem)
-    return not problems
+    return not check.problems
 
 
 def main():
@@ -295,12 +623,13 @@ def main():
         sys.exit("usage: numpy_oracle.py PATH-TO-orvellin-figures-dump")
     dump = sys.argv[1]
     failures = 0
+    blocks = cases()
     with tempfile.TemporaryDirectory(prefix="orvellin-oracle-") as folder:
-        for case in cases():
-            if not check_case(dump, folder, *case):
+        for case in blocks:
+            if not check_case(dump, folder, case):
                 failures += 1
     if failures:
-        print("%d of %d blocks differ from numpy" % (failures, len(cases())))
+        print("%d of %d blocks differ from numpy" % (failures, len(blocks)))
         return 1
     print("every figure agrees with numpy (numpy %s)" % np.__version__)
     return 0

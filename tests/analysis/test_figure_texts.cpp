@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QString>
 #include <clocale>
-#include <limits>
+#include <cmath>
 #include <string>
 
 #include "analysis/figures.h"
@@ -12,8 +13,9 @@ namespace {
 
 // Figures whose texts are worked out by hand: at gain 1 and Vref 2.5 V a
 // code is 5 / 2^23 V = 0.5960464... µV, and 2^22 codes are 2.5 V.
-NoiseFigures noiseOfABlock() {
-    NoiseFigures noise;
+BlockFigures figuresOfABlock() {
+    BlockFigures figures;
+    NoiseFigures& noise = figures.noise;
     noise.count = 65535;
     noise.mean = 4194304.0;
     noise.minimum = 4194299;
@@ -22,38 +24,64 @@ NoiseFigures noiseOfABlock() {
     noise.peakToPeak = 10.0;
     noise.effectiveBits = 21.3456;
     noise.noiseFreeBits = 18.9;
-    return noise;
-}
 
-ToneFigures toneOfABlock() {
     ToneFigures tone;
-    tone.fundamentalBin = 1021;
-    tone.snr = 146.0249;
-    tone.thd = -100.031;
-    tone.sinad = 99.9951;
-    tone.sfdr = 120.0;
-    tone.enob = 16.318;
-    return tone;
+    tone.fundamentalBin = 109;
+    tone.frequency = 50.0 / 30000.0;
+    tone.power = 8388608.0 * 8388608.0 / 2.0 * std::pow(10.0, -0.8);  // -8 dBFS
+    ToneFigures::Spectral spectral;
+    spectral.snr = 146.0249;
+    spectral.thd = -100.031;
+    spectral.sinad = 99.9951;
+    spectral.sfdr = 120.0;
+    spectral.enob = 16.318;
+    tone.spectral = spectral;
+    figures.tone = tone;
+    figures.fundamental = Fundamental{*tone.frequency, *tone.power};
+
+    SineFit fit;
+    fit.frequency = 50.0 / 30000.0;
+    fit.amplitude = 4194304.0;  // 2.5 V peak
+    fit.sinad = 96.3;
+    fit.enob = 15.7123;
+    figures.fit = fit;
+    return figures;
 }
 
 const Scale kScale{1, 30000.0, 2.5};
+
+// The number a text starts with.
+double leadingNumber(const std::string& text) {
+    return QString::fromStdString(text).section(' ', 0, 0).toDouble();
+}
 
 class FigureTextTest final : public QObject {
     Q_OBJECT
 private slots:
     void formatsEveryField() {
-        const FigureTexts texts = figureTexts(noiseOfABlock(), toneOfABlock(), kScale);
+        const FigureTexts texts = figureTexts(figuresOfABlock(), kScale);
         QCOMPARE(texts.samples, "65535");
-        QCOMPARE(texts.mean, "2.5000000 V");
+        QCOMPARE(texts.mean, "2.500000000 V");
+        QVERIFY2(texts.meanCode.starts_with("4194304.000"), texts.meanCode.c_str());
         QCOMPARE(texts.rmsNoise, "0.596 \u00B5V");
         QCOMPARE(texts.peakToPeakNoise, "5.960 \u00B5V");
+        QCOMPARE(texts.overRange, "0");
         QCOMPARE(texts.effectiveResolution, "21.35 bits");
         QCOMPARE(texts.noiseFreeResolution, "18.90 bits");
+        QCOMPARE(texts.fundamental, "50.000 Hz, -8.00 dBFS");
         QCOMPARE(texts.snr, "146.02 dB");
         QCOMPARE(texts.thd, "-100.03 dBc");
         QCOMPARE(texts.sinad, "100.00 dB");
         QCOMPARE(texts.sfdr, "120.00 dBc");
         QCOMPARE(texts.enob, "16.32 bits");
+        QVERIFY2(texts.fitFrequency.ends_with(" Hz") && leadingNumber(texts.fitFrequency) == 50.0,
+                 texts.fitFrequency.c_str());
+        QVERIFY2(texts.fitAmplitude.ends_with(" V") && leadingNumber(texts.fitAmplitude) == 2.5,
+                 texts.fitAmplitude.c_str());
+        QVERIFY2(texts.fitSinad.ends_with(" dB") && leadingNumber(texts.fitSinad) == 96.3,
+                 texts.fitSinad.c_str());
+        QCOMPARE(texts.fitEnob, "15.71 bits");
+        QVERIFY(texts.warnings.empty());
     }
 
     void scalesTheVolts_data() {
@@ -63,16 +91,22 @@ private slots:
         QTest::addColumn<double>("vref");
         QTest::addColumn<QString>("mean");
         QTest::addColumn<QString>("rms");
-        QTest::newRow("negative half scale") << -4194304.0 << 1.0 << 0 << 2.5 << "-2.5000000 V"
+        QTest::newRow("negative half scale") << -4194304.0 << 1.0 << 0 << 2.5 << "-2.500000000 V"
                                              << "0.596 µV";
-        QTest::newRow("most positive code") << 8388607.0 << 0.0 << 0 << 2.5 << "4.9999994 V"
+        QTest::newRow("most positive code") << 8388607.0 << 0.0 << 0 << 2.5 << "4.999999404 V"
                                             << "0.000 µV";
-        // Rounds to zero: no minus sign before it.
-        QTest::newRow("just below zero") << -0.01 << 1.0 << 0 << 2.5 << "0.0000000 V"
+        // A hundredth of a code at gain 1 is 6 nV, and shows.
+        QTest::newRow("just below zero") << -0.01 << 1.0 << 0 << 2.5 << "-0.000000006 V"
                                          << "0.596 µV";
-        QTest::newRow("gain 64") << 4194304.0 << 100.0 << 6 << 2.5 << "0.0390625 V"
+        // Rounds to zero: no minus sign before it.
+        QTest::newRow("rounds to zero") << -0.0005 << 1.0 << 0 << 2.5 << "0.000000000 V"
+                                        << "0.596 µV";
+        // One code at gain 64 is 9.3 nV.
+        QTest::newRow("one code at gain 64") << 1.0 << 100.0 << 6 << 2.5 << "0.000000009 V"
+                                             << "0.931 µV";
+        QTest::newRow("gain 64") << 4194304.0 << 100.0 << 6 << 2.5 << "0.039062500 V"
                                  << "0.931 µV";
-        QTest::newRow("Vref 3.3, gain 2") << 4194304.0 << 1000.0 << 1 << 3.3 << "1.6500000 V"
+        QTest::newRow("Vref 3.3, gain 2") << 4194304.0 << 1000.0 << 1 << 3.3 << "1.650000000 V"
                                           << "393.391 µV";
     }
     void scalesTheVolts() {
@@ -82,61 +116,111 @@ private slots:
         QFETCH(double, vref);
         QFETCH(QString, mean);
         QFETCH(QString, rms);
-        NoiseFigures noise = noiseOfABlock();
-        noise.mean = meanCodes;
-        noise.rms = rmsCodes;
+        BlockFigures figures = figuresOfABlock();
+        figures.noise.mean = meanCodes;
+        figures.noise.rms = rmsCodes;
         const FigureTexts texts =
-            figureTexts(noise, std::nullopt, scaleOf(static_cast<std::uint8_t>(adcon), 0xF0, vref));
+            figureTexts(figures, scaleOf(static_cast<std::uint8_t>(adcon), 0xF0, vref));
         QCOMPARE(QString::fromStdString(texts.mean), mean);
         QCOMPARE(QString::fromStdString(texts.rmsNoise), rms);
     }
 
-    // No tone, or a ratio with nothing on one side: "n/a". No block: blank.
+    // A figure that cannot be had reads "n/a": no tone (nor fit), a tone
+    // whose lobes are not separated, no harmonic above the noise, results
+    // over range. No block: every field blank.
     void marksWhatCannotBeHad() {
-        const FigureTexts noTone = figureTexts(noiseOfABlock(), std::nullopt, kScale);
-        QCOMPARE(noTone.mean, "2.5000000 V");
+        BlockFigures noTone = figuresOfABlock();
+        noTone.tone.reset();
+        noTone.fit.reset();
+        noTone.fundamental.reset();
+        const FigureTexts none = figureTexts(noTone, kScale);
+        QCOMPARE(none.mean, "2.500000000 V");
+        QCOMPARE(none.effectiveResolution, "21.35 bits");
         for (const std::string* text :
-             {&noTone.snr, &noTone.thd, &noTone.sinad, &noTone.sfdr, &noTone.enob}) {
+             {&none.fundamental, &none.snr, &none.thd, &none.sinad, &none.sfdr, &none.enob,
+              &none.fitFrequency, &none.fitAmplitude, &none.fitSinad, &none.fitEnob}) {
             QCOMPARE(*text, "n/a");
         }
 
-        ToneFigures pure = toneOfABlock();
-        pure.thd = -std::numeric_limits<double>::infinity();
-        pure.sfdr = std::numeric_limits<double>::infinity();
-        const FigureTexts noHarmonic = figureTexts(noiseOfABlock(), pure, kScale);
-        QCOMPARE(noHarmonic.thd, "n/a");
-        QCOMPARE(noHarmonic.sfdr, "n/a");
-        QCOMPARE(noHarmonic.snr, "146.02 dB");
-
-        const FigureTexts blank = figureTexts(NoiseFigures{}, toneOfABlock(), kScale);
+        BlockFigures notSeparated = figuresOfABlock();
+        notSeparated.tone->spectral.reset();
+        notSeparated.tone->resultsToSeparate = 9000;
+        const FigureTexts close = figureTexts(notSeparated, kScale);
+        QCOMPARE(close.fundamental, "50.000 Hz, -8.00 dBFS");
+        QCOMPARE(close.fitEnob, "15.71 bits");
         for (const std::string* text :
-             {&blank.samples, &blank.mean, &blank.rmsNoise, &blank.peakToPeakNoise,
-              &blank.effectiveResolution, &blank.noiseFreeResolution, &blank.snr, &blank.thd,
-              &blank.sinad, &blank.sfdr, &blank.enob}) {
-            QCOMPARE(*text, "");
+             {&close.snr, &close.thd, &close.sinad, &close.sfdr, &close.enob}) {
+            QCOMPARE(*text, "n/a");
         }
+        QVERIFY(!close.warnings.empty());
+
+        BlockFigures pure = figuresOfABlock();
+        pure.tone->spectral->thd.reset();
+        const FigureTexts noHarmonic = figureTexts(pure, kScale);
+        QCOMPARE(noHarmonic.thd, "n/a");
+        QCOMPARE(noHarmonic.snr, "146.02 dB");
+        QCOMPARE(noHarmonic.sinad, "100.00 dB");
+
+        BlockFigures clipped = figuresOfABlock();
+        clipped.noise.overRangeCount = 12;
+        clipped.noise.effectiveBits.reset();
+        clipped.noise.noiseFreeBits.reset();
+        const FigureTexts overRange = figureTexts(clipped, kScale);
+        QCOMPARE(overRange.overRange, "12");
+        QCOMPARE(overRange.effectiveResolution, "n/a");
+        QCOMPARE(overRange.noiseFreeResolution, "n/a");
+        QVERIFY(!overRange.warnings.empty());
+
+        BlockFigures empty = figuresOfABlock();
+        empty.noise = NoiseFigures{};
+        const FigureTexts blank = figureTexts(empty, kScale);
+        for (const FigureEntry& entry : kFigureEntries) {
+            QVERIFY2((blank.*entry.text).empty(), entry.name);
+        }
+        QVERIFY(blank.warnings.empty());
     }
 
+    // One line per entry in order, "Label: text", then the scale, then one
+    // line per warning.
     void writesTheReport() {
-        const FigureTexts texts = figureTexts(noiseOfABlock(), toneOfABlock(), kScale);
+        FigureTexts texts = figureTexts(figuresOfABlock(), kScale);
+        const std::string table = figuresTable(texts, kScale);
+        QVERIFY(
+            table.starts_with("Samples: 65535\n"
+                              "Mean: 2.500000000 V\n"));
+        QVERIFY(table.find("\nRMS Noise: 0.596 \u00B5V\n"
+                           "Peak-to-Peak Noise: 5.960 \u00B5V\n"
+                           "Over Range: 0\n"
+                           "Effective Resolution: 21.35 bits\n"
+                           "Noise-Free Resolution: 18.90 bits\n"
+                           "Fundamental: 50.000 Hz, -8.00 dBFS\n"
+                           "SNR: 146.02 dB\n"
+                           "THD: -100.03 dBc\n"
+                           "SINAD: 100.00 dB\n"
+                           "SFDR: 120.00 dBc\n"
+                           "ENOB (from SINAD): 16.32 bits\n"
+                           "Sine Fit Frequency: ") != std::string::npos);
+        QVERIFY(
+            table.ends_with("Sine Fit ENOB: 15.71 bits\n"
+                            "Gain: 1\n"
+                            "Data rate: 30000 SPS\n"
+                            "Vref: 2.5 V\n"));
+        std::size_t position = 0;
+        for (const FigureEntry& entry : kFigureEntries) {
+            const std::string line = std::string(entry.label) + ": " + texts.*entry.text + "\n";
+            const std::size_t found = table.find(line, position);
+            QVERIFY2(found == position, entry.name);
+            position += line.size();
+        }
+        QCOMPARE(figuresReport(texts, kScale), table);
+
+        texts.warnings = {"First thing.", "Second thing."};
         QCOMPARE(figuresReport(texts, kScale),
-                 "Samples: 65535\n"
-                 "Mean: 2.5000000 V\n"
-                 "RMS Noise: 0.596 \u00B5V\n"
-                 "Peak-to-Peak Noise: 5.960 \u00B5V\n"
-                 "Effective Resolution: 21.35 bits\n"
-                 "Noise-Free Resolution: 18.90 bits\n"
-                 "SNR: 146.02 dB\n"
-                 "THD: -100.03 dBc\n"
-                 "SINAD: 100.00 dB\n"
-                 "SFDR: 120.00 dBc\n"
-                 "ENOB (from SINAD): 16.32 bits\n"
-                 "Gain: 1\n"
-                 "Data rate: 30000 SPS\n"
-                 "Vref: 2.5 V\n");
+                 table + "Warning: First thing.\nWarning: Second thing.\n");
+
         const std::string blank = figuresReport(FigureTexts{}, Scale{});
-        QVERIFY(blank.starts_with("Samples:\nMean:\n"));
-        QVERIFY(blank.ends_with("ENOB (from SINAD):\nGain: 1\nData rate: unknown\nVref: 2.5 V\n"));
+        QVERIFY(blank.starts_with("Samples:\nMean:\nMean (codes):\n"));
+        QVERIFY(blank.ends_with("Sine Fit ENOB:\nGain: 1\nData rate: unknown\nVref: 2.5 V\n"));
     }
 
     void namesTheScale_data() {
@@ -169,13 +253,18 @@ private slots:
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
             QSKIP("de_DE.UTF-8 is not available here (scripts/test.sh --locale builds it)");
         }
-        const FigureTexts texts = figureTexts(noiseOfABlock(), toneOfABlock(), kScale);
+        const FigureTexts texts = figureTexts(figuresOfABlock(), kScale);
         const std::string report = figuresReport(texts, Scale{1, 2.5, 2.5});
         std::setlocale(LC_ALL, previous.c_str());
-        QCOMPARE(texts.mean, "2.5000000 V");
+        QCOMPARE(texts.mean, "2.500000000 V");
+        QCOMPARE(texts.fundamental, "50.000 Hz, -8.00 dBFS");
         QCOMPARE(texts.thd, "-100.03 dBc");
         QVERIFY(report.find("Data rate: 2.5 SPS\nVref: 2.5 V\n") != std::string::npos);
-        QVERIFY(report.find(',') == std::string::npos);
+        // The only comma is the fundamental's, between frequency and level.
+        for (std::size_t comma = report.find(','); comma != std::string::npos;
+             comma = report.find(',', comma + 1)) {
+            QVERIFY2(report.compare(comma, 2, ", ") == 0, report.c_str());
+        }
     }
 };
 

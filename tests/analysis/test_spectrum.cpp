@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QList>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -10,12 +9,12 @@
 #include "test_signals.h"
 
 using namespace orv::analysis;
+using orv::test::decibels;
 using orv::test::gaussianBlock;
-using orv::test::Harmonic;
 using orv::test::kFullScaleAmplitude;
+using orv::test::KnownBlock;
+using orv::test::knownTone;
 using orv::test::toneBlock;
-
-Q_DECLARE_METATYPE(Harmonic)
 
 namespace {
 
@@ -58,12 +57,18 @@ private slots:
         QCOMPARE(tone->fundamentalBin, static_cast<std::size_t>(cycles));
         // Rounding to codes changes a small sine's amplitude a little (some
         // millionths at 1000 codes).
-        QVERIFY(std::abs(tone->signalPower / (amplitude * amplitude / 2) - 1.0) < 1e-4);
+        QVERIFY(tone->power);
+        QVERIFY2(std::abs(*tone->power / (amplitude * amplitude / 2) - 1.0) < 1e-4,
+                 qPrintable(QString::number(*tone->power)));
+        QVERIFY(tone->frequency);
+        QVERIFY(std::abs(*tone->frequency * length - cycles) < 1e-3);
     }
 
     // Noise alone has no tone, however its largest bin happens to fall; a
     // tone of a quarter of the noise's power still stands out by the
-    // transform's gain and is measured at its true SNR of -6 dB.
+    // transform's gain and is measured at its true SNR of about -6 dB (that
+    // of the noise the block really holds; the density is a mean of over
+    // 2000 bins, so within 0.2 dB at one standard deviation).
     void findsOnlyATone_data() {
         QTest::addColumn<int>("length");
         QTest::newRow("shortest for a tone") << 64;
@@ -80,11 +85,14 @@ private slots:
         if (length >= 4096) {
             // Power A^2 / 2 = 2500 against the noise's 100^2.
             const double amplitude = std::sqrt(2.0 * 2500.0);
-            const auto tone =
-                toneFigures(analyser.spectrum(toneBlock(size, amplitude, 1000.3, {}, 100.0)));
+            const KnownBlock block = knownTone(size, amplitude, 1234.3, {}, 100.0);
+            const auto tone = toneFigures(analyser.spectrum(block.codes));
             QVERIFY(tone);
-            QCOMPARE(tone->fundamentalBin, std::size_t{1000});
-            QVERIFY2(std::abs(tone->snr - (-6.02)) < 0.5, qPrintable(QString::number(tone->snr)));
+            QCOMPARE(tone->fundamentalBin, std::size_t{1234});
+            QVERIFY(tone->spectral);
+            const double snr = decibels(block.signalPower / block.noisePower);
+            QVERIFY2(std::abs(tone->spectral->snr - snr) < 0.5,
+                     qPrintable(QString("%1, true %2").arg(tone->spectral->snr).arg(snr)));
         }
     }
 
@@ -129,11 +137,13 @@ private slots:
     }
 
     // Quantisation alone leaves an ideal converter's SNR, whether the tone
-    // falls on a bin or between bins.
+    // falls on a bin or between bins: within 1 dB of the ideal, and within
+    // the density's statistical spread of the rounding error the block
+    // really holds. No harmonic stands above that noise.
     void measuresAQuantisedFullScaleSine_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<double>("cycles");
-        QTest::newRow("coherent, 65536") << 65536 << 1021.0;
+        QTest::newRow("coherent, 65534") << 65534 << 1021.0;
         QTest::newRow("coherent, 65535") << 65535 << 2039.0;
         QTest::newRow("non-coherent, 65535") << 65535 << 1234.567;
         QTest::newRow("non-coherent, 4999") << 4999 << 345.678;
@@ -142,102 +152,22 @@ private slots:
         QFETCH(int, length);
         QFETCH(double, cycles);
         SpectrumAnalyser analyser;
-        const auto tone =
-            toneFigures(analyser.spectrum(toneBlock(length, kFullScaleAmplitude, cycles)));
+        const KnownBlock block = knownTone(length, kFullScaleAmplitude, cycles);
+        const auto tone = toneFigures(analyser.spectrum(block.codes));
         QVERIFY(tone);
         QCOMPARE(tone->fundamentalBin, static_cast<std::size_t>(std::lround(cycles)));
-        QVERIFY2(std::abs(tone->snr - kIdealSnr) < 1.0, qPrintable(QString::number(tone->snr)));
-        QVERIFY2(std::abs(tone->sinad - kIdealSnr) < 1.0, qPrintable(QString::number(tone->sinad)));
-        QVERIFY(std::abs(tone->enob - 24.0) < 1.0 / 6.02);
-        QVERIFY(tone->thd < -140.0);
-    }
-
-    // Harmonics of known level, also where they fold back below half the rate.
-    void measuresHarmonicDistortion_data() {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<double>("cycles");
-        QTest::addColumn<QList<Harmonic>>("harmonics");
-        QTest::addColumn<double>("thd");
-        QTest::addColumn<double>("sfdr");  // 0: not checked (between bins the peaks scallop apart)
-        QTest::addColumn<double>("noiseRms");
-        const QList<Harmonic> second{{2, -100.0}};
-        QTest::newRow("2nd, coherent") << 65536 << 1021.0 << second << -100.0 << 100.0 << 0.0;
-        QTest::newRow("2nd, non-coherent") << 65535 << 1234.567 << second << -100.0 << 0.0 << 0.0;
-        QTest::newRow("2nd folded") << 4096 << 1500.0 << second << -100.0 << 100.0 << 0.0;
-        QTest::newRow("2nd and 5th") << 65535 << 2039.0 << QList<Harmonic>{{2, -100.0}, {5, -90.0}}
-                                     << 10.0 * std::log10(1e-10 + 1e-9) << 90.0 << 0.0;
-        QTest::newRow("3rd with noise")
-            << 65535 << 2039.0 << QList<Harmonic>{{3, -80.0}} << -80.0 << 80.0 << 30.0;
-    }
-    void measuresHarmonicDistortion() {
-        QFETCH(int, length);
-        QFETCH(double, cycles);
-        QFETCH(QList<Harmonic>, harmonics);
-        QFETCH(double, thd);
-        QFETCH(double, sfdr);
-        QFETCH(double, noiseRms);
-        SpectrumAnalyser analyser;
-        const auto tone = toneFigures(analyser.spectrum(toneBlock(
-            length, kFullScaleAmplitude, cycles, {harmonics.begin(), harmonics.end()}, noiseRms)));
-        QVERIFY(tone);
-        QVERIFY2(std::abs(tone->thd - thd) < 0.5, qPrintable(QString::number(tone->thd)));
-        if (sfdr != 0.0) {
-            QVERIFY2(std::abs(tone->sfdr - sfdr) < 0.1, qPrintable(QString::number(tone->sfdr)));
-        }
-        // SINAD adds the harmonics to the noise.
-        const double expectedSinad =
-            -10.0 * std::log10(std::pow(10.0, -tone->snr / 10.0) + std::pow(10.0, thd / 10.0));
-        QVERIFY(std::abs(tone->sinad - expectedSinad) < 0.5);
-    }
-
-    // Where each harmonic lands, and which are left out for sharing a lobe.
-    void placesTheHarmonics_data() {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<int>("cycles");
-        QTest::addColumn<QList<int>>("bins");  // -1: not counted
-        QTest::newRow("plain") << 4096 << 101 << QList<int>{202, 303, 404, 505, 606};
-        // 3000, 4500, 6000, 7500, 9000 folded into 0..2048.
-        QTest::newRow("folded") << 4096 << 1500 << QList<int>{1096, 404, 1904, 692, 808};
-        // 24 shares the fundamental's lobe; 48 and 72 share the lobes of the
-        // 3rd and 5th before them.
-        QTest::newRow("close to DC") << 4096 << 12 << QList<int>{-1, 36, -1, 60, -1};
-        // 1366, 1, 1364, 1367, 2: each on the fundamental's lobe or DC's.
-        QTest::newRow("none counted") << 4096 << 1365 << QList<int>{-1, -1, -1, -1, -1};
-    }
-    void placesTheHarmonics() {
-        QFETCH(int, length);
-        QFETCH(int, cycles);
-        QFETCH(QList<int>, bins);
-        SpectrumAnalyser analyser;
-        const auto tone = toneFigures(analyser.spectrum(toneBlock(length, 1e6, cycles, {}, 3.0)));
-        QVERIFY(tone);
-        QCOMPARE(tone->fundamentalBin, static_cast<std::size_t>(cycles));
-        for (std::size_t i = 0; i < kHarmonicCount; ++i) {
-            const auto& bin = tone->harmonicBins[i];
-            QCOMPARE(bin ? static_cast<int>(*bin) : -1, bins[static_cast<qsizetype>(i)]);
-        }
-        if (bins == QList<int>(5, -1)) {
-            QCOMPARE(tone->harmonicPower, 0.0);
-            QVERIFY(std::isinf(tone->thd));
-        }
-    }
-
-    // The noise of the bins left over stands for the whole band: with short
-    // blocks the lobes take many bins (DC's, the tone's and five harmonics':
-    // 98 of 257 here), and a noise not scaled up for them would read 2 dB low.
-    // Averaged over blocks to see it.
-    void scalesTheNoiseToTheWholeBand() {
-        SpectrumAnalyser analyser;
-        const double rms = 50.0;
-        double total = 0.0;
-        constexpr int kBlocks = 1000;
-        for (int seed = 0; seed < kBlocks; ++seed) {
-            const auto codes = toneBlock(512, 1e6, 37.3, {}, rms, static_cast<std::uint32_t>(seed));
-            total += toneFigures(analyser.spectrum(codes))->noisePower;
-        }
-        const double expected = rms * rms + 1.0 / 12.0;
-        QVERIFY2(std::abs(total / kBlocks / expected - 1.0) < 0.015,
-                 qPrintable(QString::number(total / kBlocks)));
+        QVERIFY(tone->spectral);
+        const auto& spectral = *tone->spectral;
+        const double snr = decibels(block.signalPower / block.noisePower);
+        QVERIFY2(std::abs(spectral.snr - snr) <
+                     orv::test::chanceSnrError(static_cast<std::size_t>(length)),
+                 qPrintable(QString("%1, true %2").arg(spectral.snr).arg(snr)));
+        QVERIFY2(std::abs(spectral.snr - kIdealSnr) < 1.0,
+                 qPrintable(QString::number(spectral.snr)));
+        QVERIFY(!spectral.thd || *spectral.thd < -140.0);
+        QVERIFY2(std::abs(spectral.sinad - kIdealSnr) < 1.0,
+                 qPrintable(QString::number(spectral.sinad)));
+        QVERIFY(std::abs(spectral.enob - 24.0) < 1.0 / 6.02);
     }
 
     // The window: periodic, so symmetric about N/2 and 1 there for even N;

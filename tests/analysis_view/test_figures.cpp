@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <algorithm>
 
 #include "test_registry.h"
 #include "window_fixture.h"
@@ -14,15 +18,40 @@ const analysis::Scale kCollected{1, 30000.0, 2.5};
 
 const QStringList kFigureNames{"Samples",
                                "Mean",
+                               "Mean Code",
                                "RMS Noise",
                                "Peak-to-Peak Noise",
+                               "Over Range",
                                "Effective Resolution",
                                "Noise-Free Resolution",
+                               "Fundamental",
                                "SNR",
                                "THD",
                                "SINAD",
                                "SFDR",
-                               "ENOB"};
+                               "ENOB",
+                               "Sine Fit Frequency",
+                               "Sine Fit Amplitude",
+                               "Sine Fit SINAD",
+                               "Sine Fit ENOB"};
+
+// A tone of 37.3 cycles in 4096 samples with a third harmonic 60 dB under
+// it: every figure can be had and nothing is amiss. At 30000 SPS it is at
+// 273.193 Hz; its 4e6 codes are 2.384186 V at gain 1 and Vref 2.5 V.
+std::vector<std::int32_t> cleanTone() {
+    return test::toneBlock(4096, 37.3, 4e6, 4e3);
+}
+
+// The same tone past full scale: its peaks clip at the extreme codes.
+std::vector<std::int32_t> clippedTone() {
+    return test::toneBlock(4096, 37.3, 9e6, 4e3);
+}
+
+std::size_t overRangeCount(const std::vector<std::int32_t>& codes) {
+    return std::size_t(std::count_if(codes.begin(), codes.end(), [](std::int32_t code) {
+        return code == analysis::kLowestCode || code == analysis::kHighestCode;
+    }));
+}
 
 class FiguresTest final : public QObject {
     Q_OBJECT
@@ -48,32 +77,92 @@ private slots:
         }
         QCOMPARE(labelled.size(), kFigureNames.size());
         QVERIFY(labelled.contains(QStringLiteral("ENOB=ENOB (from SINAD)")));
+        QVERIFY(labelled.contains(QStringLiteral("Mean Code=Mean (codes)")));
         QVERIFY(labelled.contains(QStringLiteral("RMS Noise=RMS Noise")));
     }
 
-    // A block with no noise reads the whole 24 bits and no noise; it has
-    // no tone, so the tone figures cannot be had. A tone has them all.
+    // A block with no noise reads the whole 24 bits and no noise, its mean
+    // to the nanovolt; it has no tone, so the tone figures cannot be had. A
+    // clean tone has them all, the sine fit's too, and no warning.
     // Clearing blanks every figure.
     void figuresOfKnownBlocks() {
         WindowFixture f;
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QLabel* warnings = f.named<QLabel>("Warnings");
+        QVERIFY(warnings);
         f.window.showBlock(test::constantBlock(1000, 12345), kCollected, "Constant");
         QCOMPARE(f.figure("Samples"), QStringLiteral("1000"));
+        QCOMPARE(f.figure("Mean"), QStringLiteral("0.007358193 V"));
+        QCOMPARE(test::numberIn(f.figure("Mean Code")), 12345.0);
         QCOMPARE(f.figure("RMS Noise"), QStringLiteral("0.000 µV"));
         QCOMPARE(f.figure("Peak-to-Peak Noise"), QStringLiteral("0.000 µV"));
+        QCOMPARE(test::numberIn(f.figure("Over Range")), 0.0);
         QCOMPARE(f.figure("Effective Resolution"), QStringLiteral("24.00 bits"));
         QCOMPARE(f.figure("Noise-Free Resolution"), QStringLiteral("24.00 bits"));
-        QCOMPARE(f.figure("SNR"), QStringLiteral("n/a"));
-        QCOMPARE(f.figure("ENOB"), QStringLiteral("n/a"));
-
-        f.window.showBlock(test::toneBlock(4096, 37.3, 4e6), kCollected, "Tone");
-        for (const char* name : {"SNR", "THD", "SINAD", "SFDR", "ENOB"}) {
-            QVERIFY2(!f.figure(name).isEmpty() && f.figure(name) != "n/a", name);
+        for (const char* name :
+             {"Fundamental", "SNR", "ENOB", "Sine Fit Frequency", "Sine Fit ENOB"}) {
+            QCOMPARE(f.figure(name), QStringLiteral("n/a"));
         }
+
+        f.window.showBlock(cleanTone(), kCollected, "Tone");
+        for (const QString& name : kFigureNames) {
+            QVERIFY2(!f.figure(name).isEmpty() && !f.figure(name).contains("n/a"),
+                     qPrintable(name));
+        }
+        QVERIFY(qAbs(test::numberIn(f.figure("Fundamental")) - 273.193) < 0.01);
+        QVERIFY(qAbs(test::numberIn(f.figure("Sine Fit Frequency")) - 273.193) < 0.01);
+        QVERIFY(f.figure("Sine Fit Frequency").endsWith(" Hz"));
+        QVERIFY(qAbs(test::numberIn(f.figure("Sine Fit Amplitude")) - 2.384186) < 1e-5);
+        QVERIFY(f.figure("Sine Fit Amplitude").endsWith(" V"));
+        QVERIFY2(!warnings->isVisible(), qPrintable(warnings->text()));
 
         f.window.clearBlock();
         for (const QString& name : kFigureNames) {
             QCOMPARE(f.figure(name), QString());
         }
+    }
+
+    // A block that clips says so beside the figures, in words a screen
+    // reader reads too, and in the copied report; its resolutions cannot be
+    // had. The warning goes with the block: a clean block, or none, has
+    // none.
+    void overRangeIsWarnedOf() {
+        WindowFixture f;
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QLabel* warnings = f.named<QLabel>("Warnings");
+        QVERIFY(warnings);
+        const std::vector<std::int32_t> clipped = clippedTone();
+        const QString count = QString::number(overRangeCount(clipped));
+        QVERIFY(overRangeCount(clipped) > 100);
+
+        f.window.showBlock(clipped, kCollected, "Clipped");
+        QVERIFY(warnings->isVisible());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(warnings);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Warnings"));
+        const QString said = spoken->text(QAccessible::Description);
+        QVERIFY2(said.contains(count), qPrintable(said));
+        QVERIFY(warnings->text().contains(count));
+        QVERIFY(f.figure("Over Range").startsWith(count));
+        QCOMPARE(f.figure("Effective Resolution"), QStringLiteral("n/a"));
+        QCOMPARE(f.figure("Noise-Free Resolution"), QStringLiteral("n/a"));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(f.named<QPushButton>("Copy Figures"), Qt::LeftButton);
+        const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+        for (const QString& warning : said.split('\n')) {
+            QVERIFY2(lines.contains("Warning: " + warning), qPrintable(warning));
+        }
+
+        f.window.showBlock(cleanTone(), kCollected, "Tone");
+        QVERIFY(!warnings->isVisible());
+        QTest::mouseClick(f.named<QPushButton>("Copy Figures"), Qt::LeftButton);
+        QVERIFY(!QGuiApplication::clipboard()->text().contains("Warning:"));
+
+        f.window.showBlock(clipped, kCollected, "Clipped");
+        f.window.clearBlock();
+        QVERIFY(!warnings->isVisible());
     }
 
     // The block's own settings show with it, whatever the user chose for
@@ -110,7 +199,7 @@ private slots:
         QTEST(f.named<QLineEdit>("Vref (V)")->text(), "vrefShown");
     }
 
-    // Volts scale with Vref / gain; resolutions do not move. The block sits
+    // Volts scale with Vref / gain; codes and resolutions do not move. The block sits
     // at 2^22 codes (2.5 V at gain 1, Vref 2.5 V) and swings +-1000 codes
     // (RMS 1000 codes = 596.046 µV, peak-to-peak 1192.093 µV).
     void gainAndVrefRescaleTheVolts() {
@@ -122,6 +211,7 @@ private slots:
         const auto expect = [&](double factor) {
             QCOMPARE(test::numberIn(f.figure("Mean")), 2.5 * factor);
             QVERIFY(f.figure("Mean").endsWith(" V"));
+            QCOMPARE(test::numberIn(f.figure("Mean Code")), double(test::kQuarterScale));
             QVERIFY(qAbs(test::numberIn(f.figure("RMS Noise")) -
                          1000 * test::kMicrovoltsPerCode * factor) < 0.001);
             QVERIFY(qAbs(test::numberIn(f.figure("Peak-to-Peak Noise")) -

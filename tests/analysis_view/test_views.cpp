@@ -134,11 +134,14 @@ private slots:
         const QString report = QGuiApplication::clipboard()->text();
         QVERIFY(report.endsWith('\n'));
         const QStringList lines = report.split('\n');
-        const std::pair<const char*, const char*> figures[] = {{"Samples", "Samples"},
-                                                               {"Mean", "Mean"},
-                                                               {"RMS Noise", "RMS Noise"},
-                                                               {"SNR", "SNR"},
-                                                               {"ENOB (from SINAD)", "ENOB"}};
+        const std::pair<const char*, const char*> figures[] = {
+            {"Samples", "Samples"},
+            {"Mean", "Mean"},
+            {"Mean (codes)", "Mean Code"},
+            {"RMS Noise", "RMS Noise"},
+            {"SNR", "SNR"},
+            {"ENOB (from SINAD)", "ENOB"},
+            {"Sine Fit Amplitude", "Sine Fit Amplitude"}};
         for (const auto& [label, name] : figures) {
             const QString line = QString::fromLatin1(label) + ": " + f.figure(name);
             QVERIFY2(lines.contains(line), qPrintable(line));
@@ -178,10 +181,10 @@ private slots:
     }
 
     // A tone of 64 cycles in 4096 samples sits at bin 64: at 1000 SPS
-    // 15.625 Hz, at an unknown rate 64/4096 cycles per sample; its
-    // harmonics are marked too.
+    // 15.625 Hz, at an unknown rate 64/4096 cycles per sample; its third
+    // harmonic is marked too.
     void spectrumFollowsTheDataRate() {
-        ShownFixture f(test::toneBlock(4096, 64, 4e6), {1, 1000.0, 2.5});
+        ShownFixture f(test::toneBlock(4096, 64, 4e6, 4e3), {1, 1000.0, 2.5});
         f.showView(2);
         QCustomPlot* spectrum = f.plot("Spectrum plot");
         const auto markAt = [&](const QString& text) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -40,13 +41,17 @@ inline std::vector<std::int32_t> alternatingBlock(std::size_t length, std::int32
     return codes;
 }
 
-// A sine of `amplitude` codes, `cycles` periods over the block, rounded to
-// codes (which alone gives it a noise floor).
-inline std::vector<std::int32_t> toneBlock(std::size_t length, double cycles, double amplitude) {
+// A sine of `amplitude` codes, `cycles` periods over the block, with a
+// third harmonic of `third` codes, rounded to codes (which alone gives it
+// a noise floor) and clipped to the converter's extreme codes.
+inline std::vector<std::int32_t> toneBlock(std::size_t length, double cycles, double amplitude,
+                                           double third = 0.0) {
     std::vector<std::int32_t> codes(length);
     for (std::size_t i = 0; i < length; ++i) {
         const double phase = 2.0 * std::numbers::pi * cycles * double(i) / double(length);
-        codes[i] = std::int32_t(std::lround(amplitude * std::sin(phase)));
+        const double value = amplitude * std::sin(phase) + third * std::sin(3.0 * phase);
+        codes[i] = std::int32_t(std::clamp(std::lround(value), long(analysis::kLowestCode),
+                                           long(analysis::kHighestCode)));
     }
     return codes;
 }

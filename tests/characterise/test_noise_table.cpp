@@ -2,6 +2,7 @@
 // The noise table run against the simulated converter, whose noise is known,
 // and what it sends, and what it leaves behind.
 
+#include <chrono>
 #include <cmath>
 
 #include "characterise/noise_table.h"
@@ -222,31 +223,32 @@ private slots:
         QCOMPARE(QString::fromStdString(planError(plan).value_or("")), error);
     }
 
-    // The floor of a cell: the longer of the conversions and the wire, and
+    // The floor of a cell: the longer of the conversions and the wire for
+    // every result it collects, the 4 settling ones with the measured, and
     // the calibration's 200 ms pause with its frame and reply (9 bytes).
     void estimatesTheRun_data() {
         QTest::addColumn<SweepPlan>("plan");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
         constexpr double kCalibration = 0.2 + 90.0 / 115200.0;
-        const double wire256 = 256 * 40 / 115200.0;
+        const double wire260 = 260 * 40 / 115200.0;  // 256 results and 4 settling
         QTest::newRow("default") << defaultSweepPlan()
-                                 << 7 * (25.6 + 2.56 + 0.256 + wire256 + 4 * kCalibration)
-                                 << "3 min 26 s";
-        QTest::newRow("2.5 SPS without calibrating")
-            << sweepPlanOf({1}, {2.5}, 256, false) << 102.4 << "1 min 43 s";
+                                 << 7 * (26.0 + 2.6 + 0.26 + wire260 + 4 * kCalibration)
+                                 << "3 min 29 s";
+        QTest::newRow("20 results at 2.5 SPS")
+            << sweepPlanOf({1}, {2.5}, 16, false) << 8.0 << "8 s";
         QTest::newRow("the wire's pace")
-            << sweepPlanOf({1, 2}, {30000.0}, 1000, false) << 2 * 1000 * 40 / 115200.0 << "1 s";
+            << sweepPlanOf({1, 2}, {30000.0}, 1000, false) << 2 * 1004 * 40 / 115200.0 << "1 s";
         std::vector<double> everyRate;
         for (const analysis::DataRate& rate : analysis::kDataRates) {
             everyRate.push_back(rate.samplesPerSecond);
         }
         double full = 0.0;
         for (const double rate : everyRate) {
-            full += 7 * (std::max(256 / rate, wire256) + kCalibration);
+            full += 7 * (std::max(260 / rate, wire260) + kCalibration);
         }
         QTest::newRow("the whole table")
-            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 1 s";
+            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 26 s";
     }
     void estimatesTheRun() {
         QFETCH(SweepPlan, plan);
@@ -254,6 +256,48 @@ private slots:
         QFETCH(QString, text);
         QVERIFY(std::abs(sweepFloorSeconds(plan) - seconds) < 1e-9);
         QCOMPARE(QString::fromStdString(durationText(sweepFloorSeconds(plan))), text);
+    }
+
+    // On a wire paced as a real board paces it, a run takes its floor and
+    // a few ms more (its register reads and writes): the floor holds every
+    // result a cell collects, the settling ones too.
+    void theFloorIsWhatTheRunTakes_data() {
+        QTest::addColumn<SweepPlan>("plan");
+        QTest::newRow("slow, not calibrating") << sweepPlanOf({1}, {2.5}, 16, false);
+        QTest::newRow("slow, calibrating") << sweepPlanOf({1, 64}, {2.5}, 16, true);
+        QTest::newRow("on the wire's pace") << sweepPlanOf({1}, {30000.0}, 4000, false);
+    }
+    void theFloorIsWhatTheRunTakes() {
+        QFETCH(SweepPlan, plan);
+        SimulatedBoard board(SimulatedBoard::shorted(), sim::Wire::Paced);
+        RecordingSweepView view;
+        const auto start = board.clock.now();
+        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, nullptr, plan, view);
+        QCOMPARE(outcome.end, SweepEnd::Finished);
+        const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
+        const double floor = sweepFloorSeconds(plan);
+        QVERIFY2(taken >= floor && taken < floor + 0.01,
+                 qPrintable(QString("%1 s taken, %2 s the floor").arg(taken).arg(floor)));
+    }
+
+    // The test tone, 2.0 V peak on AIN0, lies within full scale at gain 1
+    // (2.5 V) and far past it at gain 64 (39 mV): nearly every result of
+    // that cell sits at an extreme code, and it has no resolutions.
+    void countsTheResultsOverRange() {
+        constexpr int kCount = 256;
+        SimulatedBoard board(sim::EvmConfig{});
+        RecordingSweepView view;
+        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, nullptr,
+                                                   sweepPlanOf({1, 64}, {1000.0}, kCount), view);
+        QCOMPARE(outcome.cells.size(), std::size_t(2));
+        const NoiseCell& within = outcome.cells[0];
+        QCOMPARE(within.overRangeCount, std::size_t(0));
+        QVERIFY(within.effectiveBits && within.noiseFreeBits);
+        const NoiseCell& past = outcome.cells[1];
+        QVERIFY2(past.overRange() && past.overRangeCount > kCount * 9 / 10 &&
+                     past.overRangeCount <= std::size_t(kCount),
+                 qPrintable(QString::number(past.overRangeCount)));
+        QVERIFY(!past.effectiveBits && !past.noiseFreeBits);
     }
 
     void writesDurations_data() {

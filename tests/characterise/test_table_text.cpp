@@ -19,6 +19,20 @@ NoiseCell cellOf(int gain, double rate, double rmsUv) {
             .meanV = -1.25e-7};
 }
 
+// A cell whose input was past full scale: 200 of its results at an
+// extreme code, its spread the clipping's, not the converter's noise.
+NoiseCell overRangeCell(int gain, double rate) {
+    return {.gain = gain,
+            .rateSps = rate,
+            .count = 256,
+            .rmsNoiseUv = 30000.0,
+            .ppNoiseUv = 78125.0,
+            .effectiveBits = std::nullopt,
+            .noiseFreeBits = std::nullopt,
+            .meanV = 0.0390625,
+            .overRangeCount = 200};
+}
+
 class TableTextTest final : public QObject {
     Q_OBJECT
 private slots:
@@ -41,13 +55,17 @@ private slots:
                  text);
     }
 
+    // A cell over range keeps its count of those results and its volts,
+    // but has no resolutions.
     void writesOneCsvRowPerCell() {
-        const std::vector<NoiseCell> cells{cellOf(1, 2.5, 0.221), cellOf(64, 30000.0, 6.59)};
+        const std::vector<NoiseCell> cells{cellOf(1, 2.5, 0.221), cellOf(64, 30000.0, 6.59),
+                                           overRangeCell(64, 1000.0)};
         QCOMPARE(QString::fromStdString(cellsCsv(cells)),
                  QString("gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,"
-                         "noise_free_resolution_bits,mean_v\n"
-                         "1,2.5,0.221,1.4365,22.456,19.75,-1.25e-07\n"
-                         "64,30000,6.59,42.835,22.456,19.75,-1.25e-07\n"));
+                         "noise_free_resolution_bits,mean_v,over_range_count\n"
+                         "1,2.5,0.221,1.4365,22.456,19.75,-1.25e-07,0\n"
+                         "64,30000,6.59,42.835,22.456,19.75,-1.25e-07,0\n"
+                         "64,1000,30000,78125,,,0.0390625,200\n"));
     }
 
     // Rows are the plan's rates, columns its gains, in the plan's order; a
@@ -69,6 +87,28 @@ private slots:
         QCOMPARE(QString::fromStdString(markdownTable(plan, cells, TableFigure::EffectiveBits))
                      .section('\n', 3, 3),
                  QString("| 2.5 | 22.46 | |"));
+    }
+
+    // A cell with any result over range has no figure to show, whichever
+    // is chosen: not its µV, which are the clipping's.
+    void saysOverRangeInPlaceOfEveryFigure_data() {
+        QTest::addColumn<int>("figureCode");
+        QTest::newRow("µV RMS") << int(TableFigure::RmsNoiseUv);
+        QTest::newRow("effective bits") << int(TableFigure::EffectiveBits);
+        QTest::newRow("noise-free bits") << int(TableFigure::NoiseFreeBits);
+    }
+    void saysOverRangeInPlaceOfEveryFigure() {
+        QFETCH(int, figureCode);
+        const auto figure = TableFigure(figureCode);
+        SweepPlan plan;
+        plan.gains = {1, 64};
+        plan.rates = {1000.0};
+        const std::vector<NoiseCell> cells{cellOf(1, 1000.0, 3.99), overRangeCell(64, 1000.0)};
+        QVERIFY(!figureValue(cells[1], figure));
+        const QString row =
+            QString::fromStdString(markdownTable(plan, cells, figure)).section('\n', 2, 2);
+        QCOMPARE(row, "| 1000 | " + QString::fromStdString(figureText(cells[0], figure)) +
+                          " | over range |");
     }
 };
 

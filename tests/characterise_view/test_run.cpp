@@ -2,6 +2,8 @@
 #include <QAccessible>
 #include <QTimer>
 
+#include "characterise_view/cell_shade.h"
+#include "converter/registers.h"
 #include "noise_table_fixture.h"
 #include "test_registry.h"
 
@@ -58,6 +60,32 @@ private slots:
         QVERIFY(f.evm.registers() == before);
         QCOMPARE(f.busy, 0);
         QVERIFY(f.prompts.messages.empty());
+    }
+
+    // With AIN7's 2.4 V against AINCOM, gain 1 reads within full scale
+    // (2.5 V) and gain 64 far past it (39 mV): its cells say "over range"
+    // whatever the figure, to a screen reader too, in the worst shade; the
+    // gain 1 cells keep their numbers.
+    void cellsOverRangeSaySo_data() {
+        QTest::addColumn<int>("figureCode");
+        QTest::newRow("µV RMS") << int(TableFigure::RmsNoiseUv);
+        QTest::newRow("noise-free bits") << int(TableFigure::NoiseFreeBits);
+    }
+    void cellsOverRangeSaySo() {
+        QFETCH(int, figureCode);
+        NoiseTableFixture f;
+        f.evm.setRegister(MUX, 0x78);
+        f.run(test::smallPlan());
+        f.show(TableFigure(figureCode));
+        QCOMPARE(f.window->cells().size(), std::size_t(4));
+        for (int row = 0; row < 2; ++row) {
+            const QTableWidgetItem* gain1 = f.table()->item(row, 0);
+            QVERIFY(!gain1->text().isEmpty() && gain1->text() != "over range");
+            const QTableWidgetItem* gain64 = f.table()->item(row, 1);
+            QCOMPARE(gain64->text(), QString("over range"));
+            QCOMPARE(gain64->data(Qt::AccessibleTextRole).toString(), QString("over range"));
+            QCOMPARE(gain64->background().color(), shadeOf(1.0));
+        }
     }
 
     // During the run the flag is held, the selection and Start wait, Stop

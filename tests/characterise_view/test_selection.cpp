@@ -55,18 +55,19 @@ private slots:
         const std::vector<double> all{2.5,    5.0,    10.0,    15.0,   25.0,   30.0,
                                       50.0,   60.0,   100.0,   500.0,  1000.0, 2000.0,
                                       3750.0, 7500.0, 15000.0, 30000.0};
-        // 7 x (25.6 + 2.56 + 0.256 + 0.0889) + 28 x 0.2008 = 205.2 s
+        // Each cell's results with its 4 settling ones: 7 x (26 + 2.6 + 0.26
+        // + 0.0903) + 28 x 0.2008 = 208.3 s
         QTest::newRow("default") << std::vector<int>{1, 2, 4, 8, 16, 32, 64}
                                  << std::vector<double>{10, 100, 1000, 30000} << 256 << true
-                                 << "At least 3 min 26 s";
-        // 7 x 228.24 + 112 x 0.2008 = 1620.2 s
+                                 << "At least 3 min 29 s";
+        // 7 x 231.80 + 112 x 0.2008 = 1645.1 s
         QTest::newRow("everything") << std::vector<int>{1, 2, 4, 8, 16, 32, 64} << all << 256
-                                    << true << "At least 27 min 1 s";
+                                    << true << "At least 27 min 26 s";
         QTest::newRow("slowest") << std::vector<int>{1} << std::vector<double>{2.5} << 256 << false
-                                 << "At least 1 min 43 s";  // 102.4 s
+                                 << "At least 1 min 44 s";  // 260 / 2.5 = 104 s
         QTest::newRow("two gains") << std::vector<int>{1, 64} << std::vector<double>{10} << 256
-                                   << false << "At least 52 s";  // 51.2 s
-        // the wire's 0.0111 s, not 32 / 30000
+                                   << false << "At least 52 s";  // 2 x 26 s
+        // the wire's 0.0125 s for 36 results, not 36 / 30000
         QTest::newRow("wire bound")
             << std::vector<int>{1} << std::vector<double>{30000} << 32 << false << "At least 1 s";
     }

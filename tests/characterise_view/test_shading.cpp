@@ -27,11 +27,20 @@ NoiseCell cellOf(double rmsUv, double effectiveBits) {
     return cell;
 }
 
+// Clipped: its µV, the clipping's, are larger than any cell's.
+NoiseCell overRange() {
+    NoiseCell cell;
+    cell.rmsNoiseUv = 1e6;
+    cell.overRangeCount = 3;
+    return cell;
+}
+
 class ShadingTest final : public QObject {
     Q_OBJECT
 private slots:
     // Noise in µV on a logarithmic scale, lowest best; bits on a linear
-    // one, most best; cells all alike are all best.
+    // one, most best; cells all alike are all best; a cell over range the
+    // worst.
     void badnessRunsFromTheBestCell_data() {
         QTest::addColumn<int>("figureCode");
         QTest::addColumn<std::vector<NoiseCell>>("cells");
@@ -48,6 +57,14 @@ private slots:
         QTest::newRow("one noiseless")
             << int(TableFigure::RmsNoiseUv) << std::vector{cellOf(0.0, 0), cellOf(1.0, 0)}
             << std::vector{0.0, 1.0};
+        // A cell over range is off the scale, which the others span alone.
+        QTest::newRow("µV, one over range")
+            << int(TableFigure::RmsNoiseUv)
+            << std::vector{cellOf(10.0, 0), overRange(), cellOf(0.1, 0), cellOf(1.0, 0)}
+            << std::vector{1.0, 1.0, 0.0, 0.5};
+        QTest::newRow("bits, beside one cell")
+            << int(TableFigure::EffectiveBits) << std::vector{overRange(), cellOf(0, 20.0)}
+            << std::vector{1.0, 0.0};
     }
     void badnessRunsFromTheBestCell() {
         QFETCH(int, figureCode);

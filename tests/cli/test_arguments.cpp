@@ -98,7 +98,10 @@ private slots:
             << Args{"sweep", "--no-calibrate", "--no-calibrate"} << "given twice";
         QTest::newRow("sweep -o nothing") << Args{"sweep", "-o", ""} << "-o needs a file name";
         QTest::newRow("sweep argument") << Args{"sweep", "table.csv"} << "takes no arguments";
-        QTest::newRow("sweep --vref") << Args{"sweep", "--vref", "2"} << "does not apply to sweep";
+        QTest::newRow("sweep --vref 0") << Args{"sweep", "--vref", "0"} << "bad --vref '0'";
+        QTest::newRow("log --vref word")
+            << Args{"log", "--vref", "high", "-o", "t"} << "bad --vref 'high'";
+        QTest::newRow("regs --vref") << Args{"regs", "--vref", "2"} << "does not apply to regs";
         QTest::newRow("sweep --blocks") << Args{"sweep", "--blocks", "2"} << "does not apply";
         QTest::newRow("collect --no-calibrate")
             << Args{"collect", "--no-calibrate"} << "does not apply to collect";

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "cli_fixture.h"
 #include "test_registry.h"
@@ -98,9 +100,54 @@ const QStringList kFigureKeys = {"count",
                                  "thd_db",
                                  "sinad_db",
                                  "sfdr_db",
-                                 "enob_bits"};
-const QStringList kToneKeys = {"fundamental_hz", "fundamental_dbfs", "snr_db",   "thd_db",
-                               "sinad_db",       "sfdr_db",          "enob_bits"};
+                                 "enob_bits",
+                                 "over_range_count",
+                                 "sine_fit_hz",
+                                 "sine_fit_amplitude_v",
+                                 "sine_fit_sinad_db",
+                                 "sine_fit_enob_bits",
+                                 "warnings"};
+const QStringList kToneKeys = {"fundamental_hz",
+                               "fundamental_dbfs",
+                               "snr_db",
+                               "thd_db",
+                               "sinad_db",
+                               "sfdr_db",
+                               "enob_bits",
+                               "sine_fit_hz",
+                               "sine_fit_amplitude_v",
+                               "sine_fit_sinad_db",
+                               "sine_fit_enob_bits"};
+
+// A capture of `codes` recorded at gain 16, 2.5 V and, with `rate`, that
+// many SPS.
+std::string captureOf(const Codes& codes, std::optional<double> rate) {
+    Capture capture;
+    capture.info.scale = {.gain = 16, .rateHz = rate, .vref = 2.5};
+    capture.codes = codes;
+    return captureText(capture);
+}
+
+QStringList stringsOf(const QJsonValue& array) {
+    QStringList strings;
+    for (const QJsonValue& value : array.toArray()) {
+        strings << value.toString();
+    }
+    return strings;
+}
+
+// The warnings on the error stream, each on its line after the program's
+// name.
+QStringList warningsIn(const std::string& err) {
+    QStringList warnings;
+    const QString prefix = QStringLiteral("orvellin-cli: warning: ");
+    for (const QString& line : QString::fromStdString(err).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(prefix)) {
+            warnings << line.mid(prefix.size());
+        }
+    }
+    return warnings;
+}
 
 // The error stream after the last bar drawn: the line blanked ("\r", blanks,
 // "\r"), then `rest`, and no line ended before it.
@@ -315,10 +362,48 @@ private slots:
         }
         QVERIFY(json["effective_resolution_bits"].toDouble() == 24.0);
         QVERIFY(json["noise_free_resolution_bits"].toDouble() == 24.0);
+        QVERIFY(json["over_range_count"].isDouble() && json["over_range_count"].toInt() == 0);
         for (const QString& key : kToneKeys) {
             QVERIFY2(json[key].isNull(), qPrintable(key));
         }
+        QVERIFY(json["warnings"].isArray() && json["warnings"].toArray().isEmpty());
+        QVERIFY(run.err.empty());
         QVERIFY(cli.touchedNothing());
+    }
+
+    // Results at the extreme codes are over range: counted, and the
+    // resolutions, which would be those of the clipping, are absent. The
+    // warning says how many and at which gain, in the document or on the
+    // error stream.
+    void analyzeClippedBlock_data() {
+        QTest::addColumn<std::int32_t>("code");
+        QTest::newRow("highest code") << std::int32_t(8388607);
+        QTest::newRow("lowest code") << std::int32_t(-8388608);
+    }
+    void analyzeClippedBlock() {
+        QFETCH(std::int32_t, code);
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "clipped.txt");
+        writeFile(path, textFile(Codes(100, code)));
+        CliFixture cli;
+        const CliRun run = cli.run({"--json", "analyze", path, "--gain", "64"});
+        QCOMPARE(run.code, 0);
+        const QJsonObject json = run.json();
+        QCOMPARE(json["over_range_count"].toInt(), 100);
+        QVERIFY(json["effective_resolution_bits"].isNull());
+        QVERIFY(json["noise_free_resolution_bits"].isNull());
+        QVERIFY(json["mean_code"].toDouble() == code);
+        const QStringList warnings = stringsOf(json["warnings"]);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].contains("100") && warnings[0].contains("64"),
+                 qPrintable(warnings[0]));
+        QVERIFY(run.err.empty());
+
+        const CliRun table = cli.run({"analyze", path, "--gain", "64"});
+        QCOMPARE(table.code, 0);
+        QCOMPARE(warningsIn(table.err), warnings);
+        QVERIFY2(table.out.find("\nEffective Resolution: n/a\n") != std::string::npos,
+                 table.out.c_str());
     }
 
     // ±100 codes: RMS 100, peak-to-peak 200, at 2 × 1.25 V / (8 × 2^23) =
@@ -347,6 +432,9 @@ private slots:
         QCOMPARE(json["effective_resolution_bits"].toDouble(), 24.0 - std::log2(100.0));
         QCOMPARE(json["noise_free_resolution_bits"].toDouble(), 24.0 - std::log2(200.0));
         QVERIFY(json["snr_db"].isNull());
+        // A text file records no settings: nothing is overridden.
+        QVERIFY(json["warnings"].toArray().isEmpty());
+        QVERIFY(run.err.empty());
     }
 
     // A sine of half full scale, 64 cycles in 4096 points, with its 2nd
@@ -376,13 +464,19 @@ private slots:
             }
             return true;
         };
-        QVERIFY(json["fundamental_hz"].toDouble() == 64.0);
+        QVERIFY(near("fundamental_hz", 64.0, 1e-6));
         QVERIFY(near("fundamental_dbfs", 20 * std::log10(0.5), 0.01));
         QVERIFY(near("snr_db", 140.2, 2.0));
         QVERIFY(near("thd_db", -60.0, 0.01));
         QVERIFY(near("sinad_db", 60.0, 0.01));
         QVERIFY(near("sfdr_db", 60.0, 0.01));
         QVERIFY(near("enob_bits", (60.0 - 1.76) / 6.02, 0.01));
+        // The fit: 2^22 codes peak is 2.5 V at gain 1 and 2.5 V; what it
+        // leaves is the harmonic and the rounding, the same 60 dB.
+        QVERIFY(near("sine_fit_hz", 64.0, 1e-4));
+        QVERIFY(near("sine_fit_amplitude_v", 2.5, 1e-5));
+        QVERIFY(near("sine_fit_sinad_db", 60.0, 0.01));
+        QVERIFY(near("sine_fit_enob_bits", (60.0 - 1.76) / 6.02, 0.01));
 
         const CliRun table = cli.run({"analyze", path, "--rate", "4096"});
         QVERIFY2(table.out.find("\nFundamental: 64.000 Hz, -6.02 dBFS\n") != std::string::npos,
@@ -391,38 +485,70 @@ private slots:
         QVERIFY(table.out.find("\nData rate: 4096 SPS\n") != std::string::npos);
     }
 
-    // A capture's own settings win over the flags; a rate it lacks comes
-    // from the flag, else 30000.
-    void analyzeCaptureKeepsItsSettings_data() {
+    // The flags win over what a capture records, each that differs with a
+    // warning naming both values, in the document or on the error stream;
+    // a rate the capture lacks comes from the flag, else 30000. A quarter
+    // of full scale, 2^21 codes, is Vref / (2 x gain): 0.078125 V at gain 16
+    // and 2.5 V, 0.128 V at 4.096 V, and 1.024 V at gain 2.
+    void analyzeFlagsOverrideTheCapture_data() {
         QTest::addColumn<bool>("hasRate");
         QTest::addColumn<Args>("flags");
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<double>("vref");
         QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("meanV");
+        QTest::addColumn<QStringList>("warnings");
         QTest::newRow("own settings")
-            << true << Args{"--gain", "2", "--vref", "3", "--rate", "50"} << 1000.0;
-        QTest::newRow("flag for the rate") << false << Args{"--rate", "50", "--gain", "2"} << 50.0;
-        QTest::newRow("default rate") << false << Args{} << 30000.0;
+            << true << Args{} << 16 << 2.5 << 1000.0 << 0.078125 << QStringList{};
+        QTest::newRow("--vref") << true << Args{"--vref", "4.096"} << 16 << 4.096 << 1000.0 << 0.128
+                                << QStringList{"--vref 4.096 V used; the file says 2.5 V"};
+        QTest::newRow("every flag")
+            << true << Args{"--rate", "50", "--gain", "2", "--vref", "4.096"} << 2 << 4.096 << 50.0
+            << 1.024
+            << QStringList{"--gain 2 used; the file says 16",
+                           "--vref 4.096 V used; the file says 2.5 V",
+                           "--rate 50 SPS used; the file says 1000 SPS"};
+        QTest::newRow("flags as recorded")
+            << true << Args{"--gain", "16", "--vref", "2.5", "--rate", "1000"} << 16 << 2.5
+            << 1000.0 << 0.078125 << QStringList{};
+        QTest::newRow("flag for a rate not recorded")
+            << false << Args{"--rate", "50"} << 16 << 2.5 << 50.0 << 0.078125 << QStringList{};
+        QTest::newRow("default rate")
+            << false << Args{} << 16 << 2.5 << 30000.0 << 0.078125 << QStringList{};
     }
-    void analyzeCaptureKeepsItsSettings() {
+    void analyzeFlagsOverrideTheCapture() {
         QFETCH(bool, hasRate);
         QFETCH(Args, flags);
+        QFETCH(int, gain);
+        QFETCH(double, vref);
         QFETCH(double, rate);
-        Capture capture;
-        capture.info.scale = {.gain = 16, .rateHz = std::nullopt, .vref = 1.25};
-        if (hasRate) {
-            capture.info.scale.rateHz = 1000.0;
-        }
-        capture.codes = Codes(100, -5);
+        QFETCH(double, meanV);
+        QFETCH(QStringList, warnings);
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "block.csv");
-        writeFile(path, captureText(capture));
+        writeFile(path,
+                  captureOf(Codes(100, 2097152), hasRate ? std::optional(1000.0) : std::nullopt));
         Args args{"--json", "analyze", path};
         args.insert(args.end(), flags.begin(), flags.end());
         CliFixture cli;
-        const QJsonObject json = cli.run(args).json();
-        QCOMPARE(json["gain"].toInt(), 16);
-        QVERIFY(json["vref_v"].toDouble() == 1.25);
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 0);
+        const QJsonObject json = run.json();
+        QCOMPARE(json["gain"].toInt(), gain);
+        QVERIFY(json["vref_v"].toDouble() == vref);
         QVERIFY(json["rate_sps"].toDouble() == rate);
-        QVERIFY(json["mean_code"].toDouble() == -5.0);
+        QVERIFY2(json["mean_v"].toDouble() == meanV,
+                 qPrintable(QString::number(json["mean_v"].toDouble(), 'g', 17)));
+        QCOMPARE(stringsOf(json["warnings"]), warnings);
+        QVERIFY(run.err.empty());
+
+        args.erase(args.begin());
+        const CliRun table = cli.run(args);
+        QCOMPARE(table.code, 0);
+        QCOMPARE(warningsIn(table.err), warnings);
+        QVERIFY2(
+            table.out.find("\nVref: " + analysis::shortestText(vref) + " V\n") != std::string::npos,
+            table.out.c_str());
     }
 
     // A fresh collection is measured as its capture would be: gain and
@@ -431,10 +557,11 @@ private slots:
     void analyzeFreshCollection() {
         sim::EvmConfig config = gain8At1000();
         CliFixture fresh(config);
-        const CliRun run = fresh.run({"--json", "analyze", "-n", "1000", "--gain", "2"});
+        const CliRun run = fresh.run({"--json", "analyze", "-n", "1000", "--vref", "4.096"});
         QCOMPARE(run.code, 0);
         QCOMPARE(run.json()["gain"].toInt(), 8);
         QVERIFY(run.json()["rate_sps"].toDouble() == 1000.0);
+        QVERIFY(run.json()["vref_v"].toDouble() == 4.096);
         QCOMPARE(run.json()["count"].toInt(), 1000);
         QVERIFY(!run.json()["snr_db"].isNull());  // the 50 Hz tone
         QVERIFY(std::abs(run.json()["fundamental_hz"].toDouble() - 50.0) < 1.0);
@@ -442,8 +569,73 @@ private slots:
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "run.csv");
         CliFixture collector(config);
-        QCOMPARE(collector.run({"collect", "-n", "1000", "-o", path}).code, 0);
+        QCOMPARE(collector.run({"collect", "-n", "1000", "--vref", "4.096", "-o", path}).code, 0);
         QCOMPARE(fresh.run({"--json", "analyze", path}).json(), run.json());
+    }
+
+    // A --gain or --rate that differs from the registers' wins, with a
+    // warning naming the registers' value; --vref is the board's, which
+    // the registers do not hold.
+    void analyzeFreshCollectionWithOtherSettings_data() {
+        QTest::addColumn<Args>("flags");
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("--gain") << Args{"--gain", "2"} << 2 << 1000.0
+                                << QStringList{"--gain 2 used; the registers say 8"};
+        QTest::newRow("--rate") << Args{"--rate", "2.5"} << 8 << 2.5
+                                << QStringList{"--rate 2.5 SPS used; the registers say 1000 SPS"};
+        QTest::newRow("as the registers") << Args{"--gain", "8", "--rate", "1000", "--vref", "1.25"}
+                                          << 8 << 1000.0 << QStringList{};
+    }
+    void analyzeFreshCollectionWithOtherSettings() {
+        QFETCH(Args, flags);
+        QFETCH(int, gain);
+        QFETCH(double, rate);
+        QFETCH(QStringList, warnings);
+        CliFixture cli(gain8At1000());
+        Args args{"--json", "analyze", "-n", "1000"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.json()["gain"].toInt(), gain);
+        QVERIFY(run.json()["rate_sps"].toDouble() == rate);
+        // The tone's frequency follows the rate the block is measured at.
+        const double hz = run.json()["fundamental_hz"].toDouble();
+        QVERIFY2(std::abs(hz - 50.0 * rate / 1000.0) < rate / 1000.0,
+                 qPrintable(QString::number(hz)));
+        // The settings' warnings first; the figures' own, whatever they are, after.
+        const QStringList all = stringsOf(run.json()["warnings"]);
+        QCOMPARE(all.mid(0, warnings.size()), warnings);
+        QVERIFY2(all.filter(QRegularExpression("^--")).size() == warnings.size(),
+                 qPrintable(all.join('\n')));
+    }
+
+    // collect --vref: the capture records it, and its volts are the codes
+    // at that reference.
+    void collectRecordsTheReference() {
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "run.csv");
+        CliFixture cli(gain8At1000());
+        const CliRun run =
+            cli.run({"--json", "collect", "-n", "50", "--vref", "4.096", "-o", path});
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.json()["vref_v"].toDouble() == 4.096);
+        const std::string written = contentOf(path).toStdString();
+        QVERIFY(written.find("\n# vref_v: 4.096\n") != std::string::npos);
+        const CaptureReading reading = readCapture(written);
+        QVERIFY2(reading.capture, reading.error.c_str());
+        QVERIFY(reading.capture->info.scale.vref == 4.096);
+        // Each row's volts: its code at 2 x 4.096 V / (8 x 2^23) a code.
+        const QStringList rows = QString::fromStdString(written).split('\n', Qt::SkipEmptyParts);
+        const qsizetype first = rows.indexOf("index,code,volts") + 1;
+        QCOMPARE(rows.size() - first, 50);
+        for (qsizetype k = first; k < rows.size(); ++k) {
+            const QStringList fields = rows[k].split(',');
+            const double expected = fields[1].toDouble() * 8.192 / (8 * 8388608.0);
+            QVERIFY2(std::abs(fields[2].toDouble() - expected) <= 1e-15 * std::abs(expected),
+                     qPrintable(rows[k]));
+        }
     }
 
     // Every double is printed so that it reads back as the same double.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cerrno>
 #include <chrono>
@@ -76,17 +77,19 @@ const QStringList kCellKeys = {"gain",
                                "pp_noise_uv",
                                "effective_resolution_bits",
                                "noise_free_resolution_bits",
-                               "mean_v"};
+                               "mean_v",
+                               "over_range_count"};
 
 // Whether a CSV row holds a cell's JSON numbers, in the header's order,
-// each read back as the same double.
+// each read back as the same double, and is empty where the JSON is null.
 bool rowHolds(const QString& row, const QJsonObject& cell) {
     const QStringList fields = row.split(',');
     if (fields.size() != kCellKeys.size()) {
         return false;
     }
     for (qsizetype k = 0; k < fields.size(); ++k) {
-        if (fields[k].toDouble() != cell[kCellKeys[k]].toDouble()) {
+        const QJsonValue value = cell[kCellKeys[k]];
+        if (fields[k].isEmpty() != value.isNull() || fields[k].toDouble() != value.toDouble()) {
             qWarning("%s: %s in the CSV", qPrintable(kCellKeys[k]), qPrintable(fields[k]));
             return false;
         }
@@ -104,25 +107,26 @@ private slots:
     // The least time a sweep takes comes first, before the EVM is looked
     // for: each cell's results at its rate or on the wire (4 bytes of ten
     // bits at 115200 baud each), whichever is longer, and 200.78 ms for a
-    // self calibration (its 200 ms pause, 9 bytes on the wire). Default:
-    // 7 × (25.6 + 2.56 + 0.256 + 0.0889) s = 199.53 s, plus 28 × 0.20078 s
-    // = 205.16 s; the full table at 2 results a cell 7 × 1.786 s of
+    // self calibration (its 200 ms pause, 9 bytes on the wire), the results
+    // being the measured ones and the 4 of the filter's settling. Default:
+    // 7 × (26 + 2.6 + 0.26 + 0.0903) s = 202.65 s, plus 28 × 0.20078 s
+    // = 208.27 s; the full table at 2 results a cell 7 × 5.351 s of
     // results, 112 × 0.20078 s of calibrations.
     void tellsTheLeastTimeFirst_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("estimate");
         QTest::newRow("default") << Args{"sweep"}
-                                 << "sweep of 28 cells, 256 results each: at least 3 min 26 s";
+                                 << "sweep of 28 cells, 256 results each: at least 3 min 29 s";
         QTest::newRow("without calibration")
             << Args{"sweep", "--no-calibrate"}
-            << "sweep of 28 cells, 256 results each: at least 3 min 20 s";
+            << "sweep of 28 cells, 256 results each: at least 3 min 23 s";
         QTest::newRow("one slow cell") << Args{"sweep", "--gain", "1", "--rate", "2.5"}
-                                       << "sweep of 1 cell, 256 results each: at least 1 min 43 s";
+                                       << "sweep of 1 cell, 256 results each: at least 1 min 45 s";
         QTest::newRow("full table") << Args{"sweep", "--rate",
                                             "2.5,5,10,15,25,30,50,60,100,500,1000,2000,3750,7500,"
                                             "15000,30000",
                                             "-n", "2"}
-                                    << "sweep of 112 cells, 2 results each: at least 35 s";
+                                    << "sweep of 112 cells, 2 results each: at least 1 min 0 s";
     }
     void tellsTheLeastTimeFirst() {
         QFETCH(Args, args);
@@ -177,6 +181,7 @@ private slots:
             QCOMPARE(keys, expectedKeys);
             QCOMPARE(cell["gain"].toInt(), expected[k].gain);
             QCOMPARE(cell["rate_sps"].toDouble(), expected[k].rate);
+            QVERIFY(cell["over_range_count"].isDouble() && cell["over_range_count"].toInt() == 0);
             const double rms = cell["rms_noise_uv"].toDouble();
             QVERIFY2(std::abs(rms / expected[k].rmsUv - 1) < 0.3, qPrintable(QString::number(rms)));
             QVERIFY(cell["pp_noise_uv"].toDouble() > rms);
@@ -196,6 +201,65 @@ private slots:
             QVERIFY2(rows[0].startsWith("| SPS \\ gain | 1 | 64 |"), qPrintable(rows[0]));
             QVERIFY2(rows[2].startsWith("| 1000 | "), qPrintable(rows[2]));
             QVERIFY2(rows[3].startsWith("| 30000 | "), qPrintable(rows[3]));
+        }
+    }
+
+    // The test tone, 2.0 V peak, lies within full scale at gain 1 (2.5 V)
+    // and far past it at gain 64 (39 mV): the gain 64 cells count the
+    // results at the extreme codes, have no resolutions (null, and empty in
+    // the CSV) and read "over range" in every table.
+    void sweepMarksCellsOverRange() {
+        CliFixture cli;
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "cells.csv");
+        Args args = kSmallSweep;
+        args.insert(args.end(), {"--json", "-o", path});
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 0);
+        const QJsonArray cells = run.json()["cells"].toArray();
+        QCOMPARE(cells.size(), 4);
+        const QStringList lines = linesOf(path);
+        QCOMPARE(lines.size(), 5);
+        for (int k = 0; k < 4; ++k) {
+            const QJsonObject cell = cells[k].toObject();
+            const bool past = cell["gain"].toInt() == 64;
+            const int overRange = cell["over_range_count"].toInt();
+            QVERIFY2(past ? overRange > 0 && overRange <= 64 : overRange == 0,
+                     qPrintable(QString::number(overRange)));
+            QCOMPARE(cell["effective_resolution_bits"].isNull(), past);
+            QCOMPARE(cell["noise_free_resolution_bits"].isNull(), past);
+            QVERIFY(rowHolds(lines[k + 1], cell));
+        }
+
+        const CliRun tables = cli.run(kSmallSweep);
+        QCOMPARE(tables.code, 0);
+        const QStringList rows = QString::fromStdString(tables.out).split('\n');
+        QCOMPARE(
+            rows.filter(QRegularExpression("^\\| (1000|30000) \\| [0-9.]+ \\| over range \\|$"))
+                .size(),
+            6);
+    }
+
+    // --vref is the board's reference: the same codes, the volts scaled by
+    // 4.096 / 2.5.
+    void sweepScalesItsVoltsByTheReference() {
+        const auto cellsAt = [](const Args& extra) {
+            CliFixture cli(shortedInput());
+            Args args = kSmallSweep;
+            args.push_back("--json");
+            args.insert(args.end(), extra.begin(), extra.end());
+            return cli.run(args).json()["cells"].toArray();
+        };
+        const QJsonArray standard = cellsAt({});
+        const QJsonArray scaled = cellsAt({"--vref", "4.096"});
+        QCOMPARE(scaled.size(), 4);
+        for (int k = 0; k < 4; ++k) {
+            for (const char* key : {"rms_noise_uv", "pp_noise_uv", "mean_v"}) {
+                const double ratio = scaled[k][key].toDouble() / standard[k][key].toDouble();
+                QVERIFY2(std::abs(ratio - 4.096 / 2.5) < 1e-12, key);
+            }
+            QCOMPARE(scaled[k]["effective_resolution_bits"],
+                     standard[k]["effective_resolution_bits"]);
         }
     }
 
@@ -297,6 +361,32 @@ private slots:
                                            {"blocks", 1},
                                            {"keep_folder", QJsonValue::Null}}));
         QCOMPARE(trendIn(path)->rows.size(), std::size_t(1));
+    }
+
+    // log --vref: the trend's header records it, and its rows are in volts
+    // at that reference, for the same codes 4.096 / 2.5 of the default's.
+    void logRecordsTheReference() {
+        QTemporaryDir folder;
+        const auto trendAt = [&folder](const Args& extra, const char* name) {
+            CliFixture cli(shortedInput());
+            Args args{"log", "--blocks", "2", "-n", "50", "-o", pathIn(folder, name)};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const int code = cli.run(args).code;
+            return code == 0 ? trendIn(pathIn(folder, name)) : std::nullopt;
+        };
+        const auto standard = trendAt({}, "standard.csv");
+        const auto scaled = trendAt({"--vref=4.096"}, "scaled.csv");
+        QVERIFY(standard && scaled);
+        QVERIFY(standard->info.scale.vref == 2.5);
+        QVERIFY(scaled->info.scale.vref == 4.096);
+        QVERIFY(linesOf(pathIn(folder, "scaled.csv")).contains("# vref_v: 4.096"));
+        QCOMPARE(scaled->rows.size(), std::size_t(2));
+        for (std::size_t k = 0; k < 2; ++k) {
+            QVERIFY(std::abs(scaled->rows[k].meanV / standard->rows[k].meanV - 4.096 / 2.5) <
+                    1e-12);
+            QVERIFY(std::abs(scaled->rows[k].rmsNoiseUv / standard->rows[k].rmsNoiseUv -
+                             4.096 / 2.5) < 1e-12);
+        }
     }
 
     // On a paced wire the manual clock moves with the data: 256 results
