@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <numbers>
+#include <random>
+#include <string>
+#include <system_error>
 
 #include "analysis/scale.h"
 
@@ -36,7 +42,93 @@ std::mutex& plannerLock() {
     return lock;
 }
 
+// The plan file and what of it this process has read and written; guarded
+// by plannerLock(), as FFTW's wisdom is part of its planner.
+struct PlanFile {
+    std::string path;
+    bool read = false;
+    std::string kept;  // the wisdom as last read or written
+};
+
+PlanFile& planFile() {
+    static PlanFile file;
+    return file;
+}
+
+// Before planning, under the planner lock: the file's plans, once.
+void readPlans() {
+    PlanFile& file = planFile();
+    if (file.read || file.path.empty()) {
+        return;
+    }
+    file.read = true;
+    if (fftw_import_wisdom_from_filename(file.path.c_str()) != 0) {
+        char* wisdom = fftw_export_wisdom_to_string();
+        if (wisdom != nullptr) {
+            file.kept = wisdom;
+            fftw_free(wisdom);
+        }
+    }
+}
+
+// After planning, under the planner lock: the plans written back when the
+// planner learnt something, whole or not at all (a file beside, renamed).
+void writePlans() {
+    PlanFile& file = planFile();
+    if (file.path.empty()) {
+        return;
+    }
+    char* exported = fftw_export_wisdom_to_string();
+    if (exported == nullptr) {
+        return;
+    }
+    const std::string wisdom = exported;
+    fftw_free(exported);
+    if (wisdom == file.kept) {
+        return;
+    }
+    file.kept = wisdom;
+    std::error_code error;
+    const std::filesystem::path target(file.path);
+    std::filesystem::create_directories(target.parent_path(), error);
+    const std::filesystem::path temporary =
+        target.string() + ".tmp" + std::to_string(std::random_device{}());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << wisdom;
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temporary, error);
+            return;
+        }
+    }
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+    }
+}
+
 }  // namespace
+
+void keepPlansIn(std::string path) {
+    const std::lock_guard guard(plannerLock());
+    PlanFile& file = planFile();
+    file.path = std::move(path);
+    file.read = false;
+}
+
+std::string defaultPlanFile() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::filesystem::path folder;
+    if (cache != nullptr && *cache != '\0') {
+        folder = cache;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        folder = std::filesystem::path(home) / ".cache";
+    } else {
+        return {};
+    }
+    return (folder / "orvellin" / "fftw-wisdom").string();
+}
 
 std::vector<double> blackmanHarris7(std::size_t length) {
     // The cosines' arguments 2 pi k n / N, taken modulo 2 pi, are 2 pi m / N
@@ -88,7 +180,9 @@ struct SpectrumAnalyser::Plan {
         // FFTW_ESTIMATE plans without trial runs: fast for any length, primes
         // included, and it leaves the buffers alone.
         const std::lock_guard guard(plannerLock());
+        readPlans();
         plan = fftw_plan_dft_r2c_1d(static_cast<int>(length), input, output, FFTW_ESTIMATE);
+        writePlans();
     }
     ~Plan() {
         {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace orv::analysis {
@@ -47,6 +48,21 @@ inline constexpr double kFloorDbfs = -300.0;
 // The 7-term Blackman-Harris window of `length` points (periodic form, for
 // spectral analysis), peak 1.
 std::vector<double> blackmanHarris7(std::size_t length);
+
+// FFTW's plans, kept between runs in the file `path` (FFTW's "wisdom"), so
+// that a program that analyses one block a run (orvellin-cli analyze) plans
+// each length once, not every run: making the plan is most of a first
+// analysis of a length (4 of 5 ms for 65535 results, 17 of 22 ms for the
+// prime 65521; with the file, 0.4 and 6 ms). The file is read before the
+// first plan made after this call and written again, beside it and renamed
+// into place, whenever a plan adds to it. A missing, unreadable or foreign
+// file is ignored and a failed write changes nothing: the plan is made
+// anyway. An empty path (the default) keeps no file. Thread-safe.
+void keepPlansIn(std::string path);
+
+// Where a user's programs keep it: $XDG_CACHE_HOME/orvellin/fftw-wisdom, else
+// $HOME/.cache/orvellin/fftw-wisdom; empty when neither variable is set.
+std::string defaultPlanFile();
 
 // Computes spectra with FFTW (double precision: single is not enough for 24
 // bits). Transform plans and windows are made once per length and kept (up to

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstring>
 
+#include "analysis/spectrum.h"
 #include "app/application.h"
 
 namespace {
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    // The Analysis window's first block of a length plans its transform
+    // from the user's cache after the first run.
+    orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvellin"));
     orv::COrvellinApp app;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "analysis/spectrum.h"
 #include "cli/runner.h"
 #include "link/port_catalog.h"
 #include "link/qt_serial_device.h"
@@ -61,6 +62,9 @@ bool errorStreamIsTerminal() {
 
 int main(int argc, char** argv) {
     handleInterrupt();
+    // A run analyses one block: its transform's plan comes from the user's
+    // cache after the first run of a length.
+    orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
     const std::vector<std::string> args(argv + 1, argv + argc);
     // The real serial port needs the application object of its thread.
     QCoreApplication application(argc, argv);

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -178,6 +183,61 @@ private slots:
         QVERIFY(std::abs(window[0] - 5.910452e-8) < 1e-13);
         for (std::size_t n = 1; n < 500; ++n) {
             QVERIFY(std::abs(window[n] - window[1000 - n]) < 1e-15);
+        }
+    }
+
+    // The plan file: made (folder and all) once a plan adds to it, a file
+    // that is no plan file ignored and replaced, a place that cannot take
+    // one harmless; the spectrum the same in every case. Each row plans a
+    // length of its own, so that the planner learns something.
+    void keepsPlansInAFile_data() {
+        QTest::addColumn<QString>("place");  // under the row's folder
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("length");
+        QTest::newRow("no file yet") << "cache/orvellin/plans" << QByteArray() << true << 5003;
+        QTest::newRow("not a plan file")
+            << "plans" << QByteArray("(fftw-3.3 garbage\n\xff\x00") << true << 5009;
+        QTest::newRow("under a file") << "blocker/plans" << QByteArray() << false << 5011;
+    }
+    void keepsPlansInAFile() {
+        QFETCH(QString, place);
+        QFETCH(QByteArray, before);
+        QFETCH(bool, written);
+        QFETCH(int, length);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(place);
+        if (!before.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        QFile blocker(folder.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const auto codes = orv::test::toneBlock(static_cast<std::size_t>(length), 4e6, 101.3);
+        SpectrumAnalyser plain;
+        const Spectrum expected = plain.spectrum(codes);
+        keepPlansIn(path.toStdString());
+        SpectrumAnalyser kept;
+        const Spectrum spectrum = kept.spectrum(codes);
+        keepPlansIn({});
+        // Another plan may round differently, no more.
+        QCOMPARE(spectrum.power.size(), expected.power.size());
+        const double peak = *std::max_element(expected.power.begin(), expected.power.end());
+        for (std::size_t k = 0; k < expected.power.size(); ++k) {
+            QVERIFY(std::abs(spectrum.power[k] - expected.power[k]) <= 1e-12 * peak);
+        }
+
+        QFile file(path);
+        QCOMPARE(file.open(QIODevice::ReadOnly), written);
+        if (written) {
+            QVERIFY(file.readAll().startsWith("(fftw-3"));
+            // Nothing left beside it.
+            const QString name = QFileInfo(path).fileName();
+            QCOMPARE(QFileInfo(path).dir().entryList({name + "*"}, QDir::Files), QStringList{name});
         }
     }
 };
