@@ -13,6 +13,8 @@
 #include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "cli_fixture.h"
+#include "sim/analog_input.h"
+#include "sim/signal_source.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -483,6 +485,62 @@ private slots:
                  table.out.c_str());
         QVERIFY(table.out.find("\nTHD: -60.00 dBc\n") != std::string::npos);
         QVERIFY(table.out.find("\nData rate: 4096 SPS\n") != std::string::npos);
+    }
+
+    // The simulator's own test tone, collected and analysed as a user would
+    // (gain 1, 30000 SPS, buffer off at power-on): 50 Hz of 2.0 V peak with
+    // its 2nd and 3rd harmonics at -110 dBc and white noise of a known RMS,
+    // so SNR = (A^2 / 2) / sigma^2, THD = 2 x 10^(-110 / 10) (-106.99 dBc)
+    // and SINAD both together. 3000 results hold 5 cycles, too few for the
+    // spectrum to part the tone from DC: the fit alone measures it and a
+    // warning names the 9000 results that would do; at 9000 the spectrum
+    // does too. Tolerances: the noise of 3000 results is known to about
+    // 0.1 dB by chance, the harmonics in the spectrum's noise to about 1 dB.
+    void analyzeTheSimulatorsTone_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("3000 results, 5 cycles") << 3000;
+        QTest::newRow("9000 results, 15 cycles") << 9000;
+    }
+    void analyzeTheSimulatorsTone() {
+        QFETCH(int, count);
+        CliFixture cli;
+        const CliRun run = cli.run({"--json", "analyze", "-n", std::to_string(count)});
+        QCOMPARE(run.code, 0);
+        const QJsonObject json = run.json();
+        const auto near = [&json](const char* key, double expected, double tolerance) {
+            const double value = json[key].toDouble();
+            if (!json[key].isDouble() || std::abs(value - expected) > tolerance) {
+                qWarning("%s: %.4f, not %.4f", key, value, expected);
+                return false;
+            }
+            return true;
+        };
+        const double amplitude = 2.0;  // volts
+        const double noise = sim::SignalSource::noiseRms(1, 30000.0, false);
+        const double signal = amplitude * amplitude / 2.0;
+        const double harmonics = 2.0 * std::pow(amplitude * sim::kHarmonicLevel, 2) / 2.0;
+        const double snr = 10.0 * std::log10(signal / (noise * noise));
+        const double sinad = 10.0 * std::log10(signal / (noise * noise + harmonics));
+
+        // 2.0 V of the 5 V full scale, and the converter's small gain error.
+        QVERIFY(near("fundamental_hz", 50.0, 1e-3));
+        QVERIFY(near("fundamental_dbfs", 20.0 * std::log10(amplitude / 5.0), 0.05));
+        QVERIFY(near("sine_fit_hz", 50.0, 1e-4));
+        QVERIFY(near("sine_fit_amplitude_v", amplitude, 0.005));
+        QVERIFY(near("sine_fit_sinad_db", sinad, 0.5));
+        const QJsonArray warnings = json["warnings"].toArray();
+        if (count < 9000) {
+            QVERIFY(json["snr_db"].isNull() && json["sinad_db"].isNull() &&
+                    json["thd_db"].isNull());
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings[0].toString().contains("at least 9000 results at 30000 SPS"),
+                     qPrintable(warnings[0].toString()));
+        } else {
+            QVERIFY(warnings.isEmpty());
+            QVERIFY(near("snr_db", snr, 0.5));
+            QVERIFY(near("sinad_db", sinad, 0.5));
+            QVERIFY(near("thd_db", 10.0 * std::log10(harmonics / signal), 1.5));
+        }
     }
 
     // The flags win over what a capture records, each that differs with a
