@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes one reader with libFuzzer for the given number of seconds, 60 when
 # none is given, then reports:
-#   scripts/fuzz.sh [SECONDS] [profile|capture]
+#   scripts/fuzz.sh [SECONDS] [profile|capture|trend]
 # profile (the default): the profile reader and writer,
 # tests/fuzz/fuzz_profile.cpp; capture: the block-file readers and the
-# capture writer, tests/fuzz/fuzz_capture.cpp. Builds the fuzz target alone
+# capture writer, tests/fuzz/fuzz_capture.cpp; trend: the trend reader and
+# writer, tests/fuzz/fuzz_trend.cpp. Builds the fuzz target alone
 # with Clang into build-fuzz/ (the project still needs Qt to configure) and
 # runs it on a scratch copy of the target's committed corpus,
 # tests/fuzz/corpus/TARGET/, so the committed corpus changes only when you
@@ -22,16 +23,16 @@
 # A hand-written input is added by saving it in tests/fuzz/corpus/TARGET/;
 # so is a fixed finding, once it passes. Keep each corpus to a few dozen
 # small files: CTest replays every one of them in every build
-# (fuzz_profile_corpus, fuzz_capture_corpus).
+# (fuzz_profile_corpus, fuzz_capture_corpus, fuzz_trend_corpus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 target=${2:-profile}
 case "$target" in
-    profile | capture) ;;
+    profile | capture | trend) ;;
     *)
-        echo "usage: scripts/fuzz.sh [SECONDS] [profile|capture]" >&2
+        echo "usage: scripts/fuzz.sh [SECONDS] [profile|capture|trend]" >&2
         exit 2
         ;;
 esac

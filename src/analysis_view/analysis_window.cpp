@@ -303,8 +303,8 @@ void AnalysisWindow::saveCapture() {
     if (!path) {
         return;
     }
-    OutputFile file(*path);
-    if (!file.write(captureText(block_)) || !file.close()) {
+    WholeFile file(*path);
+    if (!file.write(captureText(block_)) || !file.commit()) {
         prompts_.message(this, file.error(), "Analysis", MessageIcon::Error);
     }
 }

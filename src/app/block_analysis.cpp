@@ -225,6 +225,9 @@ void BlockAnalysis::openTrend() {
         origin += QStringLiteral(", started ") + dateTimeText(*trend.info.created) +
                   QStringLiteral(" UTC");
     }
+    if (!reading.warning.empty()) {
+        origin += QStringLiteral("; ") + QString::fromStdString(reading.warning);
+    }
     catchUp();
     window_->showTrend(trend, origin);
     bringToFront();

@@ -64,7 +64,8 @@ public:
     // window's Trend tab, in front. A file that cannot be read is refused
     // with a message that says why (a broken line by its number), and the
     // window keeps what it showed; so is any while a repeat writes the
-    // trend in the tab. Needs no EVM.
+    // trend in the tab. A last row cut short is left out, and the caption
+    // over the trend says so. Needs no EVM.
     void openTrend();
 
     // The device panel a repeat collects with; null when there is none.

@@ -75,8 +75,9 @@ void COrvellinDlg::readVersion(const VersionResource* version) {
     if (ReadVersionInfo(version, versionInfo_) == 0) {
         title = orv::windowTitle(executableDisplayName(), versionInfo_);
         const VersionInfo& v = versionInfo_;
-        analysis_.setTool("orvellin " + std::to_string(v.major) + '.' + std::to_string(v.minor) +
-                          '.' + std::to_string(v.build) + '.' + std::to_string(v.revision));
+        tool_ = "orvellin " + std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' +
+                std::to_string(v.build) + '.' + std::to_string(v.revision);
+        analysis_.setTool(tool_);
         const QString path = QCoreApplication::applicationFilePath();
         if (!path.isEmpty() && path.size() < kPathBuffer - 1) {
             programFolder_ =
@@ -210,6 +211,7 @@ void COrvellinDlg::openNoiseTable() {
     if (!noiseTable_) {
         noiseTable_ = new NoiseTableWindow(link_, prompts_, panelData_.busy, this);
         noiseTable_->setObjectName(QStringLiteral("noiseTableWindow"));
+        noiseTable_->setTool(tool_);
     }
     noiseTable_->show();
     noiseTable_->raise();

@@ -89,6 +89,7 @@ private:
     Link& link_;
     Prompts& prompts_;
     VersionInfo versionInfo_;
+    std::string tool_;  // "orvellin 1.1.0.3", as saved files name their writer
     std::string programFolder_;
     PanelData panelData_;
     BlockAnalysis analysis_;

@@ -24,7 +24,7 @@ constexpr std::string_view kColumnHeader = "index,code,volts";
 constexpr std::int64_t kLowestCode = -8388608;
 constexpr std::int64_t kHighestCode = 8388607;
 constexpr std::int64_t kMostResults = 65535;
-constexpr std::string_view kCodeRange = "outside -8388608..8388607";
+constexpr std::string_view kCodeRange = "out of range -8388608..8388607";
 
 CaptureReading refusal(std::size_t line, const std::string& why) {
     return {std::nullopt, "line " + std::to_string(line) + ": " + why};
@@ -156,6 +156,9 @@ std::string captureText(const Capture& capture) {
 }
 
 CaptureReading readCapture(std::string_view text) {
+    if (std::optional<std::string> unreadable = unreadableText(text)) {
+        return {std::nullopt, std::move(*unreadable)};
+    }
     Lines lines(withoutByteOrderMark(text));
     const std::optional<std::string_view> first = lines.next();
     if (!first || trimmed(*first) != kCaptureFirstLine) {
@@ -179,13 +182,24 @@ CaptureReading readCapture(std::string_view text) {
     return {std::move(capture), {}};
 }
 
+// An empty line before the last result stands where a result should be:
+// "Save File" writes none, so one is a result lost. Empty lines after the
+// last result are an editor's.
 CaptureReading readTextFile(std::string_view text) {
+    if (std::optional<std::string> unreadable = unreadableText(text)) {
+        return {std::nullopt, std::move(*unreadable)};
+    }
     Lines lines(withoutByteOrderMark(text));
     Capture capture;
+    std::optional<std::size_t> emptyLine;
     while (const std::optional<std::string_view> line = lines.next()) {
         const std::string_view number = trimmed(*line);
         if (number.empty()) {
+            emptyLine = emptyLine.value_or(lines.number());
             continue;
+        }
+        if (emptyLine) {
+            return refusal(*emptyLine, "an empty line where a result should be");
         }
         const std::optional<std::int64_t> code = wholeNumber(number);
         if (!code) {

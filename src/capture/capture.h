@@ -65,8 +65,9 @@ void appendCaptureRow(std::string& rows, std::size_t index, std::int32_t code,
                       const analysis::Scale& scale);
 
 // A file read back, or why it could not be: `error` names the line
-// ("line 12: ..."). A file is either read whole or refused; nothing partial
-// is ever returned.
+// ("line 12: ..."), or says the file is UTF-16 (file_text::kUtf16Refusal)
+// or holds no results ("no results: ..."). A file is either read whole or
+// refused; nothing partial is ever returned.
 struct CaptureReading {
     std::optional<Capture> capture;
     std::string error;
@@ -83,6 +84,9 @@ struct CaptureReading {
 // away from the code's own volts are refused (a row cut short, or a header
 // edited without its rows). Missing keys take the defaults of CaptureInfo:
 // no time, tool, port or registers, gain 1, Vref 2.5 V, rate unknown.
+// Both readers refuse UTF-16 and line ends of CR alone, naming them
+// (file_text::unreadableText).
+//
 // Tolerated: CR LF line ends, a UTF-8 byte order mark, "#" lines in any
 // order and empty lines before the column header, empty lines after the
 // last row. Tool and port are read and written as one line: control
@@ -91,9 +95,11 @@ CaptureReading readCapture(std::string_view text);
 
 // Reads a text file of "Save File" (one result per line, right-aligned,
 // CR LF): the codes alone, with `info` left at its defaults for the caller
-// to fill in. Takes LF alone as well, blanks around each number and empty
-// lines; refuses a file without a number ("no results"), a line that is not
-// a whole number in -8388608..8388607, and more than 65535 results.
+// to fill in. Takes LF alone as well, blanks around each number, a UTF-8
+// byte order mark and empty lines after the last number; refuses a file
+// without a number ("no results"), an empty line before the last number
+// (where a result was lost), a line that is not a whole number in
+// -8388608..8388607, and more than 65535 results.
 CaptureReading readTextFile(std::string_view text);
 
 // Whether readBlockFile reads `text` as a capture (with settings of its

@@ -1,20 +1,213 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/data_files.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace orv {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // UTF-8 text as a path, so that Windows opens the file its wide name names.
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+fs::path pathOf(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string causeText(int cause) {
+    return cause != 0 ? std::generic_category().message(cause) : std::string("unknown error");
+}
+
+std::string failureText(const char* what, const std::string& path, const std::string& cause) {
+    return std::string(what) + " the file \"" + path + "\": " + cause + ".";
+}
+
+// --- The system's files, by descriptor ----------------------------------------
+
+#ifdef _WIN32
+constexpr int kCreateNew = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
+constexpr int kWriteInPlace = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+constexpr int kAppend = _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT;
+
+int openFile(const fs::path& path, int flags) {
+    return _wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+}
+long long writeSome(int descriptor, const char* bytes, std::size_t size) {
+    return _write(descriptor, bytes, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+bool syncFile(int descriptor) {
+    return _commit(descriptor) == 0;
+}
+bool closeFile(int descriptor) {
+    return _close(descriptor) == 0;
+}
+void syncFolder(const fs::path&) {}
+#else
+constexpr int kCreateNew = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr int kWriteInPlace = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+constexpr int kAppend = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+
+int openFile(const fs::path& path, int flags) {
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path.c_str(), flags, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+long long writeSome(int descriptor, const char* bytes, std::size_t size) {
+    return ::write(descriptor, bytes, std::min<std::size_t>(size, SSIZE_MAX));
+}
+bool syncFile(int descriptor) {
+    return ::fsync(descriptor) == 0;
+}
+// A descriptor is closed even when close fails; it is not tried again.
+bool closeFile(int descriptor) {
+    return ::close(descriptor) == 0 || errno == EINTR;
+}
+// The rename reaches the disk with its folder; a folder that cannot be
+// synchronised costs that certainty only.
+void syncFolder(const fs::path& folder) {
+    const int descriptor =
+        openFile(folder.empty() ? fs::path(".") : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+#endif
+
+// Writes every byte, resuming after a short write; false with errno set.
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        errno = 0;
+        const long long written = writeSome(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (errno == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// --- Where a file named `path` goes -------------------------------------------
+
+// The end of a chain of symbolic links, which need not exist.
+std::optional<fs::path> followLinks(fs::path path, std::error_code& error) {
+    constexpr int kMaxLinks = 40;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (status.type() == fs::file_type::none) {
+            return std::nullopt;
+        }
+        error.clear();
+        if (status.type() != fs::file_type::symlink) {
+            return path;
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            return std::nullopt;
+        }
+        path = path.parent_path() / target;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return std::nullopt;
+}
+
+// The file a WholeFile named `path` writes, and how; `refusal` says why
+// none can be written there.
+struct Destination {
+    fs::path file;
+    bool inPlace = false;                  // a device or a pipe
+    std::optional<fs::perms> permissions;  // an existing file's
+    std::string refusal;
+};
+
+Destination destinationOf(const std::string& path) {
+    Destination destination;
+    const auto refuse = [&](const char* what, const std::string& cause) {
+        destination.refusal = failureText(what, path, cause);
+        return destination;
+    };
+    std::error_code error;
+    const std::optional<fs::path> file =
+        path.empty() ? std::nullopt : followLinks(pathOf(path), error);
+    if (!file) {
+        return refuse("Cannot create", error ? error.message() : causeText(ENOENT));
+    }
+    destination.file = *file;
+    const fs::file_status status = fs::status(*file, error);
+    switch (status.type()) {
+        case fs::file_type::not_found:
+            if (file->filename().empty()) {
+                return refuse("Cannot create", causeText(ENOENT));
+            }
+            return destination;
+        case fs::file_type::none:
+            return refuse("Cannot create", error.message());
+        case fs::file_type::directory:
+            return refuse("Cannot create", causeText(EISDIR));
+        case fs::file_type::regular: {
+            // Asked by opening for append rather than from the permission
+            // bits, which do not bind every process (an administrator's).
+            errno = 0;
+            const int descriptor = openFile(*file, kAppend);
+            if (descriptor < 0) {
+                return refuse("Cannot write", causeText(errno));
+            }
+            closeFile(descriptor);
+            destination.permissions = status.permissions();
+            return destination;
+        }
+        default:
+            destination.inPlace = true;
+            return destination;
+    }
+}
+
+// A new file beside `file`, in its folder, under a name no file has:
+// ".run.csv.<time>-<n>.tmp". Its descriptor, or -1 with errno set.
+int createBeside(const fs::path& file, fs::path& temporary) {
+    static std::atomic<unsigned> counter{0};
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        fs::path name(".");
+        name += file.filename();
+        name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp";
+        temporary = file.parent_path() / name;
+        errno = 0;
+        const int descriptor = openFile(temporary, kCreateNew);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -103,47 +296,141 @@ FileReading readWholeFile(const std::string& path, std::size_t mostBytes) {
     return {std::move(bytes), {}};
 }
 
-// Without a buffer of its own the stream hands every write to the system
-// as it comes.
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-    stream_.rdbuf()->pubsetbuf(nullptr, 0);
-    errno = 0;
-    stream_.open(pathOf(path), std::ios::binary | std::ios::trunc);
-    if (!stream_.is_open()) {
-        fail("Cannot create");
+WholeFile::WholeFile(std::string path) : path_(std::move(path)) {
+    const Destination destination = destinationOf(path_);
+    if (!destination.refusal.empty()) {
+        error_ = destination.refusal;
+        return;
+    }
+    target_ = destination.file;
+    if (destination.inPlace) {
+        errno = 0;
+        descriptor_ = openFile(target_, kWriteInPlace);
+        if (descriptor_ < 0) {
+            fail("Cannot write", errno);
+        }
+        return;
+    }
+    descriptor_ = createBeside(target_, temporary_);
+    if (descriptor_ < 0) {
+        fail("Cannot create", errno);
+        temporary_.clear();
+        return;
+    }
+    if (destination.permissions) {
+        // Failing here costs the old permissions only, not the file.
+        std::error_code ignored;
+        fs::permissions(temporary_, *destination.permissions, fs::perm_options::replace, ignored);
     }
 }
 
-bool OutputFile::write(std::string_view bytes) {
-    if (!stream_.is_open()) {
+WholeFile::~WholeFile() {
+    discard();
+}
+
+bool WholeFile::write(std::string_view bytes) {
+    if (!isOpen()) {
         return false;
     }
-    errno = 0;
-    if (!stream_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        fail("Cannot write");
-        stream_.close();
+    if (!writeAll(descriptor_, bytes)) {
+        fail("Cannot write", errno);
+        discard();
         return false;
     }
     return true;
 }
 
-bool OutputFile::close() {
-    if (!stream_.is_open()) {
+bool WholeFile::commit() {
+    if (!isOpen()) {
         return false;
     }
+    const int descriptor = std::exchange(descriptor_, -1);
     errno = 0;
-    stream_.close();
-    if (stream_.fail()) {
-        fail("Cannot write");
+    if (temporary_.empty()) {
+        if (!closeFile(descriptor)) {
+            fail("Cannot write", errno);
+            return false;
+        }
+        return true;
+    }
+    const bool synced = syncFile(descriptor);
+    const int syncCause = errno;
+    errno = 0;
+    if (!closeFile(descriptor) || !synced) {
+        fail("Cannot write", synced ? errno : syncCause);
+        discard();
         return false;
     }
+    std::error_code error;
+    fs::rename(temporary_, target_, error);
+    if (error) {
+        error_ = failureText("Cannot write", path_, error.message());
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    syncFolder(target_.parent_path());
     return true;
 }
 
-void OutputFile::fail(const char* what) {
-    const std::string cause =
-        errno != 0 ? std::generic_category().message(errno) : std::string("unknown error");
-    error_ = std::string(what) + " the file \"" + path_ + "\": " + cause + ".";
+void WholeFile::discard() {
+    if (descriptor_ >= 0) {
+        closeFile(std::exchange(descriptor_, -1));
+    }
+    if (!temporary_.empty()) {
+        std::error_code ignored;
+        fs::remove(temporary_, ignored);
+        temporary_.clear();
+    }
+}
+
+void WholeFile::fail(const char* what, int cause) {
+    error_ = failureText(what, path_, causeText(cause));
+}
+
+std::optional<std::string> cannotWriteFile(const std::string& path) {
+    const Destination destination = destinationOf(path);
+    if (!destination.refusal.empty()) {
+        return destination.refusal;
+    }
+    if (destination.inPlace) {
+#ifndef _WIN32
+        if (::access(destination.file.c_str(), W_OK) != 0) {
+            return failureText("Cannot write", path, causeText(errno));
+        }
+#endif
+        return std::nullopt;
+    }
+    fs::path probe;
+    const int descriptor = createBeside(destination.file, probe);
+    if (descriptor < 0) {
+        return failureText("Cannot create", path, causeText(errno));
+    }
+    closeFile(descriptor);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return std::nullopt;
+}
+
+std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
+                                               const std::string& rawPath,
+                                               std::span<const std::uint8_t> items,
+                                               std::span<const std::int32_t> samples) {
+    WholeFile raw(rawPath);
+    if (!raw.write({reinterpret_cast<const char*>(items.data()), items.size()})) {
+        return DataFilesFailure{true, raw.error()};
+    }
+    WholeFile text(textPath);
+    if (!writeTextLines(samples, [&text](std::string_view piece) { return text.write(piece); })) {
+        return DataFilesFailure{false, text.error()};
+    }
+    if (!raw.commit()) {
+        return DataFilesFailure{true, raw.error()};
+    }
+    if (!text.commit()) {
+        return DataFilesFailure{false, text.error()};
+    }
+    return std::nullopt;
 }
 
 }  // namespace orv

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -54,25 +54,66 @@ struct FileReading {
 };
 FileReading readWholeFile(const std::string& path, std::size_t mostBytes);
 
-// A file created, or emptied if it exists, for binary writing. Each write
-// reaches the system as one write. When anything fails, `error()` names
-// the file and the cause.
-class OutputFile {
+// A file written whole or not at all: the bytes go to a new file beside
+// `path` (same folder), renamed over `path` by commit(); until then `path`
+// is untouched, and one discarded or destroyed uncommitted leaves nothing
+// behind. A symbolic link at `path` is followed to its target; an existing
+// file's permissions are kept. error() names the file and the system's cause.
+//
+// Refused from the start: `path` a folder, an existing file this process may
+// not write, a folder that takes no new file. A device or a pipe at `path`
+// (/dev/null, /dev/stdout) has no file to replace and is written in place.
+// commit() hands the bytes to the disk before the rename, so that a crash
+// leaves the old file or the new one, never an empty one. A failed write
+// discards at once.
+class WholeFile {
 public:
-    explicit OutputFile(const std::string& path);
+    explicit WholeFile(std::string path);
+    ~WholeFile();  // discards when not committed
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
 
-    bool isOpen() const { return stream_.is_open(); }
+    bool isOpen() const { return descriptor_ >= 0; }
     bool write(std::string_view bytes);
-    // Closes the file; false when what was written did not all reach it.
-    bool close();
+    bool commit();  // false: `path` as it was, nothing left beside it
+    void discard();
+    // "Cannot write the file \"/data/run.csv\": No space left on device."
     const std::string& error() const { return error_; }
 
 private:
-    void fail(const char* what);
+    void fail(const char* what, int cause);
 
     std::string path_;
     std::string error_;
-    std::ofstream stream_;
+    std::filesystem::path target_;     // where the links at `path` end
+    std::filesystem::path temporary_;  // beside it; empty when written in place
+    int descriptor_ = -1;
 };
+
+// Why no file can be made at `path` now (its folder missing or not taking a
+// new file, `path` a folder, an existing file this process may not write,
+// ...), naming the file and the cause as WholeFile would; nothing when one
+// can. Makes and removes a probe file beside it; a device or a pipe is asked
+// whether it may be written, never opened, so nothing is sent anywhere.
+std::optional<std::string> cannotWriteFile(const std::string& path);
+
+// A block's text file and raw file as "Save File" writes them, both whole
+// or neither changed: both are written beside their names, the raw file
+// first, and only then take their names. Only a rename refused between the
+// two (which a folder that has just taken both new files hardly does) could
+// leave the raw file replaced alone.
+struct DataFilesFailure {
+    bool rawFile = false;  // the raw file failed, else the text file
+    std::string error;     // names the file and the cause
+    // What "Save File" says after the error, captioned kDataFilesCaption.
+    std::string_view message() const {
+        return rawFile ? "Save ADC Raw Data Failed !" : "Save ADC Data Failed !";
+    }
+};
+inline constexpr const char* kDataFilesCaption = "Error occured !";
+std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
+                                               const std::string& rawPath,
+                                               std::span<const std::uint8_t> items,
+                                               std::span<const std::int32_t> samples);
 
 }  // namespace orv

@@ -23,6 +23,44 @@ bool isControl(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// The length of the well-formed UTF-8 sequence at `at`: 1 for ASCII, 2 to 4
+// for the others, 0 for a byte that starts none (a stray continuation byte,
+// an overlong form, a surrogate, a sequence cut short).
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t size = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t k = 2; k < size; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xBF) {
+            return 0;
+        }
+    }
+    return size;
+}
+
 std::optional<int> hexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -64,6 +102,39 @@ std::string_view withoutByteOrderMark(std::string_view text) {
     return text;
 }
 
+bool isUtf16(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        return true;
+    }
+    constexpr std::size_t kLookedAt = 32;
+    const std::size_t pairs = std::min(text.size(), kLookedAt) / 2;
+    for (const std::size_t nul : {std::size_t{0}, std::size_t{1}}) {
+        bool everyPair = pairs > 0;
+        for (std::size_t k = 0; k < pairs && everyPair; ++k) {
+            everyPair = text[2 * k + nul] == '\0' && text[2 * k + 1 - nul] != '\0';
+        }
+        if (everyPair) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> unreadableText(std::string_view text) {
+    if (isUtf16(text)) {
+        return std::string(kUtf16Refusal);
+    }
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        if (cr + 1 == text.size() || text[cr + 1] != '\n') {
+            const auto line = 1 + std::count(text.begin(), text.begin() + cr, '\n');
+            return "line " + std::to_string(line) +
+                   ": line ends of CR alone: save the file with LF or CR LF line ends";
+        }
+    }
+    return std::nullopt;
+}
+
 std::string oneLine(std::string_view text) {
     std::string line(text);
     for (char& c : line) {
@@ -76,17 +147,25 @@ std::string oneLine(std::string_view text) {
 
 std::string quoted(std::string_view text) {
     constexpr std::size_t kShown = 40;
-    std::size_t shown = std::min(text.size(), kShown);
-    if (shown < text.size()) {
-        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
-            --shown;
+    std::string out = "\"";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t size = utf8SequenceAt(text, at);
+        if (at + std::max<std::size_t>(size, 1) > kShown) {
+            break;
+        }
+        if (size == 0) {
+            out += '?';
+            ++at;
+        } else if (size == 1) {
+            out += isControl(text[at]) ? '?' : text[at];
+            ++at;
+        } else {
+            out += text.substr(at, size);
+            at += size;
         }
     }
-    std::string out = "\"";
-    for (const char c : text.substr(0, shown)) {
-        out += isControl(c) ? '?' : c;
-    }
-    if (shown < text.size()) {
+    if (at < text.size()) {
         out += "...";
     }
     return out + '"';
@@ -117,6 +196,13 @@ std::optional<double> finiteNumber(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+bool beyondDoubles(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return !text.empty() && result.ptr == end && result.ec == std::errc::result_out_of_range;
 }
 
 std::optional<LocalTime> parseUtc(std::string_view text) {

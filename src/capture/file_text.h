@@ -16,8 +16,23 @@ namespace orv::file_text {
 // Without blanks (spaces, tabs) at either end.
 std::string_view trimmed(std::string_view text);
 
-// Without a leading UTF-8 byte order mark.
+// Without a leading UTF-8 byte order mark, which the readers skip: the text
+// after it is what the file says.
 std::string_view withoutByteOrderMark(std::string_view text);
+
+// What the readers say of a file in UTF-16, which none of them reads.
+inline constexpr std::string_view kUtf16Refusal = "UTF-16 text is not read: save it as UTF-8";
+
+// Whether `text` is UTF-16: it starts with a UTF-16 byte order mark (FF FE
+// or FE FF), or its first characters (up to 16) are each a byte and a NUL,
+// the NUL on the same side every time, as UTF-16 without the mark writes
+// ASCII. Text in UTF-8 holds no NUL at all.
+bool isUtf16(std::string_view text);
+
+// Why `text` cannot be read as lines at all, or nothing: UTF-16
+// (kUtf16Refusal), or a line ended by a CR alone ("line 3: line ends of CR
+// alone: ..."), which Lines would not end there.
+std::optional<std::string> unreadableText(std::string_view text);
 
 // A free text as one line of a header: control characters (line breaks
 // among them) become spaces, blanks at either end go. Writing and reading
@@ -25,7 +40,8 @@ std::string_view withoutByteOrderMark(std::string_view text);
 std::string oneLine(std::string_view text);
 
 // Text from a file quoted in a message: at most 40 bytes, cut between
-// UTF-8 sequences, control characters shown as '?'.
+// UTF-8 sequences, control characters and bytes that are not UTF-8 (a
+// binary file's) shown as '?'.
 std::string quoted(std::string_view text);
 
 // A whole number: digits with an optional leading minus, nothing else. One
@@ -35,6 +51,10 @@ std::optional<std::int64_t> wholeNumber(std::string_view text);
 
 // A finite decimal number, fixed or scientific.
 std::optional<double> finiteNumber(std::string_view text);
+
+// Whether `text` is a decimal number that no double holds (1e999, 1e-999),
+// which finiteNumber refuses: out of range rather than not a number.
+bool beyondDoubles(std::string_view text);
 
 // "2026-12-11T12:00:00Z" exactly; a second of 60 is a leap second.
 std::optional<LocalTime> parseUtc(std::string_view text);

@@ -67,7 +67,14 @@ std::optional<std::string> readGain(std::string_view value, SettingsHeader& head
 // be numbers.
 std::optional<std::string> readVref(std::string_view value, SettingsHeader& header) {
     const std::optional<double> vref = finiteNumber(value);
-    if (!vref || *vref <= 0.0 || !std::isfinite(2.0 * *vref)) {
+    if (beyondDoubles(value)) {
+        return "vref_v " + quoted(value) + " is out of range of the numbers read";
+    }
+    if (vref && *vref > 0.0 && !std::isfinite(2.0 * *vref)) {
+        return "vref_v " + quoted(value) +
+               " is out of range: the volts of the largest codes would not be numbers";
+    }
+    if (!vref || *vref <= 0.0) {
         return "vref_v " + quoted(value) + " is not a positive number of volts";
     }
     header.info.scale.vref = *vref;
@@ -79,6 +86,9 @@ std::optional<std::string> readRate(std::string_view value, SettingsHeader& head
         return std::nullopt;
     }
     const std::optional<double> rate = finiteNumber(value);
+    if (beyondDoubles(value)) {
+        return "rate_sps " + quoted(value) + " is out of range of the numbers read";
+    }
     if (!rate || *rate <= 0.0) {
         return "rate_sps " + quoted(value) + " is not a positive number of samples per second";
     }
@@ -88,8 +98,11 @@ std::optional<std::string> readRate(std::string_view value, SettingsHeader& head
 
 std::optional<std::string> readCount(std::string_view value, SettingsHeader& header) {
     const std::optional<std::int64_t> count = wholeNumber(value);
-    if (!count || *count < 1 || *count > kMostResults) {
+    if (!count) {
         return "count " + quoted(value) + " is not a whole number from 1 to 65535";
+    }
+    if (*count < 1 || *count > kMostResults) {
+        return "count " + quoted(value) + " is out of range 1 to 65535";
     }
     header.count = static_cast<std::size_t>(*count);
     return std::nullopt;
@@ -161,14 +174,13 @@ std::optional<std::string> readSettingsLines(Lines& lines, std::string_view colu
                                          std::string(columnHeader) + "\"");
 }
 
-namespace {
-
-void appendKey(std::string& text, std::string_view name, std::string_view value) {
-    text += "# ";
-    text += name;
-    text += ": ";
-    text += value;
-    text += '\n';
+std::string keyLine(std::string_view name, std::string_view value) {
+    std::string line = "# ";
+    line += name;
+    line += ": ";
+    line += oneLine(value);
+    line += '\n';
+    return line;
 }
 
 std::string registersText(const std::array<std::uint8_t, 11>& registers) {
@@ -184,19 +196,17 @@ std::string registersText(const std::array<std::uint8_t, 11>& registers) {
     return text;
 }
 
-}  // namespace
-
 std::string settingsLines(const CaptureInfo& info, std::size_t count) {
     std::string text;
-    appendKey(text, "created", info.created ? utcText(*info.created) : std::string());
-    appendKey(text, "tool", oneLine(info.tool));
-    appendKey(text, "port", oneLine(info.port));
-    appendKey(text, "registers", info.registers ? registersText(*info.registers) : std::string());
-    appendKey(text, "gain", std::to_string(info.scale.gain));
-    appendKey(text, "vref_v", analysis::shortestText(info.scale.vref));
-    appendKey(text, "rate_sps",
-              info.scale.rateHz ? analysis::shortestText(*info.scale.rateHz) : std::string());
-    appendKey(text, "count", std::to_string(count));
+    text += keyLine("created", info.created ? utcText(*info.created) : std::string());
+    text += keyLine("tool", info.tool);
+    text += keyLine("port", info.port);
+    text += keyLine("registers", info.registers ? registersText(*info.registers) : std::string());
+    text += keyLine("gain", std::to_string(info.scale.gain));
+    text += keyLine("vref_v", analysis::shortestText(info.scale.vref));
+    text += keyLine("rate_sps",
+                    info.scale.rateHz ? analysis::shortestText(*info.scale.rateHz) : std::string());
+    text += keyLine("count", std::to_string(count));
     return text;
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,12 @@ namespace orv {
 
 // The lines, in that order, each with its LF.
 std::string settingsLines(const CaptureInfo& info, std::size_t count);
+
+// One such line, "# name: value" with its LF, the value on one line; for
+// the headers of other files (a noise table's).
+std::string keyLine(std::string_view name, std::string_view value);
+// The register image as the lines write it: "30 01 20 F0 E1 00 00 00 3E 5A 45".
+std::string registersText(const std::array<std::uint8_t, 11>& registers);
 
 struct SettingsHeader {
     CaptureInfo info;

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "characterise/long_run.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "capture/data_files.h"
 #include "converter/collect.h"
@@ -25,17 +30,43 @@ private:
     LongRunView& view_;
 };
 
-// The block as a capture in the keep folder, its own start its creation.
+// UTF-8 text as a path, so that Windows finds the file its wide name names.
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The block as a capture in the keep folder, its own start its creation:
+// whole, or no file at all.
 bool keepBlock(const std::string& path, const CaptureInfo& info, UtcMillis start,
                std::span<const std::int32_t> codes, std::string& error) {
     Capture capture{info, {codes.begin(), codes.end()}};
     capture.info.created = calendarOf(start);
-    OutputFile file(path);
-    if (!file.write(captureText(capture)) || !file.close()) {
+    WholeFile file(path);
+    if (!file.write(captureText(capture)) || !file.commit()) {
         error = file.error();
         return false;
     }
     return true;
+}
+
+// The number of a kept block's file name, "block-000041.csv" 41.
+std::optional<std::size_t> keptNumberOf(std::string_view name) {
+    constexpr std::string_view kStart = "block-";
+    constexpr std::string_view kEnd = ".csv";
+    constexpr std::size_t kLeastDigits = 6;
+    if (name.size() < kStart.size() + kLeastDigits + kEnd.size() || !name.starts_with(kStart) ||
+        !name.ends_with(kEnd)) {
+        return std::nullopt;
+    }
+    const std::string_view digits =
+        name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    std::size_t number = 0;
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (failure != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 bool timeIsUp(const LongRunPlan& plan, const Clock& clock, Clock::TimePoint started) {
@@ -53,6 +84,17 @@ std::string keptBlockPath(const std::string& folder, std::size_t blockNumber) {
     return folder + (separated ? "" : "/") + name.data();
 }
 
+std::size_t lastKeptBlock(const std::string& folder) {
+    std::size_t last = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(pathOf(folder), error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::u8string name = entry->path().filename().u8string();
+        last = std::max(last, keptNumberOf(std::string(name.begin(), name.end())).value_or(0));
+    }
+    return last;
+}
+
 LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const LongRunPlan& plan,
                           const CaptureInfo& info, TrendWriter& trend, LongRunView& view) {
     Clock& clock = link.clock();
@@ -62,6 +104,8 @@ LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const
     RawBlock items(kItemSize * static_cast<std::size_t>(plan.count));
     SampleList codes;
     BlockCollection collection(view);
+    const bool keeping = !plan.keepFolder.empty();
+    const std::size_t keptBefore = keeping ? lastKeptBlock(plan.keepFolder) : 0;
     LongRunOutcome outcome;
     while (!(plan.blocks && outcome.blocks >= *plan.blocks) && !timeIsUp(plan, clock, started)) {
         const std::size_t number = outcome.blocks + 1;
@@ -78,19 +122,23 @@ LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const
         }
         BuildSampleList(items, plan.count, codes);
         const TrendRow row = trendRowOf(start, codes, info.scale);
+        const std::string kept = keeping ? keptBlockPath(plan.keepFolder, keptBefore + number) : "";
+        std::string error;
+        if (keeping && !keepBlock(kept, info, start, codes, error)) {
+            prompts.message(owner, error, "Error", MessageIcon::Error);
+            outcome.end = LongRunEnd::FileFailed;
+            return outcome;
+        }
         if (!trend.append(row)) {
+            if (keeping) {
+                std::error_code ignored;
+                std::filesystem::remove(pathOf(kept), ignored);
+            }
             prompts.message(owner, trend.error(), "Error", MessageIcon::Error);
             outcome.end = LongRunEnd::FileFailed;
             return outcome;
         }
         ++outcome.blocks;
-        std::string error;
-        if (!plan.keepFolder.empty() &&
-            !keepBlock(keptBlockPath(plan.keepFolder, number), info, start, codes, error)) {
-            prompts.message(owner, error, "Error", MessageIcon::Error);
-            outcome.end = LongRunEnd::FileFailed;
-            return outcome;
-        }
         view.blockDone(number, row);
     }
     outcome.end = LongRunEnd::Finished;

@@ -32,6 +32,11 @@ struct LongRunPlan {
 // The file a kept block goes to, in `folder`: "block-000001.csv" for the
 // first block.
 std::string keptBlockPath(const std::string& folder, std::size_t blockNumber);
+// The highest number of a kept block's name in `folder` (of a file or
+// anything else: the name is taken), "block-000041.csv" 41; 0 when there is
+// none or no such folder. A run keeping its blocks there numbers them on
+// from it.
+std::size_t lastKeptBlock(const std::string& folder);
 
 class LongRunView {
 public:
@@ -56,14 +61,16 @@ enum class LongRunEnd {
 
 struct LongRunOutcome {
     LongRunEnd end = LongRunEnd::Finished;
-    std::size_t blocks = 0;  // rows written
+    std::size_t blocks = 0;  // rows written (and blocks kept)
 };
 
 // Runs `plan` over an EVM found and a trend file `trend` already created
-// with its header (trendHeader of `info`); `info` is what every kept block
-// records, with its own start. A row is written the moment its block is
-// measured. A file failure is reported to `prompts` ("Error") with the
-// file's name and the cause.
+// with its header (trendHeader of `info`) or joined; `info` is what every
+// kept block records, with its own start. The moment a block is measured it
+// is kept, whole or not at all, then its row written; a block counts once
+// both are, and a kept block whose row failed is removed again, so that the
+// trend and the folder agree. A file failure is reported to `prompts`
+// ("Error") with the file's name and the cause.
 LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const LongRunPlan& plan,
                           const CaptureInfo& info, TrendWriter& trend, LongRunView& view);
 

@@ -222,11 +222,14 @@ NoiseCell noiseCellOf(int gain, double rateSps, double vref, std::span<const std
 SweepOutcome runNoiseTable(Link& link, Prompts& prompts, PromptOwner owner, const SweepPlan& plan,
                            SweepView& view) {
     SweepOutcome outcome;
+    outcome.origin.created = link.clock().utcTime();
+    outcome.origin.port = link.portName(link.state().portNumber);
     RegisterImage found{};
     if (!readRegisters(link, prompts, owner, found)) {
         outcome.end = SweepEnd::Failed;
         return outcome;
     }
+    outcome.origin.registers = found;
     const std::vector<SweepCell> cells = cellsOf(plan);
     double secondsLeft = sweepFloorSeconds(plan);
     RawBlock items;  // one cell's at a time, reused

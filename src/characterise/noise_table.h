@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "analysis/scale.h"
+#include "converter/registers.h"
 #include "converter/samples.h"
+#include "seams/clock.h"
 #include "seams/prompts.h"
 
 namespace orv {
@@ -131,8 +133,20 @@ enum class SweepEnd {
     Failed,    // the EVM failed; its message was given
 };
 
+// Where and how a run started, for the "#" lines atop a table's files
+// (table_text.h): the run's start in UTC, the port's name and the registers
+// as the run found them (their MUX the input measured), none when they
+// could not be read. The tool is the caller's to name.
+struct TableOrigin {
+    std::optional<LocalTime> created;
+    std::string tool;  // "orvellin 1.1.0.3"
+    std::string port;
+    std::optional<RegisterImage> registers;
+};
+
 struct SweepOutcome {
     SweepEnd end = SweepEnd::Finished;
+    TableOrigin origin;
     std::vector<NoiseCell> cells;  // measured, in run order
     // Whether the registers the run changed were written back as found:
     // ADCON and DRATE, and OFC0 to FSC2 when it calibrated. False also when
@@ -143,7 +157,8 @@ struct SweepOutcome {
     bool changedRegisters = false;
 };
 
-// Runs `plan`, which planError accepts. Reads the eleven registers first;
+// Runs `plan`, which planError accepts. Reads the eleven registers first
+// (the outcome's origin keeps them, with the start and the port);
 // then for each cell writes ADCON (its gain bits only, the rest as found)
 // and DRATE, runs the self calibration when asked (CMD_SELF_CAL; a reply
 // that is missing or wrong fails the run with "Self calibration failed !"),

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "analysis/number_text.h"
+#include "capture/capture.h"
+#include "capture/settings_header.h"
 
 namespace orv::characterise {
 
@@ -87,6 +89,29 @@ std::string cellsCsv(std::span<const NoiseCell> cells) {
                 std::to_string(cell.overRangeCount) + '\n';
     }
     return text;
+}
+
+std::string tableHeader(const TableOrigin& origin, const SweepPlan& plan) {
+    std::string text(kTableFirstLine);
+    text += '\n';
+    text += keyLine("created", origin.created ? utcText(*origin.created) : std::string());
+    text += keyLine("tool", origin.tool);
+    text += keyLine("port", origin.port);
+    text +=
+        keyLine("registers", origin.registers ? registersText(*origin.registers) : std::string());
+    text += keyLine("vref_v", analysis::shortestText(plan.vref));
+    text += keyLine("count", std::to_string(plan.count));
+    text += keyLine("calibration", plan.calibrate ? "on" : "off");
+    return text;
+}
+
+std::string cellsCsvFile(const TableOrigin& origin, const SweepPlan& plan,
+                         std::span<const NoiseCell> cells) {
+    return tableHeader(origin, plan) + cellsCsv(cells);
+}
+
+std::string markdownHeader(const TableOrigin& origin, const SweepPlan& plan) {
+    return "```\n" + tableHeader(origin, plan) + "```\n\n";
 }
 
 const NoiseCell* findCell(std::span<const NoiseCell> cells, int gain, double rateSps) {

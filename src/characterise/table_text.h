@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "characterise/noise_table.h"
 
@@ -35,6 +36,37 @@ std::optional<double> figureValue(const NoiseCell& cell, TableFigure figure);
 // double. The resolutions of a cell with any result over range are empty.
 // LF line ends.
 std::string cellsCsv(std::span<const NoiseCell> cells);
+
+// What a table's files say first, of where and how it was measured: "#"
+// lines as a capture's (capture/settings_header.h), under their own first
+// line:
+//
+//   # Orvellin noise table 1
+//   # created: 2026-12-11T12:00:00Z
+//   # tool: orvellin 1.1.0.3
+//   # port: /dev/ttyUSB0
+//   # registers: 30 01 20 F0 E1 00 00 00 3E 5A 45
+//   # vref_v: 2.5
+//   # count: 256
+//   # calibration: on
+//
+// `created`, `port` and `registers` are the origin's (registers as found,
+// before the run changed gain and rate: their MUX the input measured; empty
+// when unknown), `count` the results each cell measured, `calibration` "on"
+// when each cell was self-calibrated first, else "off". Each cell's gain and
+// rate are its own row's. LF line ends.
+inline constexpr std::string_view kTableFirstLine = "# Orvellin noise table 1";
+std::string tableHeader(const TableOrigin& origin, const SweepPlan& plan);
+
+// The CSV file: tableHeader, then cellsCsv. pandas reads it with
+// read_csv(path, comment="#").
+std::string cellsCsvFile(const TableOrigin& origin, const SweepPlan& plan,
+                         std::span<const NoiseCell> cells);
+
+// What a Markdown file of the table starts with: the same lines as a fenced
+// block, which Markdown shows as they are rather than as headings, then an
+// empty line.
+std::string markdownHeader(const TableOrigin& origin, const SweepPlan& plan);
 
 // A Markdown table, datasheet style: one row per data rate of `plan`, one
 // column per gain, the figureText of each cell measured, empty where none

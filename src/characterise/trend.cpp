@@ -6,6 +6,7 @@
 
 #include "analysis/noise.h"
 #include "analysis/number_text.h"
+#include "analysis/scale.h"
 #include "capture/file_text.h"
 #include "capture/settings_header.h"
 
@@ -19,8 +20,17 @@ using namespace file_text;
 constexpr double kMicro = 1e6;
 constexpr std::size_t kColumns = 5;
 
+constexpr std::string_view kJoinKey = "# appended: ";
+// STATUS bit 0, data ready: the converter sets and clears it by itself.
+constexpr std::uint8_t kStatusDataReady = 0x01;
+
 TrendReading refusal(std::size_t line, const std::string& why) {
-    return {std::nullopt, "line " + std::to_string(line) + ": " + why};
+    return {std::nullopt, "line " + std::to_string(line) + ": " + why, {}};
+}
+
+// Where a reading's complaint is: a line, or the end of a trend read in part.
+std::string placeOf(bool numbered, const file_text::Lines& lines) {
+    return numbered ? "line " + std::to_string(lines.number()) : std::string("near the end");
 }
 
 // "2026-12-11T12:00:00.250Z", or the same without the milliseconds.
@@ -89,28 +99,28 @@ UtcMillis utcMillisOf(const LocalTime& utc) {
     const sys_days date{year{utc.year} / month{static_cast<unsigned>(utc.month)} /
                         day{static_cast<unsigned>(utc.day)}};
     return time_point_cast<milliseconds>(date + hours{utc.hour} + minutes{utc.minute} +
-                                         seconds{utc.second});
+                                         seconds{utc.second} + milliseconds{utc.millisecond});
 }
 
 LocalTime calendarOf(UtcMillis time) {
     const sys_days midnight = floor<days>(time);
     const year_month_day date{midnight};
-    const hh_mm_ss clock{floor<seconds>(time) - midnight};
+    const hh_mm_ss clock{time - midnight};
     return {static_cast<int>(date.year()),
             static_cast<int>(static_cast<unsigned>(date.month())),
             static_cast<int>(static_cast<unsigned>(date.day())),
             static_cast<int>(clock.hours().count()),
             static_cast<int>(clock.minutes().count()),
-            static_cast<int>(clock.seconds().count())};
+            static_cast<int>(clock.seconds().count()),
+            static_cast<int>(clock.subseconds().count())};
 }
 
 std::string utcMillisText(UtcMillis time) {
     const LocalTime fields = calendarOf(time);
-    const auto millis = (time - floor<seconds>(time)).count();
     std::array<char, 96> text{};
     std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", fields.year,
                   fields.month, fields.day, fields.hour, fields.minute, fields.second,
-                  static_cast<int>(millis));
+                  fields.millisecond);
     return text.data();
 }
 
@@ -153,6 +163,54 @@ std::string trendRowText(const TrendRow& row) {
            analysis::shortestText(row.maxV) + '\n';
 }
 
+std::string trendJoinLine(UtcMillis start) {
+    return std::string(kJoinKey) + utcMillisText(start) + '\n';
+}
+
+namespace {
+
+// The rows from `lines` on into `trend`, `text` being what `lines` reads;
+// `numbered` when the line numbers are the file's.
+TrendReading readRows(std::string_view text, Lines& lines, Trend trend, bool numbered) {
+    const bool lastLineEnded = text.empty() || text.ends_with('\n');
+    std::string warning;
+    while (const std::optional<std::string_view> line = lines.next()) {
+        const std::string_view content = trimmed(*line);
+        if (content.empty() || content.starts_with('#')) {
+            continue;
+        }
+        if (Lines rest = lines; !lastLineEnded && !rest.next()) {
+            warning = placeOf(numbered, lines) +
+                      ": the last row was cut short (it has no line end) and is left out";
+            break;
+        }
+        TrendRow row;
+        if (const std::optional<std::string> why = readRow(*line, row)) {
+            return {std::nullopt, placeOf(numbered, lines) + ": " + *why, {}};
+        }
+        if (!trend.rows.empty() && row.start < trend.rows.back().start) {
+            return {std::nullopt,
+                    placeOf(numbered, lines) + ": start_utc " + utcMillisText(row.start) +
+                        " is before the row above it",
+                    {}};
+        }
+        trend.rows.push_back(row);
+    }
+    return {std::move(trend), {}, std::move(warning)};
+}
+
+std::string registerText(std::uint8_t value) {
+    std::array<char, 4> text{};
+    std::snprintf(text.data(), text.size(), "%02X", static_cast<unsigned>(value));
+    return text.data();
+}
+
+std::string rateText(const std::optional<double>& rate) {
+    return rate ? analysis::shortestText(*rate) : std::string("unknown");
+}
+
+}  // namespace
+
 TrendReading readTrend(std::string_view text) {
     text = withoutByteOrderMark(text);
     Lines lines(text);
@@ -164,29 +222,48 @@ TrendReading readTrend(std::string_view text) {
     SettingsHeader header;
     if (const std::optional<std::string> refused =
             readSettingsLines(lines, kTrendColumns, header)) {
-        return {std::nullopt, *refused};
+        return {std::nullopt, *refused, {}};
     }
-    Trend trend{std::move(header.info), *header.count, {}};
-    const bool lastLineEnded = text.ends_with('\n');
-    while (const std::optional<std::string_view> line = lines.next()) {
-        if (trimmed(*line).empty()) {
-            continue;
+    return readRows(text, lines, Trend{std::move(header.info), *header.count, {}}, true);
+}
+
+TrendReading readTrendRows(std::string_view text) {
+    Lines lines(text);
+    return readRows(text, lines, Trend{}, false);
+}
+
+std::vector<std::string> settingsDiffering(const Trend& trend, std::size_t count, double vref,
+                                           const std::optional<RegisterImage>& registers) {
+    std::vector<std::string> differing;
+    const auto differs = [&differing](const std::string& name, const std::string& there,
+                                      const std::string& now) {
+        if (there != now) {
+            differing.push_back(name + ' ' + there + " there, " + now + " now");
         }
-        TrendRow row;
-        if (const std::optional<std::string> why = readRow(*line, row)) {
-            Lines rest = lines;
-            if (!lastLineEnded && !rest.next()) {
-                break;  // the row a crash cut short
-            }
-            return refusal(lines.number(), *why);
-        }
-        if (!trend.rows.empty() && row.start < trend.rows.back().start) {
-            return refusal(lines.number(),
-                           "start_utc " + utcMillisText(row.start) + " is before the row above it");
-        }
-        trend.rows.push_back(row);
+    };
+    const analysis::Scale& was = trend.info.scale;
+    differs("count", std::to_string(trend.count), std::to_string(count));
+    differs("vref_v", analysis::shortestText(was.vref), analysis::shortestText(vref));
+    if (!registers) {
+        return differing;
     }
-    return {std::move(trend), {}};
+    const analysis::Scale is = analysis::scaleOf((*registers)[ADCON], (*registers)[DRATE], vref);
+    differs("gain", std::to_string(was.gain), std::to_string(is.gain));
+    differs("rate_sps", rateText(was.rateHz), rateText(is.rateHz));
+    if (!trend.info.registers) {
+        differing.push_back("registers not recorded there");
+        return differing;
+    }
+    for (const RegisterAddress address : {STATUS, MUX, ADCON, DRATE}) {
+        const auto mask = static_cast<std::uint8_t>(address == STATUS ? ~kStatusDataReady : 0xFF);
+        const std::uint8_t there = (*trend.info.registers)[address];
+        const std::uint8_t now = (*registers)[address];
+        if ((there & mask) != (now & mask)) {
+            differing.push_back(std::string(kRegisterNames[address]) + ' ' + registerText(there) +
+                                " there, " + registerText(now) + " now");
+        }
+    }
+    return differing;
 }
 
 }  // namespace orv::characterise

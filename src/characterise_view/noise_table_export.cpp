@@ -30,13 +30,15 @@ std::string NoiseTableWindow::markdown() const {
     return characterise::markdownTable(shownPlan_, cells_, figure());
 }
 
+// The files say first where and how the table was measured; the clipboard
+// gets the table alone.
 void NoiseTableWindow::exportCsv() {
     exportText({.kind = FileRequest::Kind::Save,
                 .initialPath = exportFolder_ + "noise-table.csv",
                 .filters = {{"CSV file (*.csv)", "*.csv"}},
                 .defaultExtension = "csv",
                 .confirmOverwrite = true},
-               characterise::cellsCsv(cells_));
+               characterise::cellsCsvFile(origin_, shownPlan_, cells_));
 }
 
 void NoiseTableWindow::exportMarkdown() {
@@ -45,7 +47,7 @@ void NoiseTableWindow::exportMarkdown() {
                 .filters = {{"Markdown file (*.md)", "*.md"}},
                 .defaultExtension = "md",
                 .confirmOverwrite = true},
-               markdown());
+               characterise::markdownHeader(origin_, shownPlan_) + markdown());
 }
 
 void NoiseTableWindow::copyTable() {
@@ -54,8 +56,9 @@ void NoiseTableWindow::copyTable() {
     }
 }
 
-// The next export is proposed in the folder of this one. A file that cannot
-// be written is named in an error message with the system's reason.
+// The next export is proposed in the folder of this one. A file is written
+// whole or not at all; one that cannot be is named in an error message with
+// the system's reason, and an old file of its name stays as it was.
 void NoiseTableWindow::exportText(const FileRequest& request, const std::string& text) {
     if (cells_.empty() || running_) {
         return;
@@ -65,8 +68,8 @@ void NoiseTableWindow::exportText(const FileRequest& request, const std::string&
         return;
     }
     exportFolder_ = folderOf(*path).value_or(std::string());
-    OutputFile file(*path);
-    if (!file.write(text) || !file.close()) {
+    WholeFile file(*path);
+    if (!file.write(text) || !file.commit()) {
         prompts_.message(this, file.error(), kCaption, MessageIcon::Error);
     }
 }

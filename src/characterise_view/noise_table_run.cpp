@@ -104,6 +104,8 @@ void NoiseTableWindow::start() {
     const characterise::SweepOutcome outcome =
         characterise::runNoiseTable(link_, prompts, this, plan, view);
     if (alive) {
+        origin_ = outcome.origin;
+        origin_.tool = tool_;
         endRun(outcome, total);
     }
 }

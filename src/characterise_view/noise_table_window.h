@@ -52,6 +52,9 @@ public:
     // The figure "Show" chooses.
     characterise::TableFigure figure() const;
 
+    // The tool the exported files name as their writer: "orvellin 1.1.0.3".
+    void setTool(std::string tool) { tool_ = std::move(tool); }
+
 protected:
     // Closing during a run stops it; the run still writes the registers back.
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +96,8 @@ private:
     // run has measured anything; and the cells measured for it.
     characterise::SweepPlan shownPlan_;
     std::vector<characterise::NoiseCell> cells_;
+    characterise::TableOrigin origin_;  // the last run's
+    std::string tool_;
     bool running_ = false;
     bool stopRequested_ = false;
     bool statusIsPlanError_ = false;

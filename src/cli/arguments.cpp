@@ -196,6 +196,9 @@ bool takes(CommandKind command, Option option, bool hasFile) {
 
 double positiveNumber(const std::string& text, Option option) {
     const auto value = file_text::finiteNumber(text);
+    if (file_text::beyondDoubles(text)) {
+        throw Refusal("bad " + optionName(option) + " '" + text + "' (out of range)");
+    }
     if (!value || *value <= 0.0) {
         throw Refusal("bad " + optionName(option) + " '" + text + "' (a positive number)");
     }
@@ -355,6 +358,11 @@ void applyOption(Option option, const std::string& text, CliOptions& options) {
             break;
         case Option::Vref:
             options.vref = positiveNumber(text, option);
+            // As a capture's vref_v: the volts of the largest codes need twice
+            // Vref finite.
+            if (!std::isfinite(2.0 * *options.vref)) {
+                throw Refusal("bad --vref '" + text + "' (out of range)");
+            }
             options.sweep.vref = *options.vref;
             break;
         case Option::Rate:
@@ -367,6 +375,27 @@ void applyOption(Option option, const std::string& text, CliOptions& options) {
     }
 }
 
+// "a, b, c": the choices a refusal lists.
+template <typename Names, typename NameOf>
+std::string listed(const Names& names, NameOf nameOf) {
+    std::string text;
+    for (const auto& entry : names) {
+        text += (text.empty() ? "" : ", ") + std::string(nameOf(entry));
+    }
+    return text;
+}
+
+std::string commandChoices() {
+    return "the commands are " +
+           listed(kCommands, [](const CommandName& command) { return command.name; }) +
+           ", profile (try --help)";
+}
+
+std::string calibrationChoices() {
+    return "calibrate takes one of " +
+           listed(kCalibrations, [](const CalibrationName& entry) { return entry.name; });
+}
+
 void expectArguments(const std::vector<std::string>& words, std::size_t count) {
     if (words.size() - 1 != count) {
         throw Refusal(words[0] + (count == 0 ? " takes no arguments"
@@ -377,7 +406,7 @@ void expectArguments(const std::vector<std::string>& words, std::size_t count) {
 
 void parseCommand(const std::vector<std::string>& words, CliOptions& options) {
     if (words.empty()) {
-        throw Refusal("no command given (try --help)");
+        throw Refusal("no command given: " + commandChoices());
     }
     const std::string& word = words[0];
     if (word == "profile") {
@@ -393,14 +422,15 @@ void parseCommand(const std::vector<std::string>& words, CliOptions& options) {
     }
     const auto command = commandOf(word);
     if (!command) {
-        throw Refusal("unknown command '" + word + "' (try --help)");
+        throw Refusal("unknown command '" + word + "': " + commandChoices());
     }
     options.command = *command;
     const auto rest = std::span(words).subspan(1);
     switch (*command) {
         case CommandKind::Write:
             if (rest.empty()) {
-                throw Refusal("write takes NAME=HEX...");
+                throw Refusal("write takes NAME=HEX..., NAME one of " +
+                              listed(kRegisterNames, [](const char* name) { return name; }));
             }
             for (const std::string& argument : rest) {
                 if (auto error = parseRegisterWrite(argument, options.writes); !error.empty()) {
@@ -410,7 +440,9 @@ void parseCommand(const std::vector<std::string>& words, CliOptions& options) {
             break;
         case CommandKind::Set:
             if (rest.empty()) {
-                throw Refusal("set takes FIELD=VALUE...");
+                throw Refusal(
+                    "set takes FIELD=VALUE..., FIELD one of mux, gain, rate, buffer, clock-out, "
+                    "sensor");
             }
             for (const std::string& argument : rest) {
                 if (auto error = parseFieldSetting(argument, options.fields); !error.empty()) {
@@ -419,7 +451,9 @@ void parseCommand(const std::vector<std::string>& words, CliOptions& options) {
             }
             break;
         case CommandKind::Calibrate: {
-            expectArguments(words, 1);
+            if (rest.size() != 1) {
+                throw Refusal(calibrationChoices());
+            }
             bool known = false;
             for (const CalibrationName& calibration : kCalibrations) {
                 if (rest[0] == calibration.name) {
@@ -428,10 +462,7 @@ void parseCommand(const std::vector<std::string>& words, CliOptions& options) {
                 }
             }
             if (!known) {
-                throw Refusal(
-                    "calibrate takes self, self-offset, self-gain, system-offset or "
-                    "system-gain: '" +
-                    rest[0] + "'");
+                throw Refusal(calibrationChoices() + ", not '" + rest[0] + "'");
             }
             break;
         }

@@ -2,7 +2,9 @@
 // The block commands: collect and analyze.
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "capture/data_files.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
+#include "cli/words.h"
 #include "converter/collect.h"
 #include "converter/samples.h"
+#include "link/commands.h"
 
 namespace orv::cli {
 
@@ -100,39 +104,67 @@ Json orNull(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
 
-// The capture file, whole or not at all as far as the caller can tell: a
-// failure is reported with the file's name and cause.
+void reportFile(Session& session, const std::string& error) {
+    session.prompts().message(nullptr, error, "Error", MessageIcon::Error);
+}
+
+// The panel's messages for its text or raw file: the cause, then its own.
+void reportDataFiles(Session& session, const DataFilesFailure& failure) {
+    reportFile(session, failure.error);
+    session.prompts().message(nullptr, std::string(failure.message()), kDataFilesCaption);
+}
+
+// Whether the files of -o can be made, asked before anything is collected
+// (a block is not collected to be lost); told as the writing would tell it.
+bool outputCanBeWritten(Session& session) {
+    const CliOptions& options = session.options();
+    switch (options.output) {
+        case OutputKind::Stdout:
+            return true;
+        case OutputKind::Capture:
+            if (const auto refusal = cannotWriteFile(options.outputPath)) {
+                reportFile(session, *refusal);
+                return false;
+            }
+            return true;
+        case OutputKind::TextPair: {
+            const std::optional<std::string> rawPath = rawPathFor(options.outputPath);
+            if (!rawPath) {
+                return false;
+            }
+            for (const bool raw : {true, false}) {
+                if (const auto refusal = cannotWriteFile(raw ? *rawPath : options.outputPath)) {
+                    reportDataFiles(session, {raw, *refusal});
+                    return false;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The capture file, whole or not at all; a failure is reported with the
+// file's name and cause.
 bool writeCapture(Session& session, const std::string& path, const Collected& collected) {
-    OutputFile file(path);
+    WholeFile file(path);
     const Capture& capture = collected.capture;
     if (!file.write(captureHeader(capture.info, capture.codes.size())) ||
-        !file.write(collected.rows) || !file.close()) {
-        session.prompts().message(nullptr, file.error(), "Error", MessageIcon::Error);
+        !file.write(collected.rows) || !file.commit()) {
+        reportFile(session, file.error());
         return false;
     }
     return true;
 }
 
-// The text file and the raw file beside it, as the panel's "Save File"
-// writes them (raw first) and with its messages; the files named are
+// The text file and the raw file beside it, both or neither, as the panel's
+// "Save File" writes them and with its messages; the files named are
 // replaced.
 bool writeTextPair(Session& session, const std::string& textPath, const std::string& rawPath,
                    const Collected& collected) {
-    Prompts& prompts = session.prompts();
-    OutputFile raw(rawPath);
-    const std::string_view bytes(reinterpret_cast<const char*>(collected.items.data()),
-                                 collected.items.size());
-    if (!raw.write(bytes) || !raw.close()) {
-        prompts.message(nullptr, raw.error(), "Error", MessageIcon::Error);
-        prompts.message(nullptr, "Save ADC Raw Data Failed !", "Error occured !");
-        return false;
-    }
-    OutputFile text(textPath);
-    if (!writeTextLines(collected.capture.codes,
-                        [&text](std::string_view piece) { return text.write(piece); }) ||
-        !text.close()) {
-        prompts.message(nullptr, text.error(), "Error", MessageIcon::Error);
-        prompts.message(nullptr, "Save ADC Data Failed !", "Error occured !");
+    if (const auto failure =
+            writeDataFiles(textPath, rawPath, collected.items, collected.capture.codes)) {
+        reportDataFiles(session, *failure);
         return false;
     }
     return true;
@@ -195,6 +227,53 @@ Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& s
     };
 }
 
+// A raw file by its name: ".bin", as "Save File" names it beside the text
+// file.
+bool isRawFileName(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && path.find_first_of("/\\", dot) == std::string::npos &&
+           sameWord(std::string_view(path).substr(dot), ".bin");
+}
+
+// The raw file "Save File" writes beside the text file: the block's items
+// exactly as they arrived, four bytes each (converter/samples.h), every
+// check byte verified as the collection verifies it. Refused with the item
+// at fault: no item, a last item cut short, more items than a block holds,
+// a wrong check byte.
+CaptureReading readRawFile(std::string_view bytes) {
+    const auto refused = [](std::string why) {
+        return CaptureReading{std::nullopt, std::move(why)};
+    };
+    if (bytes.empty()) {
+        return refused("no results: the file holds no items");
+    }
+    const std::size_t items = bytes.size() / kItemSize;
+    if (bytes.size() % kItemSize != 0) {
+        return refused("item " + std::to_string(items) + " (from byte " +
+                       std::to_string(items * kItemSize) + ") is cut short: the file ends after " +
+                       std::to_string(bytes.size() % kItemSize) + " of its 4 bytes");
+    }
+    if (items > static_cast<std::size_t>(kMaxDataCount)) {
+        return refused("more than 65535 items of 4 bytes");
+    }
+    const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              bytes.size());
+    if (const int bad = firstBadItem(block); bad >= 0) {
+        const std::size_t at = kItemSize * static_cast<std::size_t>(bad);
+        const std::uint8_t* item = block.data() + at;
+        char why[128];
+        std::snprintf(why, sizeof why,
+                      "item %d (bytes %zu to %zu): its check byte is %02X where its data bytes "
+                      "sum to %02X",
+                      bad, at, at + kItemSize - 1, unsigned(item[3]),
+                      unsigned((item[0] + item[1] + item[2]) & 0xFF));
+        return refused(why);
+    }
+    Capture capture;
+    BuildSampleList(block, static_cast<int>(items), capture.codes);
+    return {std::move(capture), {}};
+}
+
 // What a block's source recorded of its settings: a capture its gain, Vref
 // and rate (none when unknown), a fresh collection the registers' gain and
 // rate; a text file nothing. `says` names the source for a warning.
@@ -233,6 +312,9 @@ analysis::Scale settingsFor(const CliOptions& options, const Recorded& recorded,
 
 Outcome runCollect(Session& session) {
     const CliOptions& options = session.options();
+    if (!outputCanBeWritten(session)) {
+        return failure(exit_code::kFileFailed);
+    }
     Collected collected;
     if (const int code = collectBlock(session, options.count,
                                       options.vref.value_or(analysis::kDefaultVref), collected);
@@ -308,13 +390,14 @@ Outcome runAnalyze(Session& session) {
             session.prompts().message(nullptr, file.error, "Error", MessageIcon::Error);
             return failure(exit_code::kFileFailed);
         }
-        CaptureReading reading = readBlockFile(*file.bytes);
+        const bool raw = isRawFileName(options.file);
+        CaptureReading reading = raw ? readRawFile(*file.bytes) : readBlockFile(*file.bytes);
         if (!reading.capture) {
-            session.note("cannot read '" + options.file + "': " + reading.error);
+            session.note("Cannot read the file \"" + options.file + "\": " + reading.error + ".");
             return failure(exit_code::kFileFailed);
         }
         Recorded recorded;
-        if (isCaptureText(*file.bytes)) {
+        if (!raw && isCaptureText(*file.bytes)) {
             const analysis::Scale& own = reading.capture->info.scale;
             recorded = {own.gain, own.vref, own.rateHz, "the file says"};
         }

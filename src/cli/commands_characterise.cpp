@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include "analysis/scale.h"
 #include "capture/capture.h"
@@ -127,17 +129,19 @@ Json cellsJson(std::span<const NoiseCell> cells) {
     return {{"cells", std::move(list)}};
 }
 
-// The three tables, datasheet style, each under its heading: a Markdown
-// document as it is. Nothing when no cell was measured.
-std::string tablesText(const characterise::SweepPlan& plan, std::span<const NoiseCell> cells) {
+// The header's lines, then the three tables, datasheet style, each under
+// its heading: a Markdown document as it is. Nothing when no cell was
+// measured.
+std::string tablesText(const characterise::TableOrigin& origin, const characterise::SweepPlan& plan,
+                       std::span<const NoiseCell> cells) {
     using characterise::TableFigure;
-    std::string text;
     if (cells.empty()) {
-        return text;
+        return {};
     }
+    std::string text = characterise::markdownHeader(origin, plan);
     for (const TableFigure figure :
          {TableFigure::RmsNoiseUv, TableFigure::EffectiveBits, TableFigure::NoiseFreeBits}) {
-        if (!text.empty()) {
+        if (figure != TableFigure::RmsNoiseUv) {
             text += '\n';
         }
         text += "## " + characterise::figureName(figure) + "\n\n";
@@ -149,9 +153,10 @@ std::string tablesText(const characterise::SweepPlan& plan, std::span<const Nois
     return text;
 }
 
-bool writeCells(Session& session, const std::string& path, std::span<const NoiseCell> cells) {
-    OutputFile file(path);
-    if (!file.write(characterise::cellsCsv(cells)) || !file.close()) {
+bool writeCells(Session& session, const std::string& path, const characterise::TableOrigin& origin,
+                const characterise::SweepPlan& plan, std::span<const NoiseCell> cells) {
+    WholeFile file(path);
+    if (!file.write(characterise::cellsCsvFile(origin, plan, cells)) || !file.commit()) {
         session.prompts().message(nullptr, file.error(), "Error", MessageIcon::Error);
         return false;
     }
@@ -232,6 +237,70 @@ bool makeFolder(Session& session, const std::string& folder) {
     return false;
 }
 
+void tellError(Session& session, const std::string& text) {
+    session.prompts().message(nullptr, text, "Error", MessageIcon::Error);
+}
+
+// The folder of --keep-blocks, made if missing, and the file of the run's
+// first block in it, which must be able to be made.
+bool canKeepBlocks(Session& session, const std::string& folder) {
+    if (!makeFolder(session, folder)) {
+        return false;
+    }
+    const std::size_t first = characterise::lastKeptBlock(folder) + 1;
+    if (const auto refusal = cannotWriteFile(characterise::keptBlockPath(folder, first))) {
+        tellError(session, *refusal);
+        return false;
+    }
+    return true;
+}
+
+// Whether -o names a file with something in it, a trend to append to; an
+// empty file, a device or a pipe is written as a new trend.
+bool hasBytes(const std::string& path) {
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) &&
+           std::filesystem::file_size(file, error) > 0 && !error;
+}
+
+std::string notAppended(const std::string& path, const std::string& why) {
+    return "Will not append to the trend \"" + path + "\": " + why + ".";
+}
+
+// Whether a run of `count` results a block at `vref` with `registers` (not
+// compared while not read) may append to `trend`; told when not.
+bool sameSettings(Session& session, const std::string& path, const characterise::Trend& trend,
+                  std::size_t count, double vref, const std::optional<RegisterImage>& registers) {
+    const std::vector<std::string> differing =
+        characterise::settingsDiffering(trend, count, vref, registers);
+    if (differing.empty()) {
+        return true;
+    }
+    std::string list;
+    for (const std::string& setting : differing) {
+        list += (list.empty() ? "" : "; ") + setting;
+    }
+    tellError(session, notAppended(path, "its settings differ: " + list) +
+                           " A trend holds blocks of one setting: give -o another file.");
+    return false;
+}
+
+// Whether the rows appended now come after the trend's last row, as a
+// trend's rows go; told when not.
+bool afterItsRows(Session& session, const std::string& path, const characterise::Trend& trend) {
+    const characterise::UtcMillis now = characterise::utcMillisOf(session.clock().utcTime());
+    if (trend.rows.empty() || trend.rows.back().start <= now) {
+        return true;
+    }
+    tellError(session, notAppended(path, "its last row starts at " +
+                                             characterise::utcMillisText(trend.rows.back().start) +
+                                             ", after this run's start, " +
+                                             characterise::utcMillisText(now) +
+                                             " (is the system clock right?)"));
+    return false;
+}
+
 }  // namespace
 
 Outcome runSweep(Session& session) {
@@ -241,14 +310,22 @@ Outcome runSweep(Session& session) {
     session.note("sweep of " + counted(cellCount, "cell") + ", " +
                  counted(static_cast<std::size_t>(plan.count), "result") + " each: at least " +
                  characterise::durationText(characterise::sweepFloorSeconds(plan)));
+    // Nothing is measured that its file could not keep.
+    if (!options.outputPath.empty()) {
+        if (const auto refusal = cannotWriteFile(options.outputPath)) {
+            session.prompts().message(nullptr, *refusal, "Error", MessageIcon::Error);
+            return failure(exit_code::kFileFailed);
+        }
+    }
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
     }
 
     SweepProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
-    const characterise::SweepOutcome outcome =
+    characterise::SweepOutcome outcome =
         characterise::runNoiseTable(session.link(), session.prompts(), nullptr, plan, view);
+    outcome.origin.tool = Session::tool();
     view.clear();
     session.prompts().setBeforeLine({});
 
@@ -262,16 +339,48 @@ Outcome runSweep(Session& session) {
     }
     // A run that measured nothing leaves an earlier file of that name alone.
     if (!options.outputPath.empty() && !outcome.cells.empty() &&
-        !writeCells(session, options.outputPath, outcome.cells) && exitCode == exit_code::kDone) {
+        !writeCells(session, options.outputPath, outcome.origin, plan, outcome.cells) &&
+        exitCode == exit_code::kDone) {
         exitCode = exit_code::kFileFailed;
     }
-    return {exitCode, cellsJson(outcome.cells), tablesText(plan, outcome.cells)};
+    return {exitCode, cellsJson(outcome.cells), tablesText(outcome.origin, plan, outcome.cells)};
 }
 
 Outcome runLog(Session& session) {
     const CliOptions& options = session.options();
     const characterise::LongRunPlan& plan = options.longRun;
     const std::string& path = options.outputPath;
+    const double vref = options.vref.value_or(analysis::kDefaultVref);
+    const auto count = static_cast<std::size_t>(plan.count);
+    // Before anything is sent: a trend -o names is appended to only when
+    // its settings are this run's (the registers' once read), and every
+    // file of the run must be able to be written, so that nothing is
+    // collected that could not be kept.
+    std::optional<characterise::TrendEnd> joined;
+    if (hasBytes(path)) {
+        characterise::TrendEndReading reading = characterise::readTrendEnd(path);
+        if (!reading.end) {
+            if (reading.unreadable) {
+                tellError(session, reading.error);
+                return failure(exit_code::kFileFailed);
+            }
+            tellError(session, notAppended(path, "it is not a trend (" + reading.error + ")"));
+            return failure(exit_code::kBadCommandLine);
+        }
+        joined = std::move(reading.end);
+        if (!sameSettings(session, path, joined->trend, count, vref, std::nullopt) ||
+            !afterItsRows(session, path, joined->trend)) {
+            return failure(exit_code::kBadCommandLine);
+        }
+    }
+    if (const auto refusal = cannotWriteFile(path)) {
+        tellError(session, *refusal);
+        return failure(exit_code::kFileFailed);
+    }
+    if (!plan.keepFolder.empty() && !canKeepBlocks(session, plan.keepFolder)) {
+        return failure(exit_code::kFileFailed);
+    }
+
     const auto port = session.findEvm();
     if (!port) {
         return failure(exit_code::kNoEvm);
@@ -280,15 +389,20 @@ Outcome runLog(Session& session) {
     if (!session.readRegisters(image)) {
         return failure(exit_code::kEvmFailed);
     }
-    const CaptureInfo info =
-        session.captureInfo(*port, image, options.vref.value_or(analysis::kDefaultVref));
-    if (!plan.keepFolder.empty() && !makeFolder(session, plan.keepFolder)) {
-        return failure(exit_code::kFileFailed);
+    const CaptureInfo info = session.captureInfo(*port, image, vref);
+    if (joined && !sameSettings(session, path, joined->trend, count, vref, image)) {
+        return failure(exit_code::kBadCommandLine);
+    }
+    if (joined && !joined->warning.empty()) {
+        session.note(path + ": " + joined->warning);
     }
     characterise::TrendWriter trend;
-    if (!trend.create(path,
-                      characterise::trendHeader(info, static_cast<std::size_t>(plan.count)))) {
-        session.prompts().message(nullptr, trend.error(), "Error", MessageIcon::Error);
+    const bool opened =
+        joined ? trend.join(path, joined->wholeBytes,
+                            characterise::trendJoinLine(characterise::utcMillisOf(*info.created)))
+               : trend.create(path, characterise::trendHeader(info, count));
+    if (!opened) {
+        tellError(session, trend.error());
         return failure(exit_code::kFileFailed);
     }
 
@@ -301,10 +415,11 @@ Outcome runLog(Session& session) {
 
     int exitCode = exitCodeOf(outcome.end);
     if (!trend.close() && outcome.end != characterise::LongRunEnd::FileFailed) {
-        session.prompts().message(nullptr, trend.error(), "Error", MessageIcon::Error);
+        tellError(session, trend.error());
         exitCode = exitCode == exit_code::kDone ? exit_code::kFileFailed : exitCode;
     }
-    const std::string kept = path + " keeps its " + counted(outcome.blocks, "row");
+    const std::string kept = joined ? counted(outcome.blocks, "row") + " appended to " + path
+                                    : path + " keeps its " + counted(outcome.blocks, "row");
     switch (outcome.end) {
         case characterise::LongRunEnd::Finished:
             break;
@@ -323,9 +438,11 @@ Outcome runLog(Session& session) {
                 {"file", path},
                 {"port", info.port},
                 {"blocks", outcome.blocks},
+                {"appended", joined.has_value()},
                 {"keep_folder", plan.keepFolder.empty() ? Json(nullptr) : Json(plan.keepFolder)},
             },
-            counted(outcome.blocks, "block") + " from " + info.port + " written to " + path + "\n"};
+            counted(outcome.blocks, "block") + " from " + info.port +
+                (joined ? " appended to " : " written to ") + path + "\n"};
 }
 
 }  // namespace orv::cli

@@ -2,7 +2,6 @@
 // The commands that act on the EVM as a whole: scan, reset, the
 // calibrations and the power commands.
 
-#include <algorithm>
 #include <chrono>
 
 #include "cli/commands.h"
@@ -21,6 +20,40 @@ std::string evmName() {
     const EvmTypeEntry* entry = findEvmType(kEvmTypeCode);
     return entry ? entry->name : "EVM";
 }
+
+std::string notFoundText() {
+    return "Can't find " + evmName() + " !";
+}
+
+// The detection's messages, but for "Can't find ..." after "Reset EVM
+// failed !": an EVM answered, and its failing reset is the one cause. The
+// window shows both.
+class ResetPrompts final : public Prompts {
+public:
+    explicit ResetPrompts(Prompts& shown) : shown_(shown) {}
+
+    void message(PromptOwner owner, const std::string& text, const std::string& caption,
+                 MessageIcon icon) override {
+        if (text == kResetFailed) {
+            resetFailed_ = true;
+        } else if (resetFailed_ && text == notFoundText()) {
+            return;
+        }
+        shown_.message(owner, text, caption, icon);
+    }
+    std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) override {
+        return shown_.chooseColour(owner, initial);
+    }
+    std::optional<std::string> chooseFile(PromptOwner owner, const FileRequest& request) override {
+        return shown_.chooseFile(owner, request);
+    }
+
+    bool resetFailed() const { return resetFailed_; }
+
+private:
+    Prompts& shown_;
+    bool resetFailed_ = false;
+};
 
 std::string padded(std::string text, std::size_t width) {
     text.append(text.size() < width ? width - text.size() : 1, ' ');
@@ -49,6 +82,7 @@ bool selfCalibrate(Link& link, Clock& clock, Prompts& prompts) {
 // The detection's steps on every port in turn, not only up to the first
 // EVM: the handshake, then for an EVM that answers it the reset, with the
 // detection's message when the reset fails. Every port is closed again.
+// "Can't find" is said only when no EVM answered at all.
 Outcome runScan(Session& session) {
     Link& link = session.link();
     link.refreshPorts();
@@ -85,20 +119,22 @@ Outcome runScan(Session& session) {
     Outcome outcome{exit_code::kDone, {{"ports", ports}}, text};
     outcome.json["evm_port"] = evmPort ? Json(*evmPort) : Json(nullptr);
     if (!evmPort) {
-        session.prompts().message(nullptr, "Can't find " + evmName() + " !", "Error");
+        if (!resetFailed) {
+            session.prompts().message(nullptr, notFoundText(), "Error");
+        }
         outcome.exitCode = resetFailed ? exit_code::kEvmFailed : exit_code::kNoEvm;
     }
     return outcome;
 }
 
 // A port whose EVM answered the handshake but not the reset is passed over,
-// as a detection passes it over; the run then ends with 1, not 3.
+// as a detection passes it over; the run then ends with 1, not 3, after
+// "Reset EVM failed !" alone.
 Outcome runReset(Session& session) {
-    const int port = DetectEvm(session.link(), session.prompts(), kEvmTypeCode);
+    ResetPrompts prompts(session.prompts());
+    const int port = DetectEvm(session.link(), prompts, kEvmTypeCode);
     if (port < 0) {
-        const auto& shown = session.prompts().shown();
-        const bool resetFailed = std::find(shown.begin(), shown.end(), kResetFailed) != shown.end();
-        return failure(resetFailed ? exit_code::kEvmFailed : exit_code::kNoEvm);
+        return failure(prompts.resetFailed() ? exit_code::kEvmFailed : exit_code::kNoEvm);
     }
     const std::string name = session.link().portName(port);
     return {exit_code::kDone,

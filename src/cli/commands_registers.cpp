@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The register commands: regs, write, set and the profiles.
 
+#include <algorithm>
+
 #include "cli/commands.h"
 #include "converter/register_io.h"
 #include "profile/profile.h"
@@ -77,7 +79,8 @@ Outcome runSet(Session& session) {
 }
 
 // As the window's "Save Profile", with the registers read from the EVM just
-// now rather than the panel's image.
+// now rather than the panel's image. A failure says the window's message
+// and then the file and the cause.
 Outcome runProfileSave(Session& session) {
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
@@ -87,8 +90,8 @@ Outcome runProfileSave(Session& session) {
         return failure(exit_code::kEvmFailed);
     }
     const std::string& path = session.options().file;
-    if (!saveProfileFile(path, image)) {
-        session.prompts().message(nullptr, "Save profile failed !", "Error !");
+    if (const ProfileSaving saving = saveProfileFile(path, image); !saving) {
+        session.prompts().message(nullptr, "Save profile failed ! " + saving.error, "Error !");
         return failure(exit_code::kFileFailed);
     }
     Outcome outcome = registersOutcome(image, {});
@@ -100,30 +103,52 @@ Outcome runProfileSave(Session& session) {
 }
 
 // The file is read and checked before any port is opened: a profile the
-// window would refuse sends nothing. Its eleven registers are written in
-// address order, as the all-registers page writes them.
+// window would refuse sends nothing, and so does one without any register
+// key, which the window would load as eleven zeros. A missing key is
+// written as 0, with a warning. The eleven registers are written in address
+// order, as the all-registers page writes them.
 Outcome runProfileLoad(Session& session) {
     const std::string& path = session.options().file;
-    const auto text = readProfileFile(path);
-    if (!text) {
-        session.note("cannot read the profile '" + path + "'");
+    const FileReading file = readProfileFile(path);
+    if (!file.bytes) {
+        session.prompts().message(nullptr, file.error, "Error", MessageIcon::Error);
         return failure(exit_code::kFileFailed);
     }
-    const auto registers = readProfile(*text);
-    if (!registers) {
-        session.prompts().message(
-            nullptr, "The profile is invalid for \"" + std::string(kProfileTarget) + "\"",
-            "Error !");
+    const ProfileReading profile = readProfile(*file.bytes);
+    const std::string& refusal = profile.registers ? profile.noRegisterKeys : profile.refusal;
+    if (!refusal.empty()) {
+        session.prompts().message(nullptr,
+                                  "The profile is invalid for \"" + std::string(kProfileTarget) +
+                                      "\": \"" + path + "\": " + refusal + ".",
+                                  "Error !");
         return failure(exit_code::kFileFailed);
+    }
+    std::vector<std::string> warnings;
+    for (const std::string_view key : profile.missingKeys) {
+        const auto address = std::find(kProfileKeys.begin(), kProfileKeys.end(), key);
+        warnings.push_back("\"" + path + "\" has no " + std::string(key) + " under [REG]: " +
+                           kRegisterNames[address - kProfileKeys.begin()] + " is written as 00");
+    }
+    if (!session.options().json) {
+        for (const std::string& warning : warnings) {
+            session.note("warning: " + warning);
+        }
     }
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
     }
     std::vector<RegisterWrite> writes;
-    for (std::size_t a = 0; a < registers->size(); ++a) {
-        writes.push_back({static_cast<std::uint8_t>(a), (*registers)[a]});
+    for (std::size_t a = 0; a < profile.registers->size(); ++a) {
+        writes.push_back({static_cast<std::uint8_t>(a), (*profile.registers)[a]});
     }
-    return writeAndReadBack(session, writes);
+    Outcome outcome = writeAndReadBack(session, writes);
+    if (session.options().json) {
+        if (!outcome.json.is_object()) {
+            outcome.json = Json::object();
+        }
+        outcome.json["warnings"] = warnings;
+    }
+    return outcome;
 }
 
 }  // namespace orv::cli

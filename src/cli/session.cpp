@@ -89,11 +89,15 @@ bool Session::readRegisters(RegisterImage& image) {
 CaptureInfo Session::captureInfo(int port, const RegisterImage& image, double vref) {
     CaptureInfo info;
     info.created = clock().utcTime();
-    info.tool = std::string("orvellin ") + ORVELLIN_VERSION;
+    info.tool = tool();
     info.port = link().portName(port);
     info.registers = image;
     info.scale = analysis::scaleOf(image[ADCON], image[DRATE], vref);
     return info;
+}
+
+std::string Session::tool() {
+    return std::string("orvellin ") + ORVELLIN_VERSION;
 }
 
 ProgressView Session::progressView() {

@@ -81,6 +81,9 @@ public:
     // data rate they hold with `vref`.
     CaptureInfo captureInfo(int port, const RegisterImage& image, double vref);
 
+    // "orvellin <version>", as the files this program writes name it.
+    static std::string tool();
+
     // A progress bar on the error stream, drawn when that is a terminal,
     // that stops its collection once Ctrl-C was pressed.
     ProgressView progressView();

@@ -5,7 +5,7 @@ namespace orv::cli {
 
 void StreamPrompts::message(PromptOwner, const std::string& text, const std::string&, MessageIcon) {
     if (!text.empty()) {
-        writeLine(text);
+        note(text);
     }
 }
 
@@ -18,7 +18,7 @@ std::optional<std::string> StreamPrompts::chooseFile(PromptOwner, const FileRequ
 }
 
 void StreamPrompts::note(const std::string& text) {
-    writeLine("orvellin-cli: " + text);
+    writeLine(std::string(kMessagePrefix) + text);
 }
 
 void StreamPrompts::writeLine(const std::string& line) {

@@ -4,17 +4,23 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "seams/prompts.h"
 
 namespace orv::cli {
 
+// Every line of the program on the error stream starts with this: its
+// own notes and the messages of the EVM's commands alike.
+inline constexpr std::string_view kMessagePrefix = "orvellin-cli: ";
+
 // The messages of the EVM's commands, as a program without windows shows
-// them: each text on a line of its own on the error stream, exactly as the
-// window's message box shows it. An empty text (a box with nothing in it)
-// shows nothing. Nobody is asked anything: colour and file choices are
-// cancelled. Every text shown is kept, for the JSON error document.
+// them: each on a line of its own on the error stream, kMessagePrefix and
+// then the text exactly as the window's message box shows it. An empty text
+// (a box with nothing in it) shows nothing. Nobody is asked anything: colour
+// and file choices are cancelled. Every line shown is kept, for the JSON
+// error document.
 class StreamPrompts final : public Prompts {
 public:
     explicit StreamPrompts(std::ostream& err) : err_(err) {}
@@ -24,7 +30,7 @@ public:
     std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) override;
     std::optional<std::string> chooseFile(PromptOwner owner, const FileRequest& request) override;
 
-    // The program's own notes, prefixed with its name: "orvellin-cli: ...".
+    // The program's own notes, which no window shows: "orvellin-cli: ...".
     void note(const std::string& text);
 
     // Runs before each line is written: the progress bar clears its line.

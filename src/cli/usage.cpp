@@ -37,8 +37,10 @@ Commands:
                               standard output; the capture records Vref V
                               (default 2.5) and gives its volts with it
   analyze [FILE] [--gain N] [--vref V] [--rate SPS] [-n COUNT]
-                              the figures of a capture or a text file; without
-                              FILE, of a fresh collection of COUNT results.
+                              the figures of a capture, a text file or a raw
+                              file (FILE.bin, every check byte verified);
+                              without FILE, of a fresh collection of COUNT
+                              results.
                               The flags win, then what the block's source
                               records (a capture's gain, Vref and rate, the
                               registers' gain and rate), then gain 1, 2.5 V
@@ -51,7 +53,9 @@ Commands:
                               ...", or with --json into "warnings"
   profile save FILE           read the registers and save them as a profile
   profile load FILE           write the profile's eleven registers in address
-                              order, then read all back
+                              order, then read all back; a key missing from
+                              [REG] is written as 00 with a warning, and a
+                              profile without any of them is refused
   sweep [--gain LIST] [--rate LIST] [-n COUNT] [--no-calibrate] [--vref V]
         [-o FILE]
                               the noise table: for each gain and data rate
@@ -77,8 +81,12 @@ Commands:
                               records Vref V, default 2.5), until K
                               blocks, TIME (90s, 30m, 1.5h, 2d; a number alone
                               is seconds) or Ctrl-C; DIR (made if missing)
-                              gets each block as a capture, block-000001.csv
-                              on
+                              gets each block as a capture, numbered on
+                              from the highest block-NNNNNN.csv there. An
+                              existing trend FILE of the same count, Vref,
+                              gain, rate and input registers gets the rows
+                              under a "# appended: <UTC>" line; any other
+                              file is refused (exit 2)
 
 Options:
   --port NAME     a port to try first (ttyUSB0, /dev/pts/3, COM3); may repeat.
@@ -94,8 +102,9 @@ Options:
   --version       the version
 
 Only scan and reset send the reset command: settings made by one run stay
-for the next. Messages go to standard error; a progress bar too, when it is a
-terminal. Ctrl-C during a collection stops it after the current result.
+for the next. Messages go to standard error, each line starting with
+"orvellin-cli: "; a progress bar too, when it is a terminal. Ctrl-C during a
+collection stops it after the current result.
 sweep and log keep what they measured when they stop early: the cells so
 far are printed and written, the trend keeps every row written.
 
@@ -110,7 +119,8 @@ JSON documents (--json):
                   (rate_sps is null for a DRATE code outside the list)
   write, set, profile load
                   {"written": {"MUX": "23", ...}, "registers": {...},
-                   "fields": {...}}
+                   "fields": {...}}; profile load adds "warnings", an array
+                   of sentences, one for each key missing (empty when none)
   profile save    {"file": "...", "registers": {...}, "fields": {...}}
   scan            {"ports": [{"port": "/dev/pts/3", "opened": true,
                    "answered": true, "reset": true}, ...],
@@ -145,7 +155,8 @@ JSON documents (--json):
                    cell with results over range (the CSV of -o has the same
                    columns, those left empty)
   log             {"file": "trend.csv", "port": "...", "blocks": 100,
-                   "keep_folder": "blocks" or null}: the rows written
+                   "keep_folder": "blocks" or null, "appended": true or
+                   false}: the rows written
   A run that fails prints {"error": {"exit_code": N, "messages": [...]}}, or
   adds that "error" member to the command's document (scan, and sweep and
   log once they started).
@@ -153,9 +164,11 @@ JSON documents (--json):
 Exit codes:
   0    done
   1    the EVM failed: a time-out, a wrong reply, a bad item check byte
-  2    bad command line or value; nothing was sent
+  2    bad command line or value, or log -o onto a trend of other
+       settings; no data command was sent
   3    no EVM found
-  4    a file could not be read or written
+  4    a file could not be read or written (collect -o, sweep -o, log -o
+       and --keep-blocks check theirs before a data command is sent)
   130  stopped by Ctrl-C during a collection: collect and analyze write
        nothing, sweep and log keep what they measured
 )";

@@ -128,8 +128,6 @@ private:
     void connectChart();
     void setScrollInfo(const ScrollInfo& info);
     QImage chartPicture(int first);
-    int WriteRawFile(std::span<const std::uint8_t> block);
-    int WriteTextFile(std::size_t count);
     void moveToNewStamp();
 
     PanelData& data_;

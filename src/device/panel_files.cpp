@@ -14,9 +14,6 @@ namespace orv {
 
 namespace {
 
-constexpr int kRawFileFailed = 1006;
-constexpr int kTextFileFailed = -1;
-
 FileRequest dataFileRequest(const std::string& proposed) {
     return {.kind = FileRequest::Kind::Save,
             .initialPath = proposed,
@@ -53,15 +50,17 @@ void ZN410Dlg::OnSaveFile() {
     if (count == 0) {
         return;
     }
-    // The items are those the sample list was built from; never more than
-    // there are.
-    const std::size_t length = std::min(kItemSize * count, data_.sampleItems.size());
-    if (WriteRawFile(std::span(data_.sampleItems).first(length)) != 0) {
-        prompts_.message(this, "Save ADC Raw Data Failed !", "Error occured !");
-        return;
+    if (fileExists(data_.binaryFilePath)) {
+        moveToNewStamp();
     }
-    if (WriteTextFile(count) != 0) {
-        prompts_.message(this, "Save ADC Data Failed !", "Error occured !");
+    // The items are those the sample list was built from; never more than
+    // there are. Both files are written whole, or neither is changed.
+    const std::size_t length = std::min(kItemSize * count, data_.sampleItems.size());
+    if (const auto failure =
+            writeDataFiles(data_.textFilePath, data_.binaryFilePath,
+                           std::span(data_.sampleItems).first(length), data_.samples)) {
+        prompts_.message(this, failure->error, "Error", MessageIcon::Error);
+        prompts_.message(this, std::string(failure->message()), kDataFilesCaption);
     }
 }
 
@@ -77,37 +76,6 @@ void ZN410Dlg::moveToNewStamp() {
     data_.binaryFilePath = base + ".bin";
     data_.textFilePath = base + ".txt";
     logFilePath_->setText(QString::fromStdString(data_.textFilePath));
-}
-
-int ZN410Dlg::WriteRawFile(std::span<const std::uint8_t> block) {
-    if (data_.binaryFilePath.empty()) {
-        return 0;
-    }
-    if (fileExists(data_.binaryFilePath)) {
-        moveToNewStamp();
-    }
-    OutputFile file(data_.binaryFilePath);
-    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
-    if (!file.write(bytes) || !file.close()) {
-        prompts_.message(this, file.error(), "Error", MessageIcon::Error);
-        return kRawFileFailed;
-    }
-    return 0;
-}
-
-int ZN410Dlg::WriteTextFile(std::size_t count) {
-    if (data_.textFilePath.empty()) {
-        return 0;
-    }
-    OutputFile file(data_.textFilePath);
-    const std::span<const std::int32_t> samples =
-        std::span(data_.samples).first(std::min(count, data_.samples.size()));
-    if (!writeTextLines(samples, [&file](std::string_view piece) { return file.write(piece); }) ||
-        !file.close()) {
-        prompts_.message(this, file.error(), "Error", MessageIcon::Error);
-        return kTextFileFailed;
-    }
-    return 0;
 }
 
 }  // namespace orv

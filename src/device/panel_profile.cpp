@@ -20,7 +20,8 @@ void ZN410Dlg::SaveProfile(const std::string& path) {
 
 // The Read column keeps what was last read from the EVM.
 void ZN410Dlg::LoadProfile(const std::string& path) {
-    const auto registers = readProfile(readProfileFile(path).value_or(std::string()));
+    const auto registers =
+        readProfile(readProfileFile(path).bytes.value_or(std::string())).registers;
     if (!registers) {
         prompts_.message(this, "The profile is invalid for \"" + std::string(kProfileTarget) + "\"",
                          "Error !");

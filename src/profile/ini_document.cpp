@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile/ini_document.h"
 
+#include "capture/file_text.h"
 #include "profile/ascii.h"
 
 namespace orv {
@@ -67,16 +68,32 @@ struct Lookup {
     std::size_t insertAt = kNone;
 };
 
+// Where the first line starts: after a UTF-8 byte order mark, which the
+// line does not hold.
+std::size_t firstLineAt(std::string_view text) {
+    return text.size() - file_text::withoutByteOrderMark(text).size();
+}
+
+// Hands each line of the text and what it means to `visit`, in order, until
+// `visit` returns true.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit visit) {
+    for (std::size_t position = firstLineAt(text); position < text.size();) {
+        const Line line = lineAt(text, position);
+        position = line.next;
+        if (visit(line, meaningOf(text.substr(line.begin, line.end - line.begin)))) {
+            return;
+        }
+    }
+}
+
 Lookup lookUp(std::string_view text, std::string_view section, std::string_view key) {
     Lookup found;
     bool inSection = false;
-    for (std::size_t position = 0; position < text.size();) {
-        const Line line = lineAt(text, position);
-        position = line.next;
-        const LineMeaning meaning = meaningOf(text.substr(line.begin, line.end - line.begin));
+    forEachLine(text, [&](const Line& line, const LineMeaning& meaning) {
         if (meaning.kind == LineKind::kSection) {
             if (inSection) {
-                break;
+                return true;
             }
             inSection = equalsIgnoringCase(meaning.name, section);
             if (inSection) {
@@ -87,11 +104,12 @@ Lookup lookUp(std::string_view text, std::string_view section, std::string_view 
                 found.keyLine = line;
                 found.keyName = meaning.name;
                 found.value = meaning.value;
-                break;
+                return true;
             }
             found.insertAt = line.next;
         }
-    }
+        return false;
+    });
     return found;
 }
 
@@ -122,6 +140,30 @@ std::optional<std::string> IniDocument::value(std::string_view section,
     return std::string(withoutQuotes(found.value));
 }
 
+std::optional<std::string> IniDocument::sectionHolding(std::string_view key) const {
+    std::optional<std::string_view> section;
+    std::optional<std::string> holding;
+    forEachLine(text_, [&](const Line&, const LineMeaning& meaning) {
+        if (meaning.kind == LineKind::kSection) {
+            section = meaning.name;
+        } else if (meaning.kind == LineKind::kKey && equalsIgnoringCase(meaning.name, key)) {
+            holding = std::string(section.value_or(std::string_view()));
+            return true;
+        }
+        return false;
+    });
+    return holding;
+}
+
+bool IniDocument::hasSection(std::string_view section) const {
+    bool found = false;
+    forEachLine(text_, [&](const Line&, const LineMeaning& meaning) {
+        found = meaning.kind == LineKind::kSection && equalsIgnoringCase(meaning.name, section);
+        return found;
+    });
+    return found;
+}
+
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     const Lookup found = lookUp(text_, section, key);
     if (found.keyLine) {
@@ -134,7 +176,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     const std::string_view lineBreak = lineBreakOf(text_);
     const std::size_t at = found.insertAt == kNone ? text_.size() : found.insertAt;
     std::string added;
-    if (at == text_.size() && !text_.empty() && !isLineBreak(text_.back())) {
+    if (at == text_.size() && text_.size() > firstLineAt(text_) && !isLineBreak(text_.back())) {
         added += lineBreak;
     }
     if (found.insertAt == kNone) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -24,11 +25,28 @@ using ProfileRegisters = std::array<std::uint8_t, 11>;
 // first 15 characters of the value count.
 inline constexpr std::size_t kProfileValueChars = 15;
 
+// A profile read, or why it is refused.
+struct ProfileReading {
+    std::optional<ProfileRegisters> registers;  // nothing when refused
+    // Why, for a message: "[EVM] Target is \"VXR5308\"", "[REG] MUX value
+    // \"0x1FFFFFFFF\" is out of range: beyond 32 bits", ...
+    std::string refusal;
+    // The keys the profile does not have under [REG], in address order; each
+    // of these registers reads as 0.
+    std::vector<std::string_view> missingKeys;
+    // When all eleven are missing, where the keys are not, for the command
+    // line, which refuses such a profile: "no [REG] section, so no register
+    // to write", ... The window loads it as eleven zeros.
+    std::string noRegisterKeys;
+};
+
 // The registers of a profile whose [EVM] "Target" equals kProfileTarget
-// without regard to case; empty for any other file. Each value is cut to
-// kProfileValueChars characters, read by parseRegisterValue and kept to its
-// low 8 bits; a missing key reads as 0.
-std::optional<ProfileRegisters> readProfile(std::string_view fileText);
+// without regard to case. Each value is read by parseRegisterValue and kept
+// to its low 8 bits; a missing key reads as 0. Refused: a file in UTF-16, a
+// file without that Target, and a value beyond 32 bits or whose number runs
+// past the kProfileValueChars characters read (the digits beyond them would
+// be lost). A UTF-8 byte order mark is skipped.
+ProfileReading readProfile(std::string_view fileText);
 
 // `existing` (empty for a new file) after writing "Target" = kProfileTarget
 // into [EVM] and then every register, in address order, as "0x" and two

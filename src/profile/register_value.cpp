@@ -24,7 +24,7 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::uint32_t parseRegisterValue(std::string_view text) {
+RegisterValue parseRegisterValue(std::string_view text) {
     std::size_t k = 0;
     while (k < text.size() && isSpace(text[k])) {
         ++k;
@@ -34,20 +34,29 @@ std::uint32_t parseRegisterValue(std::string_view text) {
         negative = text[k] == '-';
         ++k;
     }
-    // Skipping a prefix that no digit follows leaves the value 0 all the
-    // same, as reading its "0" alone would.
-    if (text.substr(k, 2) == "0x" || text.substr(k, 2) == "0X") {
+    // A prefix that no digit follows is the number 0 and an 'x' after it.
+    if ((text.substr(k, 2) == "0x" || text.substr(k, 2) == "0X") && k + 2 < text.size() &&
+        hexDigit(text[k + 2]) >= 0) {
         k += 2;
     }
+    const std::size_t digits = k;
     std::uint64_t value = 0;
+    bool beyond = false;
     for (; k < text.size() && hexDigit(text[k]) >= 0; ++k) {
         value = value * 16 + static_cast<std::uint64_t>(hexDigit(text[k]));
         if (value > 0xFFFFFFFFu) {
-            return 0xFFFFFFFFu;
+            beyond = true;
+            value = 0;
         }
     }
+    if (k == digits) {
+        return {0u, 0};
+    }
+    if (beyond) {
+        return {std::nullopt, k};
+    }
     const auto result = static_cast<std::uint32_t>(value);
-    return negative ? static_cast<std::uint32_t>(0u - result) : result;
+    return {negative ? static_cast<std::uint32_t>(0u - result) : result, k};
 }
 
 }  // namespace orv

@@ -6,7 +6,8 @@
 namespace orv {
 
 // Calendar time: of the local time zone, as the file-name stamps use it,
-// or of UTC, as the captures record it.
+// or of UTC, as the captures (to the second) and the trends' rows (to the
+// millisecond) record it.
 struct LocalTime {
     int year = 0;
     int month = 0;
@@ -14,6 +15,7 @@ struct LocalTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int millisecond = 0;
 };
 
 // The one source of time for everything that waits, times out or stamps:

@@ -16,33 +16,47 @@ void SystemClock::sleepFor(std::chrono::milliseconds duration) {
 
 namespace {
 
-LocalTime calendarOf(const std::tm& parts) {
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+// Now, as the seconds the C library splits into calendar fields and the
+// milliseconds into the second, both of one reading of the system clock.
+struct Now {
+    std::time_t seconds = 0;
+    int millisecond = 0;
+};
+
+Now systemNow() {
+    using namespace std::chrono;
+    const auto now = time_point_cast<milliseconds>(system_clock::now());
+    const auto second = floor<seconds>(now);
+    return {system_clock::to_time_t(second), static_cast<int>((now - second).count())};
+}
+
+LocalTime calendarOf(const std::tm& parts, int millisecond) {
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+            parts.tm_min,         parts.tm_sec,     millisecond};
 }
 
 }  // namespace
 
 LocalTime SystemClock::localTime() const {
-    const std::time_t seconds = std::time(nullptr);
+    const Now now = systemNow();
     std::tm parts{};
 #ifdef _WIN32
-    localtime_s(&parts, &seconds);
+    localtime_s(&parts, &now.seconds);
 #else
-    localtime_r(&seconds, &parts);
+    localtime_r(&now.seconds, &parts);
 #endif
-    return calendarOf(parts);
+    return calendarOf(parts, now.millisecond);
 }
 
 LocalTime SystemClock::utcTime() const {
-    const std::time_t seconds = std::time(nullptr);
+    const Now now = systemNow();
     std::tm parts{};
 #ifdef _WIN32
-    gmtime_s(&parts, &seconds);
+    gmtime_s(&parts, &now.seconds);
 #else
-    gmtime_r(&seconds, &parts);
+    gmtime_r(&now.seconds, &parts);
 #endif
-    return calendarOf(parts);
+    return calendarOf(parts, now.millisecond);
 }
 
 }  // namespace orv

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "file_size_limit.h"
+#include "folder_state.h"
 #include "test_registry.h"
 #include "window_fixture.h"
 
@@ -156,33 +158,57 @@ private slots:
     }
 
     // A file that cannot be made or written is named in an error message
-    // with the system's reason.
+    // with the system's reason, and leaves its folder as it was: an old
+    // file of its name byte for byte, nothing beside it.
     void aFailedWriteSaysWhy_data() {
-        QTest::addColumn<QString>("path");  // relative: in a fresh folder
+        QTest::addColumn<QString>("path");  // relative: in a fresh folder; "@": unwritable
         QTest::addColumn<int>("cause");
         QTest::newRow("missing folder") << "missing/block.csv" << ENOENT;
+        QTest::newRow("a folder") << "folder.csv" << EISDIR;
+        QTest::newRow("unwritable folder") << "@/block.csv" << EACCES;
+        QTest::newRow("full disk") << "old.csv" << EFBIG;
         QTest::newRow("full device") << "/dev/full" << ENOSPC;
     }
     void aFailedWriteSaysWhy() {
         QFETCH(QString, path);
         QFETCH(int, cause);
         SaveFixture f;
+        QVERIFY(QDir(f.folder.path()).mkdir("folder.csv"));
+        QFile old(f.folder.filePath("old.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old,kept\n") == 9);
+        old.close();
         if (path.startsWith('/')) {
             if (!QFile::exists(path)) {
                 QSKIP("no such device here");
             }
+        } else if (path.startsWith('@')) {
+            const std::optional<QString> unwritable = test::unwritableFolder(f.folder);
+            if (!unwritable) {
+                QSKIP("no folder here refuses this process");
+            }
+            path = *unwritable + path.mid(1);
         } else {
             path = f.pathIn(path);
+            if (cause == EFBIG && !test::FileSizeLimit::kAvailable) {
+                QSKIP("no file size limit here");
+            }
+        }
+        const auto before = test::snapshot(QDir(f.folder.path()));
+        std::optional<test::FileSizeLimit> limit;
+        if (cause == EFBIG) {
+            limit.emplace(100);  // less than the capture's header
         }
         f.saveAs(path.toStdString());
+        limit.reset();
 
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));
         const test::RecordedMessage& message = f.prompts.messages[0];
-        QVERIFY2(message.text.find(path.toStdString()) != std::string::npos, message.text.c_str());
-        QVERIFY2(message.text.find(std::generic_category().message(cause)) != std::string::npos,
-                 message.text.c_str());
+        const std::string said =
+            '"' + path.toStdString() + "\": " + std::generic_category().message(cause) + ".";
+        QVERIFY2(message.text.find(said) != std::string::npos, message.text.c_str());
         QCOMPARE(message.caption, std::string("Analysis"));
         QVERIFY(message.icon == MessageIcon::Error);
+        QCOMPARE(test::snapshot(QDir(f.folder.path())), before);
     }
 
     void cancellingTheSaveWritesNothing() {

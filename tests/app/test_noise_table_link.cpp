@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 
 #include "characterise_view/noise_table_window.h"
 #include "controls/value_label.h"
@@ -15,9 +18,21 @@ namespace {
 
 // The main window over a detected EVM with 0 V on AIN0.
 struct NoiseTableLink : test::Window {
-    NoiseTableLink() {
+    explicit NoiseTableLink(const VersionResource* version = nullptr) : test::Window(version) {
         bus.addEvm("/dev/ttyS0", sim::EvmConfig{.toneHz = 0.0});
         detect()->click();
+    }
+    // Opens the Noise Table window on one cell: gain 1 at 30000 SPS, 16
+    // results.
+    void chooseOneCell() {
+        window.OnSysCommand(kSysNoiseTable);
+        for (const char* gain : {"2", "4", "8", "16", "32", "64"}) {
+            tableControl<QCheckBox>(gain)->setChecked(false);
+        }
+        for (const char* rate : {"10 SPS", "100 SPS", "1000 SPS"}) {
+            tableControl<QCheckBox>(rate)->setChecked(false);
+        }
+        tableControl<QSpinBox>("Results per cell")->setValue(16);
     }
     template <class Control = QWidget>
     Control* panelControl(const char* name) {
@@ -76,14 +91,7 @@ private slots:
     // once it has ended the panel collects again.
     void thePanelWaitsForTheRun() {
         NoiseTableLink f;
-        f.window.OnSysCommand(kSysNoiseTable);
-        for (const char* gain : {"2", "4", "8", "16", "32", "64"}) {
-            f.tableControl<QCheckBox>(gain)->setChecked(false);
-        }
-        for (const char* rate : {"10 SPS", "100 SPS", "1000 SPS"}) {
-            f.tableControl<QCheckBox>(rate)->setChecked(false);
-        }
-        f.tableControl<QSpinBox>("Results per cell")->setValue(16);
+        f.chooseOneCell();
         f.panelControl<QLineEdit>("dataCount")->setText("20");
         int busyDuring = 0;
         QObject::connect(f.tableControl<QProgressBar>("Cell progress"), &QProgressBar::valueChanged,
@@ -101,6 +109,25 @@ private slots:
         QCOMPARE(f.window.panelData().busy, 0);
         f.panelControl<QPushButton>("startButton")->click();
         QCOMPARE(f.window.panelData().samples.size(), std::size_t(20));
+    }
+
+    // The table's files name the program by the version the main window
+    // reads, and the port the run measured on.
+    void exportsNameTheProgramAndThePort() {
+        const VersionResource version = test::productVersion2017();
+        NoiseTableLink f(&version);
+        f.chooseOneCell();
+        f.tableControl<QPushButton>("Start")->click();
+        QTemporaryDir folder;
+        const QString path = QDir::toNativeSeparators(folder.filePath("table.csv"));
+        f.prompts.fileAnswers.push_back(path.toStdString());
+        f.tableControl<QPushButton>("Export CSV\u2026")->click();
+
+        QVERIFY(f.prompts.messages.empty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("\n# tool: orvellin 2.0.1.7\n# port: /dev/ttyS0\n"), text.data());
     }
 };
 

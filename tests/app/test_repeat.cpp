@@ -308,14 +308,18 @@ private slots:
     }
 
     // "Open Trend…" shows a trend file's rows in the Trend tab, in front,
-    // with no EVM; a file that cannot be read is refused with the reason,
-    // a broken line by its number, and the tab keeps what it showed.
+    // with no EVM, and says so when it left out a last row cut short; a
+    // file that cannot be read is refused with the reason, a broken line by
+    // its number, and the tab keeps what it showed.
     void openTrendShowsAFile_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("contents");  // none: no such file
         QTest::addColumn<QString>("reason");    // none: it opens
         QTest::newRow("a trend of three blocks")
             << "good.csv" << QString::fromStdString(trendFile(3)) << QString();
+        QTest::newRow("and a row cut short")
+            << "good.csv" << QString::fromStdString(trendFile(3) + "2026-12-11T12:00:03.000Z,1e-0")
+            << QString();
         QTest::newRow("a row with a word")
             << "broken.csv"
             << QString::fromStdString(trendFile(2) + "2026-12-11T12:00:02.000Z,abc,0.2,0,0\n")
@@ -351,8 +355,14 @@ private slots:
         if (reason.isEmpty()) {
             QVERIFY(f.prompts.messages.empty());
             QCOMPARE(f.trendPoints(), 3);
+            const QString cut = contents.endsWith('\n')
+                                    ? QString()
+                                    : QStringLiteral(
+                                          "; line 14: the last row was cut short (it "
+                                          "has no line end) and is left out");
             QCOMPARE(origin->text(), QStringLiteral("Trend good.csv, blocks of 256 results, "
-                                                    "started 2026-12-11 12:00:00 UTC"));
+                                                    "started 2026-12-11 12:00:00 UTC") +
+                                         cut);
             const auto* views = f.analysis()->findChild<QTabWidget*>("views");
             QCOMPARE(views->tabText(views->currentIndex()), QStringLiteral("Trend"));
             QVERIFY(f.analysis()->isVisible());

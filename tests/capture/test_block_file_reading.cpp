@@ -50,7 +50,8 @@ private slots:
             << QByteArray("5\r\n\t-123\r\n  7  \r\n") << QList<int>{5, -123, 7};
         QTest::newRow("no final line break")
             << QByteArray("  8388607\r\n -8388608") << QList<int>{8388607, -8388608};
-        QTest::newRow("empty lines") << QByteArray("\r\n5\r\n\r\n6\r\n\r\n") << QList<int>{5, 6};
+        QTest::newRow("empty lines after the last")
+            << QByteArray("5\r\n6\r\n\r\n  \r\n\n") << QList<int>{5, 6};
         QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF 5\r\n") << QList<int>{5};
         QTest::newRow("leading zeros, minus zero") << QByteArray("007\n-0\n") << QList<int>{7, 0};
     }
@@ -77,11 +78,25 @@ private slots:
         QTest::newRow("a plus sign")
             << QByteArray("+5\r\n") << "line 1: \"+5\" is not a whole number";
         QTest::newRow("above the range") << QByteArray("1\n2\n  8388608\r\n")
-                                         << "line 3: \"8388608\" is outside -8388608..8388607";
+                                         << "line 3: \"8388608\" is out of range -8388608..8388607";
         QTest::newRow("below the range")
-            << QByteArray(" -8388609\r\n") << "line 1: \"-8388609\" is outside -8388608..8388607";
+            << QByteArray(" -8388609\r\n")
+            << "line 1: \"-8388609\" is out of range -8388608..8388607";
         QTest::newRow("a raw file")
             << QByteArray("\x00\x12\x34\x56\x7F", 5) << "line 1: \"??4V?\" is not a whole number";
+        QTest::newRow("a raw file's bytes that are not UTF-8")
+            << QByteArray("\x1F\xBB\x9C\x76\xFF\xFF\xFB\xF9", 8)
+            << "line 1: \"???v????\" is not a whole number";
+        QTest::newRow("UTF-8 kept whole, cut between characters")
+            << QByteArray(39, 'x') + "\xE2\x82\xAC\r\n"
+            << "line 1: \"" + QString(39, 'x') + "...\" is not a whole number";
+        QTest::newRow("an empty line between results")
+            << QByteArray("5\r\n6\r\n\r\n7\r\n")
+            << "line 3: an empty line where a result should be";
+        QTest::newRow("blanks alone between results")
+            << QByteArray("5\n \t\n\n7\n") << "line 2: an empty line where a result should be";
+        QTest::newRow("an empty first line")
+            << QByteArray("\r\n5\r\n") << "line 1: an empty line where a result should be";
         QByteArray tooMany;
         for (int k = 0; k < 65536; ++k) {
             tooMany += "1\n";
@@ -92,6 +107,51 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, error);
         const CaptureReading reading = readText(text);
+        QVERIFY(!reading.capture);
+        QCOMPARE(QString::fromStdString(reading.error), error);
+    }
+
+    // Text neither reader takes, refused naming the cause, a capture and a
+    // text file alike; a UTF-8 byte order mark is no such thing.
+    void refusesTextItCannotRead_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        const QString utf16 = "UTF-16 text is not read: save it as UTF-8";
+        const QString capture = QString::fromLatin1(kExampleText);
+        const QString textFile = "  2079397\r\n       -5\r\n";
+        const auto littleEndian = [](const QString& text) {
+            return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        };
+        const auto bigEndian = [&](const QString& text) {
+            QByteArray bytes = littleEndian(text);
+            for (qsizetype k = 0; k < bytes.size(); k += 2) {
+                std::swap(bytes[k], bytes[k + 1]);
+            }
+            return bytes;
+        };
+        QTest::newRow("capture, UTF-16 LE with its mark")
+            << "\xFF\xFE" + littleEndian(capture) << utf16;
+        QTest::newRow("capture, UTF-16 BE without a mark") << bigEndian(capture) << utf16;
+        QTest::newRow("text file, UTF-16 BE with its mark")
+            << "\xFE\xFF" + bigEndian(textFile) << utf16;
+        QTest::newRow("text file, UTF-16 LE without a mark") << littleEndian(textFile) << utf16;
+        const QString crAlone = "line ends of CR alone: save the file with LF or CR LF line ends";
+        QTest::newRow("capture, CR alone")
+            << QByteArray(kExampleText).replace('\n', '\r') << "line 1: " + crAlone;
+        QTest::newRow("text file, CR alone")
+            << QByteArray("  2079397\r       -5\r") << "line 1: " + crAlone;
+        QTest::newRow("capture, one CR alone among CR LF")
+            << QByteArray(kExampleText)
+                   .replace("\n", "\r\n")
+                   .replace("# port: /dev/ttyUSB0\r\n", "# port: /dev/ttyUSB0\r")
+            << "line 4: " + crAlone;
+        QTest::newRow("text file ending in a CR") << QByteArray("5\r\n6\r") << "line 2: " + crAlone;
+    }
+    void refusesTextItCannotRead() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        const CaptureReading reading =
+            readBlockFile(std::string_view(text.constData(), std::size_t(text.size())));
         QVERIFY(!reading.capture);
         QCOMPARE(QString::fromStdString(reading.error), error);
     }

@@ -161,7 +161,7 @@ private slots:
         QTest::addColumn<QString>("says");
 
         QTest::newRow("empty") << QByteArray() << 1 << "not a capture";
-        QTest::newRow("a text file") << QByteArray("  2079397\r\n") << 1 << "not a capture";
+        QTest::newRow("a text file") << QByteArray("  2079397\n") << 1 << "not a capture";
         QTest::newRow("first line missing")
             << QByteArray(kExampleText).mid(QByteArray(kExampleText).indexOf('\n') + 1) << 1
             << "the first line must be \"# Orvellin capture 1\"";
@@ -181,9 +181,11 @@ private slots:
                                      << "a second \"gain\" line";
 
         QTest::newRow("count negative") << exampleWith("# count: 3", "# count: -1") << 9
-                                        << "count \"-1\" is not a whole number from 1 to 65535";
-        QTest::newRow("count above 65535")
-            << exampleWith("# count: 3", "# count: 65536") << 9 << "count \"65536\"";
+                                        << "count \"-1\" is out of range 1 to 65535";
+        QTest::newRow("count above 65535") << exampleWith("# count: 3", "# count: 65536") << 9
+                                           << "count \"65536\" is out of range 1 to 65535";
+        QTest::newRow("count a word") << exampleWith("# count: 3", "# count: three") << 9
+                                      << "count \"three\" is not a whole number from 1 to 65535";
         QTest::newRow("count zero")
             << exampleWith("# count: 3", "# count: 0") << 9 << "count \"0\"";
         QTest::newRow("count empty") << exampleWith("# count: 3", "# count:") << 9 << "count \"\"";
@@ -198,8 +200,12 @@ private slots:
             << exampleWith("# vref_v: 2.5", "# vref_v: -2.5") << 7 << "vref_v \"-2.5\"";
         QTest::newRow("Vref infinite")
             << exampleWith("# vref_v: 2.5", "# vref_v: inf") << 7 << "vref_v \"inf\"";
-        QTest::newRow("Vref beyond double")
-            << exampleWith("# vref_v: 2.5", "# vref_v: 1e999") << 7 << "vref_v \"1e999\"";
+        QTest::newRow("Vref beyond double") << exampleWith("# vref_v: 2.5", "# vref_v: 1e999") << 7
+                                            << "vref_v \"1e999\" is out of range";
+        QTest::newRow("Vref whose volts overflow")
+            << exampleWith("# vref_v: 2.5", "# vref_v: 1e308") << 7
+            << "vref_v \"1e308\" is out of range: the volts of the largest codes would not be "
+               "numbers";
         QTest::newRow("Vref with a decimal comma")
             << exampleWith("# vref_v: 2.5", "# vref_v: 2,5") << 7 << "vref_v \"2,5\"";
         QTest::newRow("Vref empty")
@@ -207,7 +213,9 @@ private slots:
         QTest::newRow("rate zero") << exampleWith("# rate_sps: 30000", "# rate_sps: 0") << 8
                                    << "rate_sps \"0\" is not a positive number of samples";
         QTest::newRow("rate nan") << exampleWith("# rate_sps: 30000", "# rate_sps: nan") << 8
-                                  << "rate_sps \"nan\"";
+                                  << "rate_sps \"nan\" is not a positive number";
+        QTest::newRow("rate beyond double") << exampleWith("# rate_sps: 30000", "# rate_sps: 1e400")
+                                            << 8 << "rate_sps \"1e400\" is out of range";
         QTest::newRow("ten registers")
             << exampleWith("30 01 20 F0 E1 00 00 00 3E 5A 45", "30 01 20 F0 E1 00 00 00 3E 5A") << 5
             << "are not eleven bytes in hexadecimal";
@@ -259,13 +267,13 @@ private slots:
             << exampleWith("1,-5,", "1, -5,") << 12 << "code \" -5\" is not a whole number";
         QTest::newRow("code above the range")
             << exampleWith("2,8388607,4.999999403953552", "2,8388608,5") << 13
-            << "code \"8388608\" is outside -8388608..8388607";
+            << "code \"8388608\" is out of range -8388608..8388607";
         QTest::newRow("code below the range")
             << exampleWith("1,-5,-2.9802322387695312e-06", "1,-8388609,-5.000000596046448") << 12
-            << "code \"-8388609\" is outside";
+            << "code \"-8388609\" is out of range";
         QTest::newRow("code beyond 64 bits")
             << exampleWith("1,-5,", "1,-99999999999999999999999,") << 12
-            << "code \"-99999999999999999999999\" is outside";
+            << "code \"-99999999999999999999999\" is out of range";
         QTest::newRow("volts not a number") << exampleWith("-2.9802322387695312e-06", "abc") << 12
                                             << "volts \"abc\" is not a number";
         QTest::newRow("volts nan") << exampleWith("-2.9802322387695312e-06", "nan") << 12

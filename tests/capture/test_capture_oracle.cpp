@@ -58,8 +58,8 @@ private slots:
         QTemporaryDir folder;
         const std::string path =
             QDir::toNativeSeparators(folder.filePath("capture.csv")).toStdString();
-        OutputFile file(path);
-        QVERIFY2(file.write(captureText(capture)) && file.close(), file.error().c_str());
+        WholeFile file(path);
+        QVERIFY2(file.write(captureText(capture)) && file.commit(), file.error().c_str());
 
         QProcess python;
         python.start(ORVELLIN_TEST_PYTHON,

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
-#include <system_error>
 
 #include "capture/data_files.h"
 #include "test_registry.h"
@@ -109,31 +105,6 @@ private slots:
     void stampFromTheLocalTime() {
         QCOMPARE(fileNameStamp({2025, 3, 7, 9, 5, 41}), std::string("ADC_20250307_09_05_41"));
         QCOMPARE(fileNameStamp({2026, 12, 31, 23, 59, 0}), std::string("ADC_20261231_23_59_00"));
-    }
-
-    void outputFileErrorsNameTheFileAndTheCause() {
-        QTemporaryDir folder;
-        const std::string missing = native(folder.filePath("missing/x.bin").toLatin1().constData());
-        OutputFile file(missing);
-        QVERIFY(!file.isOpen());
-        QVERIFY(!file.write("abc"));
-        QVERIFY(!file.close());
-        const QString error = QString::fromStdString(file.error());
-        QVERIFY2(error.contains(QString::fromStdString(missing)), qPrintable(error));
-        // The cause is the system's own text, in the user's language.
-        const auto cause = QString::fromStdString(std::generic_category().message(ENOENT));
-        QVERIFY2(error.endsWith(": " + cause + "."), qPrintable(error));
-    }
-
-    // A full disk is a failure, not a short file reported as saved.
-    void aFullDiskIsReported() {
-        if (!QFile::exists("/dev/full")) {
-            QSKIP("no /dev/full here");
-        }
-        OutputFile file("/dev/full");
-        QVERIFY(file.isOpen());
-        QVERIFY(!file.write(textLine(5)));
-        QVERIFY2(QString::fromStdString(file.error()).contains("/dev/full"), file.error().c_str());
     }
 };
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Long runs: block after block into a trend file, and every way they end.
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -121,18 +124,21 @@ private slots:
     // the file, and the caller hears why.
     void keepsTheRowsWhenCutShort_data() {
         QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("room");  // for the third row, on a full disk
         QTest::addColumn<LongRunEnd>("end");
         QTest::addColumn<QString>("message");
-        QTest::newRow("stopped") << "stop" << LongRunEnd::Stopped << "";
-        QTest::newRow("board unplugged") << "unplug" << LongRunEnd::EvmFailed << "";
+        QTest::newRow("stopped") << "stop" << 0 << LongRunEnd::Stopped << "";
+        QTest::newRow("board unplugged") << "unplug" << 0 << LongRunEnd::EvmFailed << "";
         if (FileSizeLimit::kAvailable) {
-            QTest::newRow("disk full")
-                << "full" << LongRunEnd::FileFailed
-                << QString::fromStdString(std::generic_category().message(EFBIG));
+            const QString tooLarge = QString::fromStdString(std::generic_category().message(EFBIG));
+            QTest::newRow("disk full") << "full" << 0 << LongRunEnd::FileFailed << tooLarge;
+            QTest::newRow("disk full inside a row")
+                << "full" << 30 << LongRunEnd::FileFailed << tooLarge;
         }
     }
     void keepsTheRowsWhenCutShort() {
         QFETCH(QString, ending);
+        QFETCH(int, room);
         QFETCH(LongRunEnd, end);
         QFETCH(QString, message);
         constexpr std::size_t kCount = 32;
@@ -146,7 +152,8 @@ private slots:
         view.onBlockDone = [&](std::size_t number) {
             if (ending == "full" && number == 2) {
                 limit.emplace(
-                    static_cast<std::uint64_t>(QFileInfo(QString::fromStdString(path)).size()));
+                    static_cast<std::uint64_t>(QFileInfo(QString::fromStdString(path)).size()) +
+                    static_cast<std::uint64_t>(room));
             }
         };
         view.onResult = [&](std::size_t result) {
@@ -164,6 +171,7 @@ private slots:
         QVERIFY(read);
         QCOMPARE(read->rows.size(), std::size_t(2));
         QCOMPARE(read->rows[1].meanV, view.rows[1].meanV);
+        QVERIFY(readWholeFile(path, 1 << 20).bytes->ends_with("\n"));
         if (!message.isEmpty()) {
             QCOMPARE(board.prompts.messages.size(), std::size_t(1));
             QVERIFY(QString::fromStdString(board.prompts.messages[0].text).contains(message));
@@ -195,6 +203,80 @@ private slots:
             QCOMPARE(row.meanV, view.rows[number - 1].meanV);
             QCOMPARE(row.rmsNoiseUv, view.rows[number - 1].rmsNoiseUv);
         }
+    }
+
+    // A block is kept whole or not at all, and counts only once its row is
+    // written too: a kept block whose row the disk refused goes again. The
+    // folder holds the blocks of the trend's rows and nothing else.
+    void keepsABlockWholeOrNotAtAll_data() {
+        QTest::addColumn<int>("headerBytes");  // makes the trend larger than a block
+        QTest::addColumn<int>("room");         // for the third block's files
+        QTest::addColumn<QString>("failing");
+        if (FileSizeLimit::kAvailable) {
+            QTest::newRow("the block cut short") << 0 << 100 << "block-000003.csv";
+            QTest::newRow("its row cut short") << 4000 << 10 << "t.csv";
+        }
+    }
+    void keepsABlockWholeOrNotAtAll() {
+        QFETCH(int, headerBytes);
+        QFETCH(int, room);
+        QFETCH(QString, failing);
+        SimulatedBoard board(gain8At1000());
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("t.csv").toStdString();
+        const std::string keep = folder.filePath("kept").toStdString();
+        QVERIFY(QDir().mkpath(QString::fromStdString(keep)));
+        TrendWriter trend;
+        QVERIFY(trend.create(path, std::string(static_cast<std::size_t>(headerBytes), '#') + "\n"));
+        std::optional<FileSizeLimit> limit;
+        RecordingLongRunView view;
+        view.onBlockDone = [&](std::size_t number) {
+            if (number == 2) {
+                limit.emplace(
+                    static_cast<std::uint64_t>(QFileInfo(QString::fromStdString(path)).size()) +
+                    static_cast<std::uint64_t>(room));
+            }
+        };
+        const LongRunOutcome outcome = runLongRun(
+            board.link, board.prompts, nullptr, blocksOf(50, 5, keep), infoOf(board), trend, view);
+        limit.reset();
+        QCOMPARE(outcome.end, LongRunEnd::FileFailed);
+        QCOMPARE(outcome.blocks, std::size_t(2));
+        QCOMPARE(board.prompts.messages.size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(board.prompts.messages[0].text).contains(failing),
+                 board.prompts.messages[0].text.c_str());
+        QCOMPARE(QDir(QString::fromStdString(keep))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"block-000001.csv", "block-000002.csv"}));
+        const std::string text = *readWholeFile(path, 1 << 20).bytes;
+        QCOMPARE(std::count(text.begin(), text.end(), '\n'), 3);
+        QVERIFY(text.ends_with('\n'));
+    }
+
+    // A folder that holds kept blocks gets the next run's numbered on from
+    // the highest name there, whatever has it; other names do not count.
+    void numbersKeptBlocksOn() {
+        SimulatedBoard board(gain8At1000());
+        QTemporaryDir folder;
+        const QDir keep(folder.filePath("kept"));
+        QCOMPARE(lastKeptBlock(keep.path().toStdString()), std::size_t(0));
+        QVERIFY(QDir().mkpath(keep.filePath("block-000012.csv")));
+        for (const char* name : {"block-000007.csv", "block-7.csv", "block-00004x.csv",
+                                 "block-000099.csv.tmp", "notes.txt"}) {
+            QFile file(keep.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(lastKeptBlock(keep.path().toStdString()), std::size_t(12));
+        TrendWriter trend;
+        QVERIFY(trend.create(folder.filePath("t.csv").toStdString(), "x\n"));
+        RecordingLongRunView view;
+        const LongRunOutcome outcome =
+            runLongRun(board.link, board.prompts, nullptr,
+                       blocksOf(20, 2, keep.path().toStdString()), infoOf(board), trend, view);
+        QCOMPARE(outcome.blocks, std::size_t(2));
+        QCOMPARE(view.done, (std::vector<std::size_t>{1, 2}));
+        QVERIFY(keep.exists("block-000013.csv") && keep.exists("block-000014.csv"));
+        QCOMPARE(lastKeptBlock(keep.path().toStdString()), std::size_t(14));
     }
 
 #ifdef __linux__

@@ -23,15 +23,21 @@ private slots:
     void refusesBadCommandLines_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("no command") << Args{} << "no command";
+        QTest::newRow("no command") << Args{} << "no command given: the commands are scan, regs,";
         QTest::newRow("options alone") << Args{"--simulate", "--port", "ttyEVM"} << "no command";
-        QTest::newRow("unknown command") << Args{"frobnicate"} << "unknown command 'frobnicate'";
+        QTest::newRow("unknown command")
+            << Args{"frobnicate"}
+            << "unknown command 'frobnicate': the commands are scan, regs, write, set, calibrate, "
+               "standby, wakeup, power-down, reset, collect, analyze, sweep, log, profile";
         QTest::newRow("unknown option") << Args{"regs", "--fast"} << "unknown option '--fast'";
         QTest::newRow("flag with a value") << Args{"--simulate=yes", "regs"} << "takes no value";
         QTest::newRow("port without a name") << Args{"regs", "--port"} << "--port needs a value";
         QTest::newRow("regs with an argument") << Args{"regs", "MUX"} << "takes no arguments";
         QTest::newRow("reset with an argument") << Args{"reset", "now"} << "takes no arguments";
-        QTest::newRow("write nothing") << Args{"write"} << "write takes NAME=HEX";
+        QTest::newRow("write nothing")
+            << Args{"write"}
+            << "write takes NAME=HEX..., NAME one of STATUS, MUX, ADCON, DRATE, IO, OFC0, OFC1, "
+               "OFC2, FSC0, FSC1, FSC2";
         QTest::newRow("write without value") << Args{"write", "MUX"} << "NAME=HEX";
         QTest::newRow("write unknown register") << Args{"write", "DRAT=F0"} << "no register 'DRAT'";
         QTest::newRow("write three digits") << Args{"write", "MUX=100"} << "bad value for MUX";
@@ -41,7 +47,9 @@ private slots:
         // The good writes before a bad one are not sent either.
         QTest::newRow("write good then bad")
             << Args{"write", "MUX=23", "ADCON=XYZ"} << "bad value for ADCON";
-        QTest::newRow("set nothing") << Args{"set"} << "set takes FIELD=VALUE";
+        QTest::newRow("set nothing")
+            << Args{"set"}
+            << "set takes FIELD=VALUE..., FIELD one of mux, gain, rate, buffer, clock-out, sensor";
         QTest::newRow("set unknown field") << Args{"set", "speed=1"} << "no field 'speed'";
         QTest::newRow("gain 3") << Args{"set", "gain=3"} << "bad gain '3'";
         QTest::newRow("gain 128") << Args{"set", "gain=128"} << "bad gain '128'";
@@ -55,8 +63,12 @@ private slots:
         QTest::newRow("clock-out /8") << Args{"set", "clock-out=clkin/8"} << "bad clock-out";
         QTest::newRow("sensor 5") << Args{"set", "sensor=5"} << "bad sensor '5'";
         QTest::newRow("field twice") << Args{"set", "gain=2", "GAIN=4"} << "given twice";
-        QTest::newRow("calibrate nothing") << Args{"calibrate"} << "takes 1 argument";
-        QTest::newRow("calibrate full") << Args{"calibrate", "full"} << "calibrate takes self";
+        const QString calibrations =
+            "calibrate takes one of self, self-offset, self-gain, system-offset, system-gain";
+        QTest::newRow("calibrate nothing") << Args{"calibrate"} << calibrations;
+        QTest::newRow("calibrate two") << Args{"calibrate", "self", "self-gain"} << calibrations;
+        QTest::newRow("calibrate full")
+            << Args{"calibrate", "full"} << calibrations + ", not 'full'";
         QTest::newRow("count 0") << Args{"collect", "-n", "0"} << "bad -n '0'";
         QTest::newRow("count 65536") << Args{"collect", "-n", "65536"} << "bad -n '65536'";
         QTest::newRow("count 1e3") << Args{"collect", "-n", "1e3"} << "bad -n '1e3'";
@@ -73,6 +85,10 @@ private slots:
         QTest::newRow("analyze vref 0") << Args{"analyze", "--vref=0"} << "bad --vref '0'";
         QTest::newRow("analyze vref -1") << Args{"analyze", "--vref", "-1"} << "bad --vref";
         QTest::newRow("analyze rate nan") << Args{"analyze", "--rate", "nan"} << "bad --rate";
+        QTest::newRow("analyze rate beyond doubles")
+            << Args{"analyze", "--rate", "1e999"} << "bad --rate '1e999' (out of range)";
+        QTest::newRow("collect vref whose volts overflow")
+            << Args{"collect", "--vref", "1e308"} << "bad --vref '1e308' (out of range)";
         QTest::newRow("analyze two files") << Args{"analyze", "a.txt", "b.txt"} << "at most one";
         QTest::newRow("gain for regs") << Args{"regs", "--gain", "2"} << "does not apply to regs";
         QTest::newRow("profile alone") << Args{"profile"} << "profile takes save FILE";

@@ -6,13 +6,17 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <system_error>
 
 #include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "cli_fixture.h"
+#include "file_size_limit.h"
+#include "folder_state.h"
 #include "sim/analog_input.h"
 #include "sim/signal_source.h"
 #include "test_registry.h"
@@ -235,28 +239,82 @@ private slots:
         QCOMPARE(json["registers"]["DRATE"].toString(), QStringLiteral("F0"));
     }
 
-    // What cannot be written is told with the file's name and cause, then
-    // the panel's own message for the raw and the text file.
+    // What cannot be written is told with the file's name and the system's
+    // cause, then for the text and raw pair the panel's own message. What
+    // can be known before is known before the EVM is even looked for, so
+    // that no block is collected to be lost; a disk that fills up is found
+    // at the writing. Either way an old file keeps every byte, and nothing
+    // is left beside it.
     void collectIntoUnwritablePlaces_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("capture in a missing folder") << "gone/run.csv"
-                                                     << "Cannot create the file";
-        QTest::newRow("pair in a missing folder") << "gone/run.txt"
-                                                  << "Save ADC Raw Data Failed !";
-        QTest::newRow("text file is a folder") << "folder.txt"
-                                               << "Save ADC Data Failed !";
+        QTest::addColumn<QString>("name");    // "@": the unwritable folder
+        QTest::addColumn<QString>("failed");  // the file the message names
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("message");  // the panel's, for the pair
+        QTest::addColumn<bool>("toldBefore");
+        QTest::newRow("capture in a missing folder")
+            << "gone/run.csv"
+            << "gone/run.csv" << ENOENT << QString() << true;
+        QTest::newRow("capture in an unwritable folder")
+            << "@/run.csv"
+            << "@/run.csv" << EACCES << QString() << true;
+        QTest::newRow("capture is a folder") << "folder.csv"
+                                             << "folder.csv" << EISDIR << QString() << true;
+        QTest::newRow("pair in a missing folder")
+            << "gone/run.txt"
+            << "gone/run.bin" << ENOENT << "Save ADC Raw Data Failed !" << true;
+        QTest::newRow("text file is a folder")
+            << "folder.txt"
+            << "folder.txt" << EISDIR << "Save ADC Data Failed !" << true;
+        QTest::newRow("capture on a full disk") << "run.csv"
+                                                << "run.csv" << EFBIG << QString() << false;
+        QTest::newRow("pair on a full disk")
+            << "run.txt"
+            << "run.txt" << EFBIG << "Save ADC Data Failed !" << false;
     }
     void collectIntoUnwritablePlaces() {
         QFETCH(QString, name);
+        QFETCH(QString, failed);
+        QFETCH(int, cause);
         QFETCH(QString, message);
+        QFETCH(bool, toldBefore);
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkdir("folder.txt"));
+        QVERIFY(QDir(folder.path()).mkdir("folder.csv"));
+        for (const char* old : {"run.csv", "run.txt", "run.bin"}) {
+            writeFile(pathIn(folder, old), "old, kept\n");
+        }
+        const auto inFolder = [&](const QString& relative) {
+            if (relative.startsWith('@')) {
+                return test::unwritableFolder(folder).value_or(QString()).toStdString() +
+                       relative.mid(1).toStdString();
+            }
+            return pathIn(folder, qPrintable(relative));
+        };
+        if (name.startsWith('@') && !test::unwritableFolder(folder)) {
+            QSKIP("no folder here refuses this process");
+        }
+        if (!toldBefore && !FileSizeLimit::kAvailable) {
+            QSKIP("no file size limit here");
+        }
+        const auto before = snapshot(QDir(folder.path()));
         CliFixture cli;
-        const CliRun run = cli.run({"collect", "-o", pathIn(folder, qPrintable(name))});
+        std::optional<FileSizeLimit> limit;
+        if (!toldBefore) {
+            limit.emplace(200);  // the raw file of 45 results fits, no text file or capture
+        }
+        const CliRun run = cli.run({"collect", "-o", inFolder(name)});
+        limit.reset();
+
         QCOMPARE(run.code, 4);
+        const std::string said =
+            "\"" + inFolder(failed) + "\": " + std::generic_category().message(cause) + ".";
+        QVERIFY2(run.errSays(said), run.err.c_str());
+        QCOMPARE(run.errSays("Save ADC"), !message.isEmpty());
         QVERIFY2(run.errSays(message.toStdString()), run.err.c_str());
         QVERIFY(run.out.empty());
+        QCOMPARE(cli.touchedNothing(), toldBefore);
+        QCOMPARE(cli.framesOf(Command::ReadData).empty(), toldBefore);
+        QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 
     // Ctrl-C stops the collection after the current item; nothing is
@@ -295,12 +353,12 @@ private slots:
     void itemFailures_data() {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bad check byte")
-            << int(sim::FaultKind::BadChecksum) << "The checksum of item 3 is invalid !\n";
+        QTest::newRow("bad check byte") << int(sim::FaultKind::BadChecksum)
+                                        << "orvellin-cli: The checksum of item 3 is invalid !\n";
         QTest::newRow("silent after 5")
-            << int(sim::FaultKind::SilentAfter) << "Get item 5 failed !\n";
+            << int(sim::FaultKind::SilentAfter) << "orvellin-cli: Get item 5 failed !\n";
         QTest::newRow("hang-up after 5")
-            << int(sim::FaultKind::HangUpAfter) << "Get item 5 failed !\n";
+            << int(sim::FaultKind::HangUpAfter) << "orvellin-cli: Get item 5 failed !\n";
     }
     void itemFailures() {
         QFETCH(int, fault);
@@ -335,7 +393,7 @@ private slots:
         failing.errIsTerminal = true;
         const CliRun failed = failing.run({"collect", "-n", "200"});
         QCOMPARE(failed.code, 1);
-        QVERIFY2(blankedAfterBar(failed.err, "The checksum of item 3 is invalid !\n"),
+        QVERIFY2(blankedAfterBar(failed.err, "orvellin-cli: The checksum of item 3 is invalid !\n"),
                  failed.err.c_str());
     }
 
@@ -708,29 +766,81 @@ private slots:
         QVERIFY(run.json()["mean_v"].toDouble() == 3.0 * (2.0 * 0.1 / 8388608.0));
     }
 
+    // The raw file "Save File" writes beside the text file reads as the
+    // same block, whatever the case of its ".bin".
+    void analyzeReadsTheRawFile() {
+        QTemporaryDir folder;
+        const std::string textPath = pathIn(folder, "pair.txt");
+        CliFixture collecting(gain8At1000());
+        QCOMPARE(collecting.run({"collect", "-n", "300", "-o", textPath}).code, 0);
+        const std::string rawPath = pathIn(folder, "PAIR.BIN");
+        QVERIFY(QFile::rename(QString::fromStdString(pathIn(folder, "pair.bin")),
+                              QString::fromStdString(rawPath)));
+
+        CliFixture cli;
+        const CliRun fromText = cli.run({"--json", "analyze", textPath});
+        const CliRun fromRaw = cli.run({"--json", "analyze", rawPath});
+        QCOMPARE(fromRaw.code, 0);
+        QVERIFY(fromRaw.err.empty());
+        QCOMPARE(fromRaw.json()["count"].toInt(), 300);
+        QCOMPARE(fromRaw.json(), fromText.json());
+        QVERIFY(cli.touchedNothing());
+    }
+
+    // One line, "Cannot read the file" with its name (%1) and the cause;
+    // nothing of a binary file's bytes but '?'.
     void analyzeRefusesUnreadableFiles_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "missing.txt" << QByteArray() << "Cannot read the file";
-        QTest::newRow("not numbers") << "words.txt" << QByteArray("hello\r\n") << "cannot read '";
+        QTest::addColumn<QByteArray>("content");  // null: no file
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("missing") << "missing.txt" << QByteArray()
+                                 << QString::fromStdString(std::generic_category().message(ENOENT));
+        QTest::newRow("not numbers")
+            << "words.txt" << QByteArray("hello\r\n") << "line 1: \"hello\" is not a whole number";
         QTest::newRow("bad capture")
-            << "bad.csv" << QByteArray("# Orvellin capture 9\n") << "cannot read '";
+            << "bad.csv" << QByteArray("# Orvellin capture 9\n")
+            << "line 1: a capture of version \"9\"; this version of the tool reads version 1";
+        QTest::newRow("a raw file by another name")
+            << "raw.txt" << QByteArray("\x1F\xBB\x9C\x76\xFF\xFF\xFB\xF9", 8)
+            << "line 1: \"???v????\" is not a whole number";
+        QTest::newRow("UTF-16") << "wide.txt"
+                                << QByteArray(
+                                       "\xFF\xFE"
+                                       "5\0\r\0\n\0",
+                                       8)
+                                << "UTF-16 text is not read: save it as UTF-8";
+        QTest::newRow("CR alone") << "mac.txt" << QByteArray("5\r6\r")
+                                  << "line 1: line ends of CR alone: save the file with LF or CR "
+                                     "LF line ends";
+        QTest::newRow("an empty line among the results")
+            << "gap.txt" << QByteArray("5\r\n\r\n6\r\n")
+            << "line 2: an empty line where a result should be";
+        QTest::newRow("empty raw file")
+            << "none.bin" << QByteArray("") << "no results: the file holds no items";
+        QTest::newRow("raw file cut short")
+            << "cut.bin" << QByteArray("\x00\x00\x05\x05\x00\x00", 6)
+            << "item 1 (from byte 4) is cut short: the file ends after 2 of its 4 bytes";
+        QTest::newRow("raw item with a wrong check byte")
+            << "bad.bin" << QByteArray("\x00\x00\x05\x05\x12\x34\x56\x9C\x01\x02\x03\x00", 12)
+            << "item 2 (bytes 8 to 11): its check byte is 00 where its data bytes sum to 06";
     }
     void analyzeRefusesUnreadableFiles() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        QFETCH(QString, message);
+        QFETCH(QString, cause);
         QTemporaryDir folder;
         const std::string path = pathIn(folder, qPrintable(name));
-        if (!content.isEmpty()) {
+        if (!content.isNull()) {
             writeFile(path, content.toStdString());
         }
         CliFixture cli;
         const CliRun run = cli.run({"--json", "analyze", path});
         QCOMPARE(run.code, 4);
-        QVERIFY2(run.errSays(message.toStdString()), run.err.c_str());
+        const QString line = QString("orvellin-cli: Cannot read the file \"%1\": %2.")
+                                 .arg(QString::fromStdString(path), cause);
+        QCOMPARE(QString::fromStdString(run.err), line + "\n");
         QCOMPARE(run.json()["error"]["exit_code"].toInt(), 4);
+        QCOMPARE(run.json()["error"]["messages"].toArray(), QJsonArray{line});
         QVERIFY(cli.touchedNothing());
     }
 };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,6 +19,8 @@
 #include "characterise/long_run.h"
 #include "characterise/trend.h"
 #include "cli_fixture.h"
+#include "file_size_limit.h"
+#include "folder_state.h"
 #include "sim/reaction.h"
 #include "test_registry.h"
 
@@ -59,6 +62,31 @@ QStringList linesOf(const std::string& path) {
         return {};
     }
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The CSV's column header and rows: its lines after the "#" lines.
+QStringList csvRowsOf(const std::string& path) {
+    QStringList rows = linesOf(path);
+    while (!rows.isEmpty() && rows.front().startsWith('#')) {
+        rows.removeFirst();
+    }
+    return rows;
+}
+
+// A noise table's "#" lines of a run on the fixture's EVM at its start.
+QString tableHeaderOf(const sim::Registers& found, int count, bool calibration) {
+    QString registers;
+    for (const std::uint8_t value : found) {
+        registers += QString::asprintf(registers.isEmpty() ? "%02X" : " %02X", value);
+    }
+    return QStringLiteral(
+               "# Orvellin noise table 1\n# created: 2026-12-11T12:00:00Z\n"
+               "# tool: orvellin " ORVELLIN_VERSION
+               "\n# port: ttyEVM\n# registers: %1\n# vref_v: 2.5\n# count: %2\n"
+               "# calibration: %3\n")
+        .arg(registers)
+        .arg(count)
+        .arg(calibration ? "on" : "off");
 }
 
 // Paths named "@name" in `args` become files of `folder`.
@@ -169,7 +197,7 @@ private slots:
         const Expected expected[] = {
             {1, 1000, 3.99}, {64, 1000, 1.20}, {1, 30000, 21.9}, {64, 30000, 6.59}};
         QCOMPARE(cells.size(), 4);
-        const QStringList lines = linesOf(path);
+        const QStringList lines = csvRowsOf(path);
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], kCellKeys.join(','));
         for (int k = 0; k < 4; ++k) {
@@ -218,7 +246,7 @@ private slots:
         QCOMPARE(run.code, 0);
         const QJsonArray cells = run.json()["cells"].toArray();
         QCOMPARE(cells.size(), 4);
-        const QStringList lines = linesOf(path);
+        const QStringList lines = csvRowsOf(path);
         QCOMPARE(lines.size(), 5);
         for (int k = 0; k < 4; ++k) {
             const QJsonObject cell = cells[k].toObject();
@@ -304,7 +332,7 @@ private slots:
         const QJsonArray cells = run.json()["cells"].toArray();
         QCOMPARE(cells.size(), 2);
         QCOMPARE(run.json()["error"]["exit_code"].toInt(), code);
-        const QStringList lines = linesOf(path);
+        const QStringList lines = csvRowsOf(path);
         QCOMPARE(lines.size(), 3);
         QVERIFY(rowHolds(lines[2], cells[1].toObject()));
         QCOMPARE(run.errSays("orvellin-cli: stopped after 2 of 4 cells\n"), ending == "stop");
@@ -316,24 +344,170 @@ private slots:
         }
     }
 
-    // A CSV that cannot be written is told with its name; the tables are
-    // still printed.
-    void sweepIntoAMissingFolder() {
+    // A sweep that ends before its first cell was measured writes nothing:
+    // an old file of the name keeps every byte, nothing is left beside it.
+    void sweepEndedBeforeAnyCellWritesNothing_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Ctrl-C") << true << 130;
+        QTest::newRow("silent EVM") << false << 1;
+    }
+    void sweepEndedBeforeAnyCellWritesNothing() {
+        QFETCH(bool, stopped);
+        QFETCH(int, code);
         CliFixture cli(shortedInput());
+        if (!stopped) {
+            cli.evm.setFault({.kind = sim::FaultKind::SilentAfter, .count = 5});
+        }
+        int results = 0;
+        cli.stopRequested = [&] { return stopped && ++results > 10; };
         QTemporaryDir folder;
-        const std::string path = pathIn(folder, "gone/cells.csv");
+        const std::string path = pathIn(folder, "cells.csv");
+        QFile old(QString::fromStdString(path));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old,kept\n") == 9);
+        old.close();
+        const auto before = snapshot(QDir(folder.path()));
         Args args = kSmallSweep;
         args.insert(args.end(), {"-o", path});
         const CliRun run = cli.run(args);
+        QCOMPARE(run.code, code);
+        QVERIFY(run.out.empty());
+        QCOMPARE(cli.framesOf(Command::ReadData).size(), std::size_t(1));
+        QCOMPARE(snapshot(QDir(folder.path())), before);
+    }
+
+    // The CSV and the tables printed say first, in the same "#" lines,
+    // when, on which port and over which registers (as found: the MUX the
+    // input measured) the table was measured, the results per cell, whether
+    // each cell was calibrated, and the tool; the Markdown has them as a
+    // fenced block, not as headings. pandas reads the CSV past them as the
+    // README shows it, to the JSON's numbers.
+    void sweepFilesSayWhereAndHow_data() {
+        QTest::addColumn<bool>("calibration");
+        QTest::newRow("calibrating") << true;
+        QTest::newRow("without calibration") << false;
+    }
+    void sweepFilesSayWhereAndHow() {
+        QFETCH(bool, calibration);
+        sim::EvmConfig config = shortedInput();
+        config.powerOn[MUX] = 0x23;
+        CliFixture cli(config);
+        const sim::Registers found = cli.evm.registers();
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "cells.csv");
+        Args args = kSmallSweep;
+        args.insert(args.end(), {"-o", path});
+        if (!calibration) {
+            args.push_back("--no-calibrate");
+        }
+        const QString header = tableHeaderOf(found, 64, calibration);
+        const CliRun tables = cli.run(args);
+        QCOMPARE(tables.code, 0);
+        QVERIFY2(QString::fromStdString(tables.out).startsWith("```\n" + header + "```\n\n## "),
+                 tables.out.c_str());
+        const std::string csv = readWholeFile(path, 1 << 20).bytes.value_or("");
+        QVERIFY2(QString::fromStdString(csv).startsWith(header + kCellKeys.join(',') + '\n'),
+                 csv.c_str());
+
+        if (QStringLiteral(ORVELLIN_TEST_PYTHON).isEmpty()) {
+            QFAIL("no Python 3 with numpy was found at configuration: install python3-numpy");
+        }
+        const QJsonArray cells = cli.run(inFolder({"--json", "sweep", "--gain", "1,64", "--rate",
+                                                   "1000,30000", "-n", "64", "-o", "@json.csv"},
+                                                  folder))
+                                     .json()["cells"]
+                                     .toArray();
+        QProcess python;
+        python.start(ORVELLIN_TEST_PYTHON,
+                     {ORVELLIN_TABLE_ORACLE, QString::fromStdString(pathIn(folder, "json.csv"))});
+        QVERIFY2(python.waitForFinished(120000), qPrintable(python.errorString()));
+        const QByteArray output = python.readAllStandardOutput();
+        if (python.exitCode() == kModuleMissing) {
+            QSKIP(qPrintable("the oracle cannot run: " + output.trimmed()));
+        }
+        QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
+                 qPrintable(output + python.readAllStandardError()));
+        const QJsonObject read = QJsonDocument::fromJson(output).object();
+        QCOMPARE(read["columns"].toVariant().toStringList(), kCellKeys);
+        const QJsonArray rows = read["rows"].toArray();
+        QCOMPARE(rows.size(), cells.size());
+        QCOMPARE(rows.size(), 4);
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            for (qsizetype column = 0; column < kCellKeys.size(); ++column) {
+                const QJsonValue json = cells[k][kCellKeys[column]];
+                const QJsonValue pandas = rows[k][column];
+                QCOMPARE(pandas.isNull(), json.isNull());
+                QVERIFY2(std::abs(pandas.toDouble() - json.toDouble()) <=
+                             1e-12 * std::abs(json.toDouble()),
+                         qPrintable(kCellKeys[column]));
+            }
+        }
+    }
+
+    // A CSV that cannot be made is told with its name and the system's cause
+    // before the EVM is looked for, and nothing is measured; a disk that
+    // fills up is found at the writing, after the tables. Either way an old
+    // file keeps every byte, and nothing is left beside it.
+    void sweepIntoUnwritablePlaces_data() {
+        QTest::addColumn<QString>("name");  // "@": the unwritable folder
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<bool>("toldBefore");
+        QTest::newRow("missing folder") << "gone/cells.csv" << ENOENT << true;
+        QTest::newRow("unwritable folder") << "@/cells.csv" << EACCES << true;
+        QTest::newRow("a folder") << "folder.csv" << EISDIR << true;
+        QTest::newRow("full disk") << "cells.csv" << EFBIG << false;
+        QTest::newRow("full device") << "/dev/full" << ENOSPC << false;
+    }
+    void sweepIntoUnwritablePlaces() {
+        QFETCH(QString, name);
+        QFETCH(int, cause);
+        QFETCH(bool, toldBefore);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("folder.csv"));
+        QFile old(folder.filePath("cells.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old,kept\n") == 9);
+        old.close();
+        std::string path = name.toStdString();
+        if (name.startsWith('@')) {
+            const std::optional<QString> unwritable = test::unwritableFolder(folder);
+            if (!unwritable) {
+                QSKIP("no folder here refuses this process");
+            }
+            path = unwritable->toStdString() + name.mid(1).toStdString();
+        } else if (name.startsWith('/')) {
+            if (!QFile::exists(name)) {
+                QSKIP("no such device here");
+            }
+        } else {
+            path = pathIn(folder, qPrintable(name));
+            if (!toldBefore && !FileSizeLimit::kAvailable) {
+                QSKIP("no file size limit here");
+            }
+        }
+        const auto before = snapshot(QDir(folder.path()));
+        CliFixture cli(shortedInput());
+        Args args = kSmallSweep;
+        args.insert(args.end(), {"-o", path});
+        std::optional<FileSizeLimit> limit;
+        if (!toldBefore && !name.startsWith('/')) {
+            limit.emplace(100);  // less than the header
+        }
+        const CliRun run = cli.run(args);
+        limit.reset();
+
         QCOMPARE(run.code, 4);
-        QVERIFY2(run.errSays("Cannot create the file \"" + path + "\""), run.err.c_str());
-        QVERIFY(run.out.starts_with("## µV RMS\n"));
+        QVERIFY2(run.errSays("\"" + path + "\": " + std::generic_category().message(cause) + "."),
+                 run.err.c_str());
+        QCOMPARE(cli.touchedNothing(), toldBefore);
+        QCOMPARE(run.out.empty(), toldBefore);
+        QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 
     // One row a block, under the header of the run's start: the registers
     // read, the port, the tool, the results per block.
     void logWritesARowPerBlock() {
         CliFixture cli(shortedInput());
+        cli.clock.setUtcTime({2026, 12, 11, 12, 0, 0, 250});
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "trend.csv");
         const CliRun run = cli.run({"log", "--blocks", "3", "-n", "100", "-o", path});
@@ -353,14 +527,18 @@ private slots:
         QCOMPARE(info.registers, std::optional(sim::kPowerOnRegisters));
         QCOMPARE(info.scale.gain, 1);
         QCOMPARE(info.scale.rateHz, std::optional(30000.0));
+        QCOMPARE(characterise::utcMillisText(trend->rows[0].start),
+                 std::string("2026-12-11T12:00:00.250Z"));
 
-        const CliRun json = cli.run({"--json", "log", "--blocks=1", "-o", path});
+        const std::string other = pathIn(folder, "other.csv");
+        const CliRun json = cli.run({"--json", "log", "--blocks=1", "-o", other});
         QCOMPARE(json.code, 0);
-        QCOMPARE(json.json(), (QJsonObject{{"file", QString::fromStdString(path)},
+        QCOMPARE(json.json(), (QJsonObject{{"file", QString::fromStdString(other)},
                                            {"port", "ttyEVM"},
                                            {"blocks", 1},
+                                           {"appended", false},
                                            {"keep_folder", QJsonValue::Null}}));
-        QCOMPARE(trendIn(path)->rows.size(), std::size_t(1));
+        QCOMPARE(trendIn(other)->rows.size(), std::size_t(1));
     }
 
     // log --vref: the trend's header records it, and its rows are in volts
@@ -408,86 +586,141 @@ private slots:
         QVERIFY(last > 970ms && last < 1000ms);
     }
 
-    // However a long run ends early, the trend keeps every row written and
-    // the user is told how many.
+    // However a long run ends early, the trend keeps every row written
+    // whole, the folder of --keep-blocks their blocks, and the user is told
+    // how many.
     void logKeepsTheRowsWhenCutShort_data() {
         QTest::addColumn<QString>("ending");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("note");
-        QTest::newRow("Ctrl-C") << "stop" << 130 << "orvellin-cli: stopped; %1 keeps its 2 rows";
+        QTest::addColumn<int>("room");  // on a full disk, beyond the trend's two rows
+        const QString kept = "orvellin-cli: %1 keeps its 2 rows";
+        QTest::newRow("Ctrl-C") << "stop" << 130 << "orvellin-cli: stopped; %1 keeps its 2 rows"
+                                << 0;
         QTest::newRow("unplugged")
-            << "unplug" << 1 << "orvellin-cli: the EVM failed; %1 keeps its 2 rows";
-        QTest::newRow("kept block in the way")
-            << "in the way" << 4 << "orvellin-cli: %1 keeps its 2 rows";
+            << "unplug" << 1 << "orvellin-cli: the EVM failed; %1 keeps its 2 rows" << 0;
+        if (FileSizeLimit::kAvailable) {
+            QTest::newRow("disk full") << "full" << 4 << kept << 0;
+            QTest::newRow("disk full inside a row") << "full" << 4 << kept << 30;
+            QTest::newRow("disk full inside a kept block") << "keep" << 4 << kept << 100;
+        }
     }
     void logKeepsTheRowsWhenCutShort() {
         QFETCH(QString, ending);
         QFETCH(int, code);
         QFETCH(QString, note);
+        QFETCH(int, room);
         constexpr int kCount = 50;
         CliFixture cli(shortedInput());
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "trend.csv");
         const std::string keep = pathIn(folder, "kept");
-        // A folder where the second block's capture would go.
-        QVERIFY(QDir().mkpath(QString::fromStdString(characterise::keptBlockPath(keep, 2))));
+        std::optional<FileSizeLimit> limit;
         int results = 0;
         cli.stopRequested = [&] {
-            if (++results == 2 * kCount + 5 && ending == "unplug") {
-                cli.bus.unplug(CliFixture::kPort);
+            if (++results == 2 * kCount + 5) {
+                if (ending == "unplug") {
+                    cli.bus.unplug(CliFixture::kPort);
+                } else if (ending == "full" || ending == "keep") {
+                    const auto size = QFileInfo(QString::fromStdString(path)).size();
+                    limit.emplace(static_cast<std::uint64_t>(size + room));
+                }
             }
             return ending == "stop" && results == 2 * kCount + 5;
         };
         Args args{"--json", "log", "-n", "50", "-o", path};
-        if (ending == "in the way") {
+        const bool keeping = ending != "full";  // a block kept would fill the disk first
+        if (keeping) {
             args.insert(args.end(), {"--keep-blocks", keep});
         }
         const CliRun run = cli.run(args);
+        limit.reset();
         QCOMPARE(run.code, code);
         QVERIFY2(run.errSays(note.arg(QString::fromStdString(path)).toStdString() + "\n"),
                  run.err.c_str());
+        if (code == 4) {
+            QVERIFY2(run.errSays(std::generic_category().message(EFBIG)), run.err.c_str());
+        }
         QCOMPARE(run.json()["blocks"].toInt(), 2);
         QCOMPARE(run.json()["error"]["exit_code"].toInt(), code);
-        const std::optional<characterise::Trend> trend = trendIn(path);
-        QVERIFY(trend);
-        QCOMPARE(trend->rows.size(), std::size_t(2));
+        const std::string text = readWholeFile(path, 1 << 20).bytes.value_or("");
+        QVERIFY(text.ends_with('\n'));
+        const characterise::TrendReading reading = characterise::readTrend(text);
+        QVERIFY2(reading.trend, reading.error.c_str());
+        QVERIFY(reading.warning.empty());
+        QCOMPARE(reading.trend->rows.size(), std::size_t(2));
+        if (keeping) {
+            QCOMPARE(snapshot(QDir(QString::fromStdString(keep))).keys(),
+                     (QStringList{"block-000001.csv", "block-000002.csv"}));
+        }
     }
 
-    // What cannot be created ends the run before the first block, with the
-    // file's or folder's name.
+    // What cannot be made ends the run, with the file's or folder's name
+    // and the cause, before the EVM is looked for, nothing collected; a
+    // device that takes no bytes, at its header, before the first block.
     void logIntoUnwritablePlaces_data() {
-        QTest::addColumn<Args>("args");
+        QTest::addColumn<Args>("args");  // "@": the temporary folder, "@@": one that takes no file
         QTest::addColumn<QString>("message");
-        QTest::newRow("trend in a missing folder") << Args{"log", "-o", "@gone/trend.csv"}
-                                                   << "Cannot create the file \"%1gone/trend.csv\"";
+        QTest::addColumn<bool>("beforeEvm");
+        QTest::newRow("trend in a missing folder")
+            << Args{"log", "-o", "@gone/trend.csv"} << "Cannot create the file \"%1gone/trend.csv\""
+            << true;
+        QTest::newRow("trend named as a folder")
+            << Args{"log", "-o", "@folder"}
+            << "Cannot create the file \"%1folder\": " +
+                   QString::fromStdString(std::generic_category().message(EISDIR))
+            << true;
+        QTest::newRow("trend in a folder that takes no file")
+            << Args{"log", "-o", "@@trend.csv"} << "Cannot create the file \"%2trend.csv\"" << true;
         QTest::newRow("keep folder is a file")
             << Args{"log", "-o", "@trend.csv", "--keep-blocks", "@file"}
-            << "Cannot create the folder \"%1file\"";
+            << "Cannot create the folder \"%1file\"" << true;
         QTest::newRow("keep folder under a file")
             << Args{"log", "-o", "@trend.csv", "--keep-blocks", "@file/kept"}
-            << "Cannot create the folder \"%1file/kept\"";
+            << "Cannot create the folder \"%1file/kept\"" << true;
+        QTest::newRow("keep folder that takes no file")
+            << Args{"log", "-o", "@trend.csv", "--keep-blocks", "@@"}
+            << "Cannot create the file \"%2/block-000001.csv\"" << true;
 #ifdef __linux__
         QTest::newRow("full disk")
             << Args{"log", "-o", "/dev/full"}
             << QString::fromStdString("Cannot write the file \"/dev/full\": " +
-                                      std::generic_category().message(ENOSPC));
+                                      std::generic_category().message(ENOSPC))
+            << false;
 #endif
     }
     void logIntoUnwritablePlaces() {
         QFETCH(Args, args);
         QFETCH(QString, message);
+        QFETCH(bool, beforeEvm);
         QTemporaryDir folder;
         QFile file(folder.filePath("file"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
+        QVERIFY(QDir(folder.path()).mkdir("folder"));
+        QString refusing;
+        for (std::string& arg : args) {
+            if (arg.starts_with("@@")) {
+                const std::optional<QString> unwritable = test::unwritableFolder(folder);
+                if (!unwritable) {
+                    QSKIP("no folder here refuses this process");
+                }
+                refusing = *unwritable;
+                arg = (refusing + (arg.size() > 2 ? "/" : "")).toStdString() + arg.substr(2);
+            }
+        }
+        const auto before = snapshot(QDir(folder.path()));
         CliFixture cli;
         const CliRun run = cli.run(inFolder(args, folder));
         QCOMPARE(run.code, 4);
         const QString prefix = folder.path() + "/";
-        const QString expected = message.contains("%1") ? message.arg(prefix) : message;
+        const QString expected =
+            QString(message).replace("%1", prefix).replace("%2", refusing + "/").replace("//", "/");
         QVERIFY2(run.errSays(expected.toStdString()), run.err.c_str());
         QVERIFY(run.out.empty());
+        QCOMPARE(cli.touchedNothing(), beforeEvm);
         QVERIFY(cli.framesOf(Command::ReadData).empty());
+        QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 
     // --keep-blocks makes its folder and keeps every block as a capture
@@ -513,6 +746,116 @@ private slots:
             QCOMPARE(reading.capture->info.port, std::string("ttyEVM"));
             QCOMPARE(reading.capture->info.registers, std::optional(sim::kPowerOnRegisters));
         }
+    }
+
+    // log -o on a trend of its settings appends under it, after an
+    // "# appended:" line with its start to the millisecond, a row that a
+    // crash cut short cut off first; the blocks it keeps are numbered on
+    // from the last in the folder.
+    void logAppendsToATrendOfItsSettings_data() {
+        QTest::addColumn<QString>("torn");  // what a crash left of a row
+        QTest::newRow("after whole rows") << "";
+        QTest::newRow("after a row cut short") << "2026-12-11T12:00:00.100Z,1.93e-0";
+    }
+    void logAppendsToATrendOfItsSettings() {
+        QFETCH(QString, torn);
+        CliFixture cli(shortedInput());
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "trend.csv");
+        const std::string keep = pathIn(folder, "kept");
+        const Args args{"--json", "log", "--blocks",      "2", "-n", "50",
+                        "-o",     path,  "--keep-blocks", keep};
+        QCOMPARE(cli.run(args).code, 0);
+        const std::string first = readWholeFile(path, 1 << 20).bytes.value_or("");
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::Append) && file.write(torn.toUtf8()) == torn.size());
+        file.close();
+
+        cli.clock.setUtcTime({2026, 12, 11, 12, 30, 0, 250});
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.json()["appended"].toBool(), true);
+        QCOMPARE(run.json()["blocks"].toInt(), 2);
+        QCOMPARE(run.errSays(path + ": line 13: the last row was cut short"), !torn.isEmpty());
+        const std::string text = readWholeFile(path, 1 << 20).bytes.value_or("");
+        QVERIFY2(text.starts_with(first + "# appended: 2026-12-11T12:30:00.250Z\n"
+                                          "2026-12-11T12:30:00.250Z,"),
+                 text.c_str());
+        const std::optional<characterise::Trend> trend = trendIn(path);
+        QVERIFY(trend);
+        QCOMPARE(trend->rows.size(), std::size_t(4));
+        QCOMPARE(utcText(*trend->info.created), std::string("2026-12-11T12:00:00Z"));
+        QCOMPARE(snapshot(QDir(QString::fromStdString(keep))).keys(),
+                 (QStringList{"block-000001.csv", "block-000002.csv", "block-000003.csv",
+                              "block-000004.csv"}));
+
+        cli.clock.setUtcTime({2026, 12, 11, 13, 0, 0});
+        const CliRun plain = cli.run({"log", "--blocks", "1", "-n", "50", "-o", path});
+        QCOMPARE(plain.out, "1 block from ttyEVM appended to " + path + "\n");
+        QCOMPARE(trendIn(path)->rows.size(), std::size_t(5));
+    }
+
+    // A trend of other settings, or a file that is no trend, is left as it
+    // is, with exit 2 and what differs: what the command line gives before
+    // the EVM is looked for, what the registers hold once they are read,
+    // with nothing else sent; so is a trend whose rows are later than now.
+    void logRefusesToAppend_data() {
+        QTest::addColumn<int>("firstAdcon");  // the board's for the trend; -1: a capture
+        QTest::addColumn<Args>("again");
+        QTest::addColumn<int>("hour");  // of the second run, in UTC
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("beforeEvm");
+        QTest::newRow("other count") << 0x20 << Args{"-n", "60"} << 13
+                                     << "its settings differ: count 50 there, 60 now." << true;
+        QTest::newRow("other reference")
+            << 0x20 << Args{"-n", "50", "--vref", "4.096"} << 13
+            << "its settings differ: vref_v 2.5 there, 4.096 now." << true;
+        QTest::newRow("other gain") << 0x23 << Args{"-n", "50"} << 13
+                                    << "its settings differ: gain 8 there, 1 now; "
+                                       "ADCON 23 there, 20 now."
+                                    << false;
+        QTest::newRow("rows later than now")
+            << 0x20 << Args{"-n", "50"} << 11
+            << "its last row starts at 2026-12-11T12:00:00.000Z, after this run's start, "
+               "2026-12-11T11:00:00.000Z (is the system clock right?)"
+            << true;
+        QTest::newRow("a capture")
+            << -1 << Args{"-n", "50"} << 13 << "it is not a trend (line 1: not a trend" << true;
+    }
+    void logRefusesToAppend() {
+        QFETCH(int, firstAdcon);
+        QFETCH(Args, again);
+        QFETCH(int, hour);
+        QFETCH(QString, message);
+        QFETCH(bool, beforeEvm);
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "trend.csv");
+        if (firstAdcon < 0) {
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(captureText({.info = {}, .codes = {1, 2}})));
+        } else {
+            sim::EvmConfig config = shortedInput();
+            config.powerOn[ADCON] = static_cast<std::uint8_t>(firstAdcon);
+            CliFixture first(config);
+            QCOMPARE(first.run({"log", "--blocks", "1", "-n", "50", "-o", path}).code, 0);
+        }
+        const auto before = snapshot(QDir(folder.path()));
+        CliFixture cli(shortedInput());
+        cli.clock.setUtcTime({2026, 12, 11, hour, 0, 0});
+        Args args{"log", "--blocks", "1", "-o", path};
+        args.insert(args.end(), again.begin(), again.end());
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 2);
+        QVERIFY2(
+            run.errSays("Will not append to the trend \"" + path + "\": " + message.toStdString()),
+            run.err.c_str());
+        QCOMPARE(cli.touchedNothing(), beforeEvm);
+        for (const Frame& frame : cli.evm.frames()) {
+            QVERIFY(frame[2] == std::uint8_t(Command::Handshake) ||
+                    frame[2] == std::uint8_t(Command::ReadReg));
+        }
+        QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 
     // On a terminal each cell and each block has its bar, after its number.

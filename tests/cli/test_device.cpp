@@ -36,7 +36,7 @@ private slots:
 
         const CliRun run = cli.run({"--json", "scan"});
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.err, std::string("Reset EVM failed !\n"));
+        QCOMPARE(run.err, std::string("orvellin-cli: Reset EVM failed !\n"));
         const QJsonObject expected = QJsonDocument::fromJson(R"({"ports": [
             {"port": "ttyA", "opened": true, "answered": true, "reset": false},
             {"port": "ttyEVM", "opened": true, "answered": true, "reset": true},
@@ -62,9 +62,11 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("messages");
-        QTest::newRow("silent") << int(sim::FaultKind::NoAnswer) << 3 << "Can't find VXR5307 !\n";
-        QTest::newRow("failing reset") << int(sim::FaultKind::FailingReset) << 1
-                                       << "Reset EVM failed !\nCan't find VXR5307 !\n";
+        QTest::newRow("silent") << int(sim::FaultKind::NoAnswer) << 3
+                                << "orvellin-cli: Can't find VXR5307 !\n";
+        // The EVM answered: its failing reset is the one cause told.
+        QTest::newRow("failing reset")
+            << int(sim::FaultKind::FailingReset) << 1 << "orvellin-cli: Reset EVM failed !\n";
     }
     void scanWithoutEvm() {
         QFETCH(int, fault);
@@ -95,11 +97,14 @@ private slots:
                  QStringLiteral("20"));
     }
 
+    // The reset's failure alone is told, not that no EVM was found.
     void resetThatFails() {
         CliFixture cli(withFault(sim::FaultKind::FailingReset));
-        const CliRun run = cli.run({"reset"});
+        const CliRun run = cli.run({"--json", "reset"});
         QCOMPARE(run.code, 1);
-        QCOMPARE(run.err, std::string("Reset EVM failed !\nCan't find VXR5307 !\n"));
+        QCOMPARE(run.err, std::string("orvellin-cli: Reset EVM failed !\n"));
+        QCOMPARE(run.json()["error"]["messages"].toArray(),
+                 QJsonArray{"orvellin-cli: Reset EVM failed !"});
     }
 
     // Nothing answers the handshake: the detection's message and 3, for
@@ -142,7 +147,7 @@ private slots:
         }
         const CliRun run = cli.run(args);
         QCOMPARE(run.code, 3);
-        QCOMPARE(run.err, std::string("Can't find VXR5307 !\n"));
+        QCOMPARE(run.err, std::string("orvellin-cli: Can't find VXR5307 !\n"));
         QVERIFY(run.out.empty());
         QVERIFY(cli.framesOf(Command::Reset).empty() || args[0] == "reset");
         QVERIFY(cli.framesOf(Command::WriteReg).empty());
@@ -164,7 +169,7 @@ private slots:
         cli.systemPorts = {"ttyMute"};
         const CliRun none = cli.run({"--port", "ttyMute", "regs"});
         QCOMPARE(none.code, 3);
-        QCOMPARE(none.err, std::string("Can't find VXR5307 !\n"));
+        QCOMPARE(none.err, std::string("orvellin-cli: Can't find VXR5307 !\n"));
         QCOMPARE(cli.bus.openCount("ttyMute"), 2);
     }
 
@@ -199,7 +204,7 @@ private slots:
         QTest::newRow("self-gain") << "self-gain" << 0x05 << none << 0 << "";
         QTest::newRow("system-offset") << "system-offset" << 0x06 << none << 0 << "";
         QTest::newRow("system-gain") << "system-gain" << 0x07 << none << 0 << "";
-        const QString self = "Self calibration failed !\n";
+        const QString self = "orvellin-cli: Self calibration failed !\n";
         QTest::newRow("self, wrong check byte")
             << "self" << 0x03 << int(sim::FaultKind::WrongCheck) << 1 << self;
         QTest::newRow("self, wrong status")
@@ -208,16 +213,16 @@ private slots:
             << "self" << 0x03 << int(sim::FaultKind::NoAnswer) << 1 << self;
         QTest::newRow("self-offset, wrong status")
             << "self-offset" << 0x04 << int(sim::FaultKind::WrongStatus) << 1
-            << "Self offset calibration failed !\n";
+            << "orvellin-cli: Self offset calibration failed !\n";
         QTest::newRow("self-gain, no answer")
             << "self-gain" << 0x05 << int(sim::FaultKind::NoAnswer) << 1
-            << "Self gain calibration failed !\n";
+            << "orvellin-cli: Self gain calibration failed !\n";
         QTest::newRow("system-offset, short reply")
             << "system-offset" << 0x06 << int(sim::FaultKind::ShortReply) << 1
-            << "System offset calibration failed !\n";
+            << "orvellin-cli: System offset calibration failed !\n";
         QTest::newRow("system-gain, wrong check byte")
             << "system-gain" << 0x07 << int(sim::FaultKind::WrongCheck) << 1
-            << "System gain calibration failed !\n";
+            << "orvellin-cli: System gain calibration failed !\n";
     }
     void calibrations() {
         QFETCH(QString, kind);

@@ -144,7 +144,7 @@ private slots:
         SimProcess simulator({"--fault", "no-answer", "--command", "02"});
         const ExecutableRun run = runCli(simulator, {"regs"});
         QCOMPARE(run.code, 1);
-        QCOMPARE(run.err, QByteArray("Read Register Address 00 Failed !\n"));
+        QCOMPARE(run.err, QByteArray("orvellin-cli: Read Register Address 00 Failed !\n"));
         QVERIFY(run.out.isEmpty());
     }
 

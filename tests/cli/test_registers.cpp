@@ -2,10 +2,20 @@
 // regs, write, set and the profiles against the in-memory simulated EVM:
 // the frames sent, the registers and fields shown, the failures.
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include "cli_fixture.h"
+#include "file_size_limit.h"
+#include "folder_state.h"
 #include "profile/profile.h"
 #include "profile/profile_file.h"
 #include "test_registry.h"
@@ -180,9 +190,9 @@ private slots:
                  (std::vector<Frame>{frame(Command::WriteReg, MUX, 0x23),
                                      frame(Command::WriteReg, ADCON, 0x07)}));
         QVERIFY(cli.framesOf(Command::ReadReg).empty());
-        QCOMPARE(run.err, std::string("Write register 02 fail !\n"));
+        QCOMPARE(run.err, std::string("orvellin-cli: Write register 02 fail !\n"));
         QCOMPARE(run.json(), parsed(R"({"error": {"exit_code": 1,
-                                         "messages": ["Write register 02 fail !"]}})"));
+                                      "messages": ["orvellin-cli: Write register 02 fail !"]}})"));
     }
 
     // The panel's Read: stops at the first register not read well.
@@ -202,7 +212,7 @@ private slots:
             CliFixture cli(config);
             const CliRun run = cli.run(args);
             QCOMPARE(run.code, 1);
-            QCOMPARE(run.err, std::string("Read Register Address 03 Failed !\n"));
+            QCOMPARE(run.err, std::string("orvellin-cli: Read Register Address 03 Failed !\n"));
             QVERIFY(run.out.empty());
             QCOMPARE(cli.framesOf(Command::ReadReg).size(), std::size_t(4));
             QVERIFY(cli.framesOf(Command::WriteReg).empty());
@@ -219,9 +229,9 @@ private slots:
         QCOMPARE(saved.code, 0);
         QCOMPARE(saved.json()["file"].toString().toStdString(), path);
         QVERIFY(source.framesOf(Command::WriteReg).empty());
-        const auto text = readProfileFile(path);
+        const auto text = readProfileFile(path).bytes;
         QVERIFY(text && text->starts_with("[EVM]\r\nTarget=VXR5307\r\n[REG]\r\nSTATUS=0x36\r\n"));
-        QCOMPARE(readProfile(*text), std::optional<ProfileRegisters>(kPreset));
+        QCOMPARE(readProfile(*text).registers, std::optional<ProfileRegisters>(kPreset));
 
         CliFixture target;
         const CliRun loaded = target.run({"--json", "profile", "load", path});
@@ -235,40 +245,156 @@ private slots:
         QCOMPARE(loaded.json()["written"], saved.json()["registers"]);
     }
 
-    // A profile the window would refuse sends nothing.
+    // A profile the window would refuse sends nothing, nor one without any
+    // register key, which the window would load as zeros. One line says
+    // why, naming the file: %1 is its path.
     void profileLoadRefusesBeforeAnyPort_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << QByteArray() << "cannot read the profile";
+        QTest::addColumn<QString>("says");
+        const QByteArray head = "[EVM]\r\nTarget=VXR5307\r\n";
+        const auto system = [](int code) {
+            return QString::fromStdString(std::generic_category().message(code));
+        };
+        const QString unread = "Cannot read the file \"%1\": ";
+        const QString invalid = "The profile is invalid for \"VXR5307\": \"%1\": ";
+        QTest::newRow("missing file") << QByteArray("<missing>") << unread + system(ENOENT) + ".";
+        QTest::newRow("a folder") << QByteArray("<folder>") << unread + system(EISDIR) + ".";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a FIFO") << QByteArray("<fifo>") << unread + "it is a FIFO, not a file.";
+#endif
+        QTest::newRow("larger than a profile")
+            << head + QByteArray(1 << 20, ';') << unread + "it is larger than 1048576 bytes.";
         QTest::newRow("another target")
             << QByteArray("[EVM]\r\nTarget=OTHER\r\n[REG]\r\nMUX=0x23\r\n")
-            << "The profile is invalid for \"VXR5307\"";
+            << invalid + "[EVM] Target is \"OTHER\".";
         QTest::newRow("not a profile")
-            << QByteArray("hello\n") << "The profile is invalid for \"VXR5307\"";
+            << QByteArray("hello\n") << invalid + "no Target under [EVM].";
+        QTest::newRow("UTF-16") << "\xFF\xFE" + QByteArray("[\0E\0V\0M\0]\0", 10)
+                                << invalid + "UTF-16 text is not read: save it as UTF-8.";
+        QTest::newRow("a value beyond 32 bits")
+            << head + "[REG]\r\nMUX=0xFFFFFFFFFFFFFFFF23\r\n"
+            << invalid +
+                   "[REG] MUX value \"0xFFFFFFFFFFFFFFFF23\" is out of range: beyond 32 bits.";
+        QTest::newRow("no [REG]") << head << invalid + "no [REG] section, so no register to write.";
+        QTest::newRow("an empty [REG]") << head + "[REG]\r\n"
+                                        << invalid +
+                                               "[REG] holds none of the eleven register keys, so "
+                                               "no register to write.";
+        QTest::newRow("keys under another section")
+            << head + "[Registers]\r\nMUX=0x23\r\n"
+            << invalid +
+                   "the register keys are under [Registers], not [REG], so no register to "
+                   "write.";
     }
     void profileLoadRefusesBeforeAnyPort() {
         QFETCH(QByteArray, content);
-        QFETCH(QString, message);
+        QFETCH(QString, says);
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "board.ini");
-        if (!content.isEmpty()) {
-            QFile file(QString::fromStdString(path));
+        const QString name = QString::fromStdString(path);
+        if (content == "<folder>") {
+            QVERIFY(QDir().mkdir(name));
+#ifdef Q_OS_UNIX
+        } else if (content == "<fifo>") {
+            QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+#endif
+        } else if (content != "<missing>") {
+            QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        CliFixture cli;
-        const CliRun run = cli.run({"profile", "load", path});
-        QCOMPARE(run.code, 4);
-        QVERIFY2(run.errSays(message.toStdString()), run.err.c_str());
-        QVERIFY(cli.touchedNothing());
+        for (const bool json : {false, true}) {
+            CliFixture cli;
+            const CliRun run = json ? cli.run({"--json", "profile", "load", path})
+                                    : cli.run({"profile", "load", path});
+            QCOMPARE(run.code, 4);
+            const QString line = "orvellin-cli: " + says.arg(name);
+            QCOMPARE(QString::fromStdString(run.err), line + "\n");
+            if (json) {
+                QCOMPARE(run.json()["error"]["messages"].toArray(), QJsonArray{line});
+            }
+            QVERIFY(cli.touchedNothing());
+        }
     }
 
-    void profileSaveIntoMissingFolder() {
+    // Each key missing from [REG] is written as 0 and warned of, one line
+    // each, or with --json in "warnings" alone.
+    void profileLoadWarnsOfMissingKeys() {
         QTemporaryDir folder;
+        const std::string path = pathIn(folder, "board.ini");
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[EVM]\r\nTarget=VXR5307\r\n[REG]\r\nMUX=0x23\r\nADCON=0x20\r\nIO=0xE1\r\n"
+            "OFC0=0x12\r\nOFC1=0x34\r\nOFC2=0x56\r\nFSC0=0x9A\r\nFSC1=0xBC\r\n");
+        file.close();
+        QStringList warnings;
+        for (const auto& [key, name] : {std::pair{"STATUS", "STATUS"}, std::pair{"DRAT", "DRATE"},
+                                        std::pair{"FSC2", "FSC2"}}) {
+            warnings << QString("\"%1\" has no %2 under [REG]: %3 is written as 00")
+                            .arg(QString::fromStdString(path), key, name);
+        }
+
+        CliFixture cli(presetConfig());
+        const CliRun run = cli.run({"profile", "load", path});
+        QCOMPARE(run.code, 0);
+        QString expected;
+        for (const QString& warning : warnings) {
+            expected += "orvellin-cli: warning: " + warning + "\n";
+        }
+        QCOMPARE(QString::fromStdString(run.err), expected);
+        const std::vector<std::uint8_t> values = {0x00, 0x23, 0x20, 0x00, 0xE1, 0x12,
+                                                  0x34, 0x56, 0x9A, 0xBC, 0x00};
+        std::vector<Frame> writes;
+        for (std::uint8_t a = 0; a < 11; ++a) {
+            writes.push_back(frame(Command::WriteReg, a, values[a]));
+        }
+        QCOMPARE(cli.framesOf(Command::WriteReg), writes);
+
+        CliFixture quiet(presetConfig());
+        const CliRun json = quiet.run({"--json", "profile", "load", path});
+        QCOMPARE(json.code, 0);
+        QVERIFY(json.err.empty());
+        QCOMPARE(json.json()["warnings"].toArray(), QJsonArray::fromStringList(warnings));
+        QCOMPARE(quiet.framesOf(Command::WriteReg), writes);
+    }
+
+    // The window's message, then the file and the cause.
+    void profileSaveNamesTheCause_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("missing folder") << "gone/board.ini" << ENOENT;
+        QTest::newRow("unwritable folder") << "@/board.ini" << EACCES;
+        if (FileSizeLimit::kAvailable) {
+            QTest::newRow("full disk") << "board.ini" << EFBIG;
+        }
+    }
+    void profileSaveNamesTheCause() {
+        QFETCH(QString, place);
+        QFETCH(int, cause);
+        QTemporaryDir folder;
+        std::string path = pathIn(folder, qPrintable(place));
+        if (place.startsWith('@')) {
+            const std::optional<QString> unwritable = test::unwritableFolder(folder);
+            if (!unwritable) {
+                QSKIP("no folder here refuses this process");
+            }
+            path = unwritable->toStdString() + place.mid(1).toStdString();
+        }
         CliFixture cli;
-        const CliRun run = cli.run({"profile", "save", pathIn(folder, "gone/board.ini")});
+        std::optional<FileSizeLimit> limit;
+        if (cause == EFBIG) {
+            limit.emplace(10);
+        }
+        const CliRun run = cli.run({"profile", "save", path});
+        limit.reset();
         QCOMPARE(run.code, 4);
-        QCOMPARE(run.err, std::string("Save profile failed !\n"));
+        const QString err = QString::fromStdString(run.err);
+        QVERIFY2(err.startsWith("orvellin-cli: Save profile failed ! ") && err.count('\n') == 1 &&
+                     err.contains("\"" + QString::fromStdString(path) + "\"") &&
+                     err.contains(QString::fromStdString(std::generic_category().message(cause))),
+                 qPrintable(err));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(path)));
     }
 };
 

@@ -163,8 +163,8 @@ private slots:
         QTemporaryDir folder;
         const QString path = QDir::toNativeSeparators(folder.filePath("old.txt"));
         {
-            OutputFile file(path.toStdString());
-            QVERIFY(file.write(textLine(7) + textLine(-7)) && file.close());
+            WholeFile file(path.toStdString());
+            QVERIFY(file.write(textLine(7) + textLine(-7)) && file.commit());
         }
         f.prompts.fileAnswers.push_back(path.toStdString());
         f.window.OnSysCommand(kSysOpenCapture);

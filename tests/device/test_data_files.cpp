@@ -2,9 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <system_error>
 
 #include "acquisition_fixture.h"
 #include "capture/data_files.h"
+#include "file_size_limit.h"
+#include "folder_state.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -170,36 +174,66 @@ private slots:
         QCOMPARE(f.files(), QStringList({"run1.bin", "run1.txt"}));
     }
 
-    void filesThatCannotBeCreated_data() {
-        QTest::addColumn<QString>("name");
+    // Both files or neither: a failure at either leaves the folder as it
+    // was, nothing beside the names. The first message names the file and
+    // the system's cause, the second is the panel's own for that file.
+    void filesThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("name");    // "@": the unwritable folder
         QTest::addColumn<QString>("failed");  // the file the first message names
+        QTest::addColumn<int>("cause");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QStringList>("written");
-        QTest::newRow("missing folder") << "missing/run1.txt"
-                                        << "missing/run1.bin"
-                                        << "Save ADC Raw Data Failed !" << QStringList();
-        QTest::newRow("text file is a folder")
-            << "taken.txt"
-            << "taken.txt"
-            << "Save ADC Data Failed !" << QStringList({"taken.bin"});
+        QTest::newRow("missing folder")
+            << "missing/run1.txt"
+            << "missing/run1.bin" << ENOENT << "Save ADC Raw Data Failed !";
+        QTest::newRow("unwritable folder")
+            << "@/run1.txt"
+            << "@/run1.bin" << EACCES << "Save ADC Raw Data Failed !";
+        QTest::newRow("text file is a folder") << "taken.txt"
+                                               << "taken.txt" << EISDIR << "Save ADC Data Failed !";
+        QTest::newRow("disk full at the text file")
+            << "run1.txt"
+            << "run1.txt" << EFBIG << "Save ADC Data Failed !";
     }
-    void filesThatCannotBeCreated() {
+    void filesThatCannotBeWritten() {
         QFETCH(QString, name);
         QFETCH(QString, failed);
+        QFETCH(int, cause);
         QFETCH(QString, message);
-        QFETCH(QStringList, written);
         SaveFixture f;
         QVERIFY(QDir(f.folder.path()).mkdir("taken.txt"));
         f.collect("45");
-        f.save(name);
+        QString chosen = f.path(name);
+        if (name.startsWith('@')) {
+            const std::optional<QString> unwritable = test::unwritableFolder(f.folder);
+            if (!unwritable) {
+                QSKIP("no folder here refuses this process");
+            }
+            chosen = QDir::toNativeSeparators(*unwritable + name.mid(1));
+            failed = QDir::toNativeSeparators(*unwritable + failed.mid(1));
+        } else {
+            failed = f.path(failed);
+        }
+        if (cause == EFBIG && !test::FileSizeLimit::kAvailable) {
+            QSKIP("no file size limit here");
+        }
+        const auto before = test::snapshot(QDir(f.folder.path()));
+        std::optional<test::FileSizeLimit> limit;
+        if (cause == EFBIG) {
+            limit.emplace(200);  // the raw file of 45 results fits, not the text file
+        }
+        f.prompts.fileAnswers.push_back(chosen.toStdString());
+        f.click("saveFileButton");
+        limit.reset();
 
         QCOMPARE(f.prompts.messages.size(), std::size_t(2));
         const auto& error = f.prompts.messages[0];
         QCOMPARE(error.caption, std::string("Error"));
-        QVERIFY2(QString::fromStdString(error.text).contains(f.path(failed)), error.text.c_str());
+        const std::string said =
+            '"' + failed.toStdString() + "\": " + std::generic_category().message(cause) + ".";
+        QVERIFY2(error.text.find(said) != std::string::npos, error.text.c_str());
         QCOMPARE(QString::fromStdString(f.prompts.messages[1].text), message);
         QCOMPARE(f.prompts.messages[1].caption, std::string("Error occured !"));
-        QCOMPARE(f.files(), written);
+        QCOMPARE(test::snapshot(QDir(f.folder.path())), before);
     }
 
     // The text and the raw file always hold one block: the one on the

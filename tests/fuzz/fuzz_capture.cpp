@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/file_text.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -45,8 +47,9 @@ void requireSound(const orv::CaptureReading& reading) {
     require(reading.capture.has_value() == reading.error.empty(),
             "a reading is a block or a reason, never both, never neither");
     require(reading.capture || reading.error.starts_with("line ") ||
-                reading.error.starts_with("no results"),
-            "a refusal names its line");
+                reading.error.starts_with("no results") ||
+                reading.error == orv::file_text::kUtf16Refusal,
+            "a refusal names its line, or says the file holds no results or is UTF-16");
     if (reading.capture) {
         const std::vector<std::int32_t>& codes = reading.capture->codes;
         require(!codes.empty() && codes.size() <= 65535, "a block holds 1 to 65535 results");
@@ -65,15 +68,6 @@ std::string withCrLf(std::string_view text) {
         windows += c;
     }
     return windows;
-}
-
-// A place in `text` chosen by the input, so that the cuts vary with it.
-std::size_t cutFor(std::string_view input, std::size_t size) {
-    std::size_t hash = input.size();
-    for (const char c : input) {
-        hash = hash * 31 + static_cast<unsigned char>(c);
-    }
-    return hash % size;
 }
 
 }  // namespace
@@ -100,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Never a partial block: a capture cut short anywhere, in its last
     // bytes above all, reads as the whole block or not at all.
     const std::size_t tail = std::min<std::size_t>(written.size(), 48);
-    for (const std::size_t cut :
-         {cutFor(input, written.size()), written.size() - 1 - cutFor(input, tail)}) {
+    for (const std::size_t cut : {orv::fuzz::cutFor(input, written.size()),
+                                  written.size() - 1 - orv::fuzz::cutFor(input, tail)}) {
         const orv::CaptureReading cutShort = orv::readCapture(written.substr(0, cut));
         requireSound(cutShort);
         require(!cutShort.capture || sameCapture(*cutShort.capture, capture),

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/file_text.h"
 #include "profile/ini_document.h"
 #include "profile/profile.h"
 #include "profile/register_value.h"
@@ -40,13 +41,14 @@ std::string_view lineBreakOf(std::string_view text) {
 }
 
 // Text without any '[' has no section: a profile written into it is the text
-// itself, a line break when it lacks a final one, then a new file's lines in
-// the text's own line ending.
+// itself, a line break when it lacks a final one (a byte order mark alone is
+// no line), then a new file's lines in the text's own line ending.
 std::string expectedWithoutSections(std::string_view input,
                                     const orv::ProfileRegisters& registers) {
     const std::string_view lineBreak = lineBreakOf(input);
     std::string expected(input);
-    if (!expected.empty() && expected.back() != '\r' && expected.back() != '\n') {
+    if (!orv::file_text::withoutByteOrderMark(input).empty() && expected.back() != '\r' &&
+        expected.back() != '\n') {
         expected += lineBreak;
     }
     const std::string fresh = orv::writeProfile("", registers);
@@ -61,26 +63,42 @@ std::string expectedWithoutSections(std::string_view input,
     return expected;
 }
 
-// The C library's own reading, narrowed to a 32-bit unsigned long: a
-// magnitude beyond 32 bits saturates, whatever the sign.
-std::uint32_t strtoulReading(std::string_view text) {
+// The C library's own reading, narrowed to a 32-bit unsigned long: nothing
+// for a magnitude beyond 32 bits, where that would give 0xFFFFFFFF whatever
+// the sign; and where its end pointer stops.
+orv::RegisterValue strtoulReading(std::string_view text) {
     const std::string terminated(text);
     const char* start = terminated.c_str();
-    while (*start == ' ' || (*start >= '\t' && *start <= '\r')) {
-        ++start;
-    }
     errno = 0;
-    const unsigned long long value = std::strtoull(start, nullptr, 16);
-    const unsigned long long magnitude = *start == '-' ? 0 - value : value;
-    if (errno == ERANGE || magnitude > 0xFFFFFFFFu) {
-        return 0xFFFFFFFFu;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(start, &end, 16);
+    const auto stop = static_cast<std::size_t>(end - start);
+    std::size_t sign = 0;
+    while (sign < stop && (start[sign] == ' ' || (start[sign] >= '\t' && start[sign] <= '\r'))) {
+        ++sign;
     }
-    return static_cast<std::uint32_t>(value);
+    const unsigned long long magnitude = start[sign] == '-' ? 0 - value : value;
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFu) {
+        return {std::nullopt, stop};
+    }
+    return {static_cast<std::uint32_t>(value), stop};
 }
 
 void requireStrtoulReading(std::string_view text) {
-    require(orv::parseRegisterValue(text) == strtoulReading(text),
+    const orv::RegisterValue read = orv::parseRegisterValue(text);
+    const orv::RegisterValue expected = strtoulReading(text);
+    require(read.value == expected.value && read.end == expected.end,
             "a register value reads as strtoul reads it");
+}
+
+// A reading is registers or a refusal, never both, never neither; the
+// missing keys are named, and all of them missing is explained.
+void requireSound(const orv::ProfileReading& reading) {
+    require(reading.registers.has_value() == reading.refusal.empty(),
+            "a profile is read or refused with a reason");
+    require(!reading.registers || reading.noRegisterKeys.empty() ==
+                                      (reading.missingKeys.size() != orv::kProfileKeys.size()),
+            "a profile without any register key says where they are not");
 }
 
 }  // namespace
@@ -99,11 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     requireStrtoulReading(input);
-    (void)orv::readProfile(input);
+    requireSound(orv::readProfile(input));
 
+    // Saving refuses to write into UTF-16, which the reader refuses.
     const orv::ProfileRegisters registers = registersFrom(input);
     const std::string written = orv::writeProfile(input, registers);
-    require(orv::readProfile(written) == registers, "a written profile reads back");
+    const orv::ProfileReading readBack = orv::readProfile(written);
+    requireSound(readBack);
+    require(orv::file_text::isUtf16(input) || readBack.registers == registers,
+            "a written profile reads back");
+    require(readBack.missingKeys.empty(), "a written profile has every register key");
     require(orv::writeProfile(written, registers) == written, "writing twice changes nothing");
     if (input.find('[') == std::string_view::npos) {
         require(written == expectedWithoutSections(input, registers),

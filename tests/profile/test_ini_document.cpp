@@ -67,6 +67,8 @@ private slots:
             << bytes("\0v\x80");
         QTest::newRow("no ASCII folding of high bytes")
             << bytes("[REG]\n\xE9=1\n") << bytes("REG") << bytes("\xC9") << missing;
+        QTest::newRow("byte order mark before the first section")
+            << bytes("\xEF\xBB\xBF[REG]\nMUX=1\n") << bytes("REG") << bytes("MUX") << bytes("1");
     }
     void readsByTheProfileRules() {
         QFETCH(QByteArray, text);
@@ -115,6 +117,11 @@ private slots:
         QTest::newRow("new file") << QByteArray() << bytes("MUX") << bytes("[REG]\r\nMUX=0x18\r\n");
         QTest::newRow("file without a line break")
             << bytes("; only") << bytes("MUX") << bytes("; only\r\n[REG]\r\nMUX=0x18\r\n");
+        QTest::newRow("section found after a byte order mark")
+            << bytes("\xEF\xBB\xBF[REG]\nIO=1\n") << bytes("MUX")
+            << bytes("\xEF\xBB\xBF[REG]\nIO=1\nMUX=0x18\n");
+        QTest::newRow("a byte order mark alone is no line")
+            << bytes("\xEF\xBB\xBF") << bytes("MUX") << bytes("\xEF\xBB\xBF[REG]\r\nMUX=0x18\r\n");
         QTest::newRow("other bytes kept") << bytes("\xFF\0\n[REG]\nIO=\x80\0\n\0\n") << bytes("mux")
                                           << bytes("\xFF\0\n[REG]\nIO=\x80\0\nmux=0x18\n\0\n");
     }

@@ -4,14 +4,27 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 #include "bytes.h"
+#include "file_size_limit.h"
+#include "folder_state.h"
 #include "profile/profile_file.h"
 #include "test_registry.h"
 
 using namespace orv;
 using orv::test::bytes;
+using orv::test::contentOf;
+using orv::test::snapshot;
 using orv::test::toBytes;
 using orv::test::toStd;
+using orv::test::writeFile;
 
 namespace {
 
@@ -22,28 +35,6 @@ constexpr ProfileRegisters kSecond = {0x10, 0x81, 0x72, 0x0F, 0x1E, 0xFF,
 
 std::string utf8(const QString& path) {
     return path.toUtf8().toStdString();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Every entry of the folder, hidden ones included, with a file's bytes.
-QMap<QString, QByteArray> snapshot(const QDir& folder) {
-    QMap<QString, QByteArray> entries;
-    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    for (const QFileInfo& entry : folder.entryInfoList(filter)) {
-        entries.insert(entry.fileName(),
-                       entry.isDir() ? QByteArray("<folder>") : contentOf(entry.filePath()));
-    }
-    return entries;
 }
 
 enum class Obstacle { kMissingFolder, kReadOnlyFile, kFolderAtPath, kOversizedFile };
@@ -60,9 +51,9 @@ private slots:
         QVERIFY(saveProfileFile(utf8(path), kFirst));
         QCOMPARE(contentOf(path), toBytes(writeProfile("", kFirst)));
         QVERIFY(saveProfileFile(utf8(path), kSecond));
-        const std::optional<std::string> read = readProfileFile(utf8(path));
-        QVERIFY(read);
-        QCOMPARE(readProfile(*read), std::optional(kSecond));
+        const FileReading read = readProfileFile(utf8(path));
+        QVERIFY(read.bytes);
+        QCOMPARE(readProfile(*read.bytes).registers, std::optional(kSecond));
         QCOMPARE(
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QFileInfo(path).fileName()});
@@ -72,7 +63,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath("bench.ini");
         const QByteArray existing = bytes("; mine\r\n[Notes]\r\nx=1\r\n\r\n[reg]\r\nMux=3\r\n");
-        writeFile(path, existing);
+        QVERIFY(writeFile(path, existing));
         const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path, permissions));
         QVERIFY(saveProfileFile(utf8(path), kFirst));
@@ -85,7 +76,7 @@ private slots:
         QVERIFY(QDir(folder.path()).mkdir("real"));
         const QString target = folder.filePath("real/profile.ini");
         const QString link = folder.filePath("link.ini");
-        writeFile(target, bytes("; kept\n"));
+        QVERIFY(writeFile(target, bytes("; kept\n")));
         if (!QFile::link("real/profile.ini", link)) {
             QSKIP("symbolic links cannot be made here");
         }
@@ -96,15 +87,52 @@ private slots:
                  QStringList{"profile.ini"});
     }
 
-    void readsAtMostTheLimit() {
+    // A file is read whole or refused with its name and the cause; a FIFO
+    // is refused without waiting for a writer.
+    void readsWholeOrNamesTheCause_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cause");  // empty: read
+        QTest::newRow("at the limit") << "full.ini"
+                                      << "";
+        QTest::newRow("beyond the limit") << "big.ini"
+                                          << "it is larger than 1048576 bytes";
+        QTest::newRow("missing") << "missing.ini"
+                                 << QString::fromStdString(std::generic_category().message(ENOENT));
+        QTest::newRow("a folder") << "folder.ini"
+                                  << QString::fromStdString(
+                                         std::generic_category().message(EISDIR));
+#ifdef Q_OS_UNIX
+        QTest::newRow("a FIFO") << "fifo.ini"
+                                << "it is a FIFO, not a file";
+#endif
+    }
+    void readsWholeOrNamesTheCause() {
+        QFETCH(QString, name);
+        QFETCH(QString, cause);
         QTemporaryDir folder;
-        const QString path = folder.filePath("big.ini");
-        writeFile(path, QByteArray(qsizetype(kMaxProfileBytes) + 7, 'x'));
-        const std::optional<std::string> read = readProfileFile(utf8(path));
-        QVERIFY(read);
-        QCOMPARE(read->size(), kMaxProfileBytes);
-        QVERIFY(!readProfileFile(utf8(folder.filePath("missing.ini"))));
-        QVERIFY(!readProfileFile(utf8(folder.path())));
+        const QString path = folder.filePath(name);
+        const QByteArray full(qsizetype(kMaxProfileBytes), 'x');
+        if (name == "full.ini") {
+            QVERIFY(writeFile(path, full));
+        } else if (name == "big.ini") {
+            QVERIFY(writeFile(path, full + "x"));
+        } else if (name == "folder.ini") {
+            QVERIFY(QDir(folder.path()).mkdir(name));
+        }
+#ifdef Q_OS_UNIX
+        if (name == "fifo.ini") {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+#endif
+        const FileReading read = readProfileFile(utf8(path));
+        if (cause.isEmpty()) {
+            QVERIFY2(read.bytes, read.error.c_str());
+            QCOMPARE(toBytes(*read.bytes), full);
+            return;
+        }
+        QVERIFY(!read.bytes);
+        QCOMPARE(QString::fromStdString(read.error),
+                 QString("Cannot read the file \"%1\": %2.").arg(path, cause));
     }
 
     void failedSaveLeavesTheFolderAsItWas_data() {
@@ -124,7 +152,7 @@ private slots:
                 path = folder.filePath("missing/profile.ini");
                 break;
             case Obstacle::kReadOnlyFile:
-                writeFile(path, old);
+                QVERIFY(writeFile(path, old));
                 QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
                 if (QFile(path).open(QIODevice::Append)) {
                     QSKIP("this process may write read-only files");
@@ -132,14 +160,61 @@ private slots:
                 break;
             case Obstacle::kFolderAtPath:
                 QVERIFY(QDir(folder.path()).mkdir("profile.ini"));
-                writeFile(folder.filePath("profile.ini/inside"), old);
+                QVERIFY(writeFile(folder.filePath("profile.ini/inside"), old));
                 break;
             case Obstacle::kOversizedFile:
-                writeFile(path, old + QByteArray(qsizetype(kMaxProfileBytes), ';'));
+                QVERIFY(writeFile(path, old + QByteArray(qsizetype(kMaxProfileBytes), ';')));
                 break;
         }
         const QMap<QString, QByteArray> before = snapshot(QDir(folder.path()));
         QVERIFY(!saveProfileFile(utf8(path), kSecond));
+        QCOMPARE(snapshot(QDir(folder.path())), before);
+    }
+
+    // What the command line says of a failed save: the file and the cause.
+    void failedSaveNamesTheFileAndTheCause_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("cause");
+        const auto system = [](int code) {
+            return QString::fromStdString(std::generic_category().message(code));
+        };
+        QTest::newRow("missing folder") << "missing folder" << system(ENOENT);
+        QTest::newRow("read-only folder") << "read-only folder" << system(EACCES);
+        if (test::FileSizeLimit::kAvailable) {
+            QTest::newRow("full disk") << "full disk" << system(EFBIG);
+        }
+        QTest::newRow("file beyond the limit") << "file beyond the limit"
+                                               << "it is larger than 1048576 bytes";
+        QTest::newRow("UTF-16 file") << "UTF-16 file"
+                                     << "UTF-16 text is not read";
+    }
+    void failedSaveNamesTheFileAndTheCause() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, cause);
+        QTemporaryDir folder;
+        QString path = folder.filePath("profile.ini");
+        std::optional<test::FileSizeLimit> limit;
+        if (obstacle == "missing folder") {
+            path = folder.filePath("missing/profile.ini");
+        } else if (obstacle == "read-only folder") {
+            const std::optional<QString> unwritable = test::unwritableFolder(folder);
+            if (!unwritable) {
+                QSKIP("no folder here refuses this process");
+            }
+            path = *unwritable + "/profile.ini";
+        } else if (obstacle == "full disk") {
+            limit.emplace(10);
+        } else if (obstacle == "file beyond the limit") {
+            QVERIFY(writeFile(path, QByteArray(qsizetype(kMaxProfileBytes) + 1, ';')));
+        } else if (obstacle == "UTF-16 file") {
+            QVERIFY(writeFile(path, bytes("\xFF\xFE[\0E\0V\0M\0]\0")));
+        }
+        const QMap<QString, QByteArray> before = snapshot(QDir(folder.path()));
+        const ProfileSaving saving = saveProfileFile(utf8(path), kSecond);
+        limit.reset();
+        QVERIFY(!saving);
+        const QString error = QString::fromStdString(saving.error);
+        QVERIFY2(error.contains("\"" + path + "\"") && error.contains(cause), qPrintable(error));
         QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 };

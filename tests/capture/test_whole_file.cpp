@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Files written whole or not at all: what a reader of the folder sees before
+// and after commit, what a failure leaves (the old file byte for byte and
+// nothing beside it), what cannotWriteFile says before any writing, and the
+// text and raw pair of a block, both or neither.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <system_error>
+
+#include "capture/data_files.h"
+#include "file_size_limit.h"
+#include "folder_state.h"
+#include "test_registry.h"
+
+using namespace orv;
+using test::contentOf;
+using test::FileSizeLimit;
+using test::snapshot;
+using test::writeFile;
+
+namespace {
+
+const QByteArray kOld("old,whole\n");
+
+std::string native(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdString();
+}
+
+// What a reader of `folder` sees: a folder of the test's own with every
+// file's bytes, a system's folder (/dev, /sys) by its names alone.
+QMap<QString, QByteArray> stateOf(const QString& folder, const QTemporaryDir& own) {
+    if (folder.startsWith(own.path())) {
+        return snapshot(QDir(folder));
+    }
+    QMap<QString, QByteArray> names;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot)) {
+        names.insert(name, {});
+    }
+    return names;
+}
+
+QString cause(int number) {
+    return QString::fromStdString(std::generic_category().message(number));
+}
+
+// Whether `error` names `path` and ends with the system's `number` cause.
+bool says(const std::string& error, const std::string& path, int number) {
+    const QString text = QString::fromStdString(error);
+    const bool ok = text.contains(QString::fromStdString("\"" + path + "\"")) &&
+                    text.endsWith(": " + cause(number) + ".");
+    if (!ok) {
+        qWarning("%s", error.c_str());
+    }
+    return ok;
+}
+
+// Where a failing case writes: the folder a reader looks at, the file, and
+// the cause the system gives.
+enum class Obstacle {
+    MissingFolder,
+    FolderAtPath,
+    UnwritableFolder,
+    ReadOnlyFile,
+    FileSizeLimit,
+    FullDevice
+};
+
+class WholeFileTest final : public QObject {
+    Q_OBJECT
+private slots:
+    // Until commit the old file is read as it was, the new bytes waiting
+    // beside it in the same folder; after it, the new bytes are the file and
+    // nothing else is left. An existing file keeps its permissions; a link
+    // stays a link, its target replaced in the target's own folder.
+    void replacesTheFileAtCommit_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("new file") << false << false;
+        QTest::newRow("existing file") << true << false;
+        QTest::newRow("through a symbolic link") << true << true;
+    }
+    void replacesTheFileAtCommit() {
+        QFETCH(bool, existing);
+        QFETCH(bool, throughLink);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir("real"));
+        const QString target = folder.filePath("real/run.csv");
+        const QString named = throughLink ? folder.filePath("link.csv") : target;
+        const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        if (existing) {
+            QVERIFY(writeFile(target, kOld));
+            QVERIFY(QFile::setPermissions(target, permissions));
+        }
+        if (throughLink && !QFile::link("real/run.csv", named)) {
+            QSKIP("symbolic links cannot be made here");
+        }
+        const QDir real(folder.filePath("real"));
+        const auto before = snapshot(real);
+
+        WholeFile file(native(named));
+        QVERIFY2(file.isOpen(), file.error().c_str());
+        QVERIFY(file.write("new,"));
+        QVERIFY(file.write("bytes\n"));
+        QCOMPARE(contentOf(target), existing ? kOld : QByteArray());
+        QCOMPARE(snapshot(real).size(), before.size() + 1);
+        QVERIFY(file.commit());
+        QVERIFY(!file.isOpen());
+
+        QCOMPARE(contentOf(target), QByteArray("new,bytes\n"));
+        QCOMPARE(snapshot(real).keys(), QStringList{"run.csv"});
+        QCOMPARE(QFileInfo(named).isSymLink(), throughLink);
+        if (existing) {
+            QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser),
+                     permissions);
+        }
+    }
+
+    // Discarded, or gone before its commit: the folder is as it was.
+    void uncommittedLeavesNothing_data() {
+        QTest::addColumn<bool>("discarded");
+        QTest::newRow("discarded") << true;
+        QTest::newRow("destroyed") << false;
+    }
+    void uncommittedLeavesNothing() {
+        QFETCH(bool, discarded);
+        QTemporaryDir folder;
+        QVERIFY(writeFile(folder.filePath("run.csv"), kOld));
+        const auto before = snapshot(QDir(folder.path()));
+        {
+            WholeFile file(native(folder.filePath("run.csv")));
+            QVERIFY(file.write("new"));
+            if (discarded) {
+                file.discard();
+                QVERIFY(!file.isOpen());
+                QVERIFY(!file.commit());
+            }
+        }
+        QCOMPARE(snapshot(QDir(folder.path())), before);
+    }
+
+    // Each failure names the file and the system's cause, leaves the folder
+    // as it was (an old file byte for byte, nothing beside it), and is told
+    // by cannotWriteFile beforehand where it can be: everything but the disk
+    // filling up.
+    void failuresLeaveTheFolderAsItWas_data() {
+        QTest::addColumn<Obstacle>("obstacle");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("toldBefore");
+        QTest::newRow("missing folder") << Obstacle::MissingFolder << ENOENT << true;
+        QTest::newRow("folder at the path") << Obstacle::FolderAtPath << EISDIR << true;
+        QTest::newRow("unwritable folder") << Obstacle::UnwritableFolder << EACCES << true;
+        QTest::newRow("read-only file") << Obstacle::ReadOnlyFile << EACCES << true;
+        QTest::newRow("file size limit") << Obstacle::FileSizeLimit << EFBIG << false;
+        QTest::newRow("full device") << Obstacle::FullDevice << ENOSPC << false;
+    }
+    void failuresLeaveTheFolderAsItWas() {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(int, number);
+        QFETCH(bool, toldBefore);
+        QTemporaryDir temporary;
+        QString folder = temporary.path();
+        QString path = temporary.filePath("run.csv");
+        QVERIFY(writeFile(path, kOld));
+        std::optional<FileSizeLimit> limit;
+        switch (obstacle) {
+            case Obstacle::MissingFolder:
+                path = temporary.filePath("missing/run.csv");
+                break;
+            case Obstacle::FolderAtPath:
+                QVERIFY(QFile::remove(path));
+                QVERIFY(QDir(folder).mkpath("run.csv"));
+                QVERIFY(writeFile(temporary.filePath("run.csv/inside"), kOld));
+                break;
+            case Obstacle::UnwritableFolder: {
+                const std::optional<QString> unwritable = test::unwritableFolder(temporary);
+                if (!unwritable) {
+                    QSKIP("no folder here refuses this process");
+                }
+                folder = *unwritable;
+                path = folder + "/orvellin-run.csv";
+                break;
+            }
+            case Obstacle::ReadOnlyFile:
+                QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
+                if (QFile(path).open(QIODevice::Append)) {
+                    QSKIP("this process may write read-only files");
+                }
+                break;
+            case Obstacle::FileSizeLimit:
+                if (!FileSizeLimit::kAvailable) {
+                    QSKIP("no file size limit here");
+                }
+                break;
+            case Obstacle::FullDevice:
+                if (!QFile::exists("/dev/full")) {
+                    QSKIP("no /dev/full here");
+                }
+                folder = "/dev";
+                path = "/dev/full";
+                break;
+        }
+        const auto before = stateOf(folder, temporary);
+        const std::string name = native(path);
+        const std::optional<std::string> told = cannotWriteFile(name);
+        QCOMPARE(told.has_value(), toldBefore);
+        if (told) {
+            QVERIFY(says(*told, name, number));
+        }
+        QCOMPARE(stateOf(folder, temporary), before);
+
+        if (obstacle == Obstacle::FileSizeLimit) {
+            limit.emplace(std::uint64_t(kOld.size()));
+        }
+        WholeFile file(name);
+        const bool written = file.write(std::string(4096, 'x')) && file.commit();
+        limit.reset();
+        QVERIFY(!written);
+        QVERIFY(!file.isOpen());
+        QVERIFY(says(file.error(), name, number));
+        QCOMPARE(stateOf(folder, temporary), before);
+    }
+
+    // What can be written is told so, and the probe is gone.
+    void cannotWriteFileLeavesNothing() {
+        QTemporaryDir folder;
+        QVERIFY(writeFile(folder.filePath("old.csv"), kOld));
+        const auto before = snapshot(QDir(folder.path()));
+        QVERIFY(!cannotWriteFile(native(folder.filePath("new.csv"))));
+        QVERIFY(!cannotWriteFile(native(folder.filePath("old.csv"))));
+        QCOMPARE(snapshot(QDir(folder.path())), before);
+    }
+
+    // The text file and the raw file of a block: both replaced, or neither
+    // changed and nothing left beside them, the failure naming its file.
+    void dataFilesBothOrNeither_data() {
+        QTest::addColumn<QString>("folderNamed");  // made a folder; empty for none
+        QTest::addColumn<bool>("limited");         // room for the raw file only
+        QTest::addColumn<int>("failed");           // 0 none, 1 raw, 2 text
+        QTest::addColumn<int>("number");
+        QTest::newRow("both written") << QString() << false << 0 << 0;
+        QTest::newRow("raw file is a folder") << "run.bin" << false << 1 << EISDIR;
+        QTest::newRow("text file is a folder") << "run.txt" << false << 2 << EISDIR;
+        QTest::newRow("disk full at the text file") << QString() << true << 2 << EFBIG;
+    }
+    void dataFilesBothOrNeither() {
+        QFETCH(QString, folderNamed);
+        QFETCH(bool, limited);
+        QFETCH(int, failed);
+        QFETCH(int, number);
+        if (limited && !FileSizeLimit::kAvailable) {
+            QSKIP("no file size limit here");
+        }
+        QTemporaryDir folder;
+        for (const char* name : {"run.txt", "run.bin"}) {
+            if (folderNamed == name) {
+                QVERIFY(QDir(folder.path()).mkdir(name));
+            } else {
+                QVERIFY(writeFile(folder.filePath(name), kOld));
+            }
+        }
+        const std::vector<std::int32_t> samples{5, -123, 8388607, -8388608};
+        const std::vector<std::uint8_t> items(4 * samples.size(), 0xA5);
+        const std::string textPath = native(folder.filePath("run.txt"));
+        const std::string rawPath = native(folder.filePath("run.bin"));
+        const auto before = snapshot(QDir(folder.path()));
+
+        std::optional<FileSizeLimit> limit;
+        if (limited) {
+            limit.emplace(items.size());
+        }
+        const std::optional<DataFilesFailure> failure =
+            writeDataFiles(textPath, rawPath, items, samples);
+        limit.reset();
+
+        QCOMPARE(failure.has_value(), failed != 0);
+        if (!failure) {
+            QCOMPARE(contentOf(folder.filePath("run.bin")),
+                     QByteArray(reinterpret_cast<const char*>(items.data()), items.size()));
+            QCOMPARE(contentOf(folder.filePath("run.txt")).size(),
+                     qsizetype(samples.size() * kTextLineSize));
+            QCOMPARE(snapshot(QDir(folder.path())).size(), 2);
+            return;
+        }
+        QCOMPARE(failure->rawFile, failed == 1);
+        QVERIFY(says(failure->error, failed == 1 ? rawPath : textPath, number));
+        QCOMPARE(QString::fromUtf8(failure->message()),
+                 failed == 1 ? "Save ADC Raw Data Failed !" : "Save ADC Data Failed !");
+        QCOMPARE(snapshot(QDir(folder.path())), before);
+    }
+};
+
+}  // namespace
+
+ORV_REGISTER_TEST(WholeFileTest);
+
+#include "test_whole_file.moc"
