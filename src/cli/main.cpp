@@ -62,6 +62,12 @@ bool errorStreamIsTerminal() {
 
 int main(int argc, char** argv) {
     handleInterrupt();
+#ifndef _WIN32
+    // Past a file-size limit a write fails (EFBIG) rather than the process
+    // being killed, so that the file is discarded and the cause reported,
+    // as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // A run analyses one block: its transform's plan comes from the user's
     // cache after the first run of a length.
     orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
