@@ -6,8 +6,8 @@
 //
 // The block is a near-full-scale tone with two harmonics and Gaussian noise,
 // 65535 samples unless --count says otherwise. Each figure (noise,
-// histogram, spectrum, sine fit, tone figures, texts) is timed on its own, then all of
-// them as the window asks for them; every step runs once untimed first, so
+// histogram, spectrum, sine fit, tone figures, texts) is timed on its own,
+// then all of them as the window asks for them; every step runs once untimed first, so
 // the FFTW plan for the length is made before timing. The medians are
 // printed, with the goal for the whole: under 20 ms. A first use of a length
 // (plan and window) is timed once on its own, for 65535 and for the prime
@@ -122,7 +122,7 @@ void runFigures(const Options& options) {
     const int repeats = options.repeats;
     const NoiseFigures noise = noiseFigures(codes);
     const Spectrum spectrum = analyser.spectrum(codes);
-    const double start = toneFrequency(spectrum).value_or(0.1);
+    const double start = findTone(spectrum).value_or(Tone{1, 0.1}).frequency;
     const auto fit = sineFit(codes, start);
     const BlockFigures block = analyseBlock(analyser, codes);
     measure("noise figures", std::nullopt, repeats, [&] { sink = noiseFigures(codes).rms; });

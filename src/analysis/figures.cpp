@@ -70,12 +70,12 @@ BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32
     figures.noise = noiseFigures(codes);
     figures.histogram = histogram(codes, figures.noise);
     figures.spectrum = analyser.spectrum(codes);
-    const std::optional<double> start = toneFrequency(figures.spectrum);
-    if (!start) {
+    const std::optional<Tone> found = findTone(figures.spectrum);
+    if (!found) {
         return figures;
     }
-    figures.fit = sineFit(codes, *start);
-    figures.tone = toneFigures(figures.spectrum, figures.fit);
+    figures.fit = sineFit(codes, found->frequency);
+    figures.tone = toneFigures(figures.spectrum, *found, figures.fit);
     const ToneFigures& tone = *figures.tone;
     if (tone.frequency && tone.power) {
         figures.fundamental = Fundamental{*tone.frequency, *tone.power};

@@ -153,30 +153,34 @@ LobeSum lobeSum(const Spectrum& spectrum, std::size_t peak) {
 
 }  // namespace
 
-std::optional<double> toneFrequency(const Spectrum& spectrum) {
+std::optional<Tone> findTone(const Spectrum& spectrum) {
     const std::optional<std::size_t> peak = tonePeak(spectrum);
     if (!peak) {
         return std::nullopt;
     }
-    return lobeSum(spectrum, *peak).frequency;
+    return Tone{*peak, lobeSum(spectrum, *peak).frequency};
 }
 
 std::optional<ToneFigures> toneFigures(const Spectrum& spectrum,
                                        const std::optional<SineFit>& fit) {
-    const std::optional<std::size_t> found = tonePeak(spectrum);
-    if (!found) {
+    const std::optional<Tone> tone = findTone(spectrum);
+    if (!tone) {
         return std::nullopt;
     }
+    return toneFigures(spectrum, *tone, fit);
+}
+
+ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
+                        const std::optional<SineFit>& fit) {
     const std::size_t length = spectrum.length;
     const std::vector<double>& power = spectrum.power;
     const std::size_t last = power.size() - 1;
     ToneFigures figures;
-    const std::size_t peak = *found;
+    const std::size_t peak = tone.bin;
     figures.fundamentalBin = peak;
     const Lobe fundamental = lobeAround(peak, last);
-    const LobeSum lobe = lobeSum(spectrum, peak);
-    const double lobePower = lobe.power;
-    const double frequency = lobe.frequency;
+    const double lobePower = lobeSum(spectrum, peak).power;
+    const double frequency = tone.frequency;
     // Where the lobes are not separated the fit knows the frequency better.
     const double separatedFrequency = fit ? fit->frequency : frequency;
 

@@ -93,15 +93,26 @@ struct ToneFigures {
 // fundamental itself, or the frequency is 0 or half the rate).
 std::optional<std::size_t> resultsToSeparate(double frequency);
 
-// The frequency of the tone in `spectrum` (cycles per sample): its lobe's
-// power-weighted centre, for a start of the sine fit. Nothing when the
-// spectrum is too short (fewer than 64 points), holds no power above DC, or
-// holds no tone that stands out.
-std::optional<double> toneFrequency(const Spectrum& spectrum);
+// The tone in a spectrum: its largest bin above DC, and its frequency
+// (cycles per sample), the lobe's power-weighted centre, a start for the
+// sine fit.
+struct Tone {
+    std::size_t bin = 0;
+    double frequency = 0.0;
+};
 
-// Nothing where toneFrequency() is nothing. `fit` is the sine fit of the
-// same block, if any: its residual may give the noise (above) and, where
-// the lobes are not separated, its frequency the results that would be.
+// Nothing when the spectrum is too short (fewer than 64 points), holds no
+// power above DC, or holds no tone that stands out.
+std::optional<Tone> findTone(const Spectrum& spectrum);
+
+// The figures of `tone`, found in `spectrum` by findTone(). `fit` is the
+// sine fit of the same block, if any: its residual may give the noise
+// (above) and, where the lobes are not separated, its frequency the results
+// that would be.
+ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
+                        const std::optional<SineFit>& fit = std::nullopt);
+
+// Both at once: nothing where findTone() is nothing.
 std::optional<ToneFigures> toneFigures(const Spectrum& spectrum,
                                        const std::optional<SineFit>& fit = std::nullopt);
 

@@ -110,8 +110,7 @@ std::optional<BlockAnalysis::OpenedFile> BlockAnalysis::openedFile(const char* c
 
 void BlockAnalysis::refuseFile(const std::string& path, const std::string& why,
                                const char* caption) {
-    prompts_.message(owner_, "Cannot read the file \"" + path + "\": " + why + ".", caption,
-                     MessageIcon::Error);
+    prompts_.message(owner_, fileError("Cannot read", path, why), caption, MessageIcon::Error);
 }
 
 void BlockAnalysis::openFile() {

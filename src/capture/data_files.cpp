@@ -25,22 +25,21 @@
 
 namespace orv {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// UTF-8 text as a path, so that Windows opens the file its wide name names.
 fs::path pathOf(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string causeText(int cause) {
-    return cause != 0 ? std::generic_category().message(cause) : std::string("unknown error");
+std::string causeText(int error) {
+    return error != 0 ? std::generic_category().message(error) : std::string("unknown error");
 }
 
-std::string failureText(const char* what, const std::string& path, const std::string& cause) {
+std::string fileError(const char* what, const std::string& path, const std::string& cause) {
     return std::string(what) + " the file \"" + path + "\": " + cause + ".";
 }
+
+namespace {
 
 // --- The system's files, by descriptor ----------------------------------------
 
@@ -151,7 +150,7 @@ struct Destination {
 Destination destinationOf(const std::string& path) {
     Destination destination;
     const auto refuse = [&](const char* what, const std::string& cause) {
-        destination.refusal = failureText(what, path, cause);
+        destination.refusal = fileError(what, path, cause);
         return destination;
     };
     std::error_code error;
@@ -271,11 +270,9 @@ bool fileExists(const std::string& path) {
 
 FileReading readWholeFile(const std::string& path, std::size_t mostBytes) {
     const auto failure = [&](const std::string& cause) {
-        return FileReading{std::nullopt, "Cannot read the file \"" + path + "\": " + cause + "."};
+        return FileReading{std::nullopt, fileError("Cannot read", path, cause)};
     };
-    const auto systemCause = [] {
-        return errno != 0 ? std::generic_category().message(errno) : std::string("unknown error");
-    };
+    const auto systemCause = [] { return causeText(errno); };
     errno = 0;
     std::ifstream stream(pathOf(path), std::ios::binary);
     if (!stream.is_open()) {
@@ -364,7 +361,7 @@ bool WholeFile::commit() {
     std::error_code error;
     fs::rename(temporary_, target_, error);
     if (error) {
-        error_ = failureText("Cannot write", path_, error.message());
+        error_ = fileError("Cannot write", path_, error.message());
         discard();
         return false;
     }
@@ -385,7 +382,7 @@ void WholeFile::discard() {
 }
 
 void WholeFile::fail(const char* what, int cause) {
-    error_ = failureText(what, path_, causeText(cause));
+    error_ = fileError(what, path_, causeText(cause));
 }
 
 std::optional<std::string> cannotWriteFile(const std::string& path) {
@@ -396,7 +393,7 @@ std::optional<std::string> cannotWriteFile(const std::string& path) {
     if (destination.inPlace) {
 #ifndef _WIN32
         if (::access(destination.file.c_str(), W_OK) != 0) {
-            return failureText("Cannot write", path, causeText(errno));
+            return fileError("Cannot write", path, causeText(errno));
         }
 #endif
         return std::nullopt;
@@ -404,7 +401,7 @@ std::optional<std::string> cannotWriteFile(const std::string& path) {
     fs::path probe;
     const int descriptor = createBeside(destination.file, probe);
     if (descriptor < 0) {
-        return failureText("Cannot create", path, causeText(errno));
+        return fileError("Cannot create", path, causeText(errno));
     }
     closeFile(descriptor);
     std::error_code ignored;

@@ -45,6 +45,18 @@ std::optional<std::string> folderOf(const std::string& path);
 
 bool fileExists(const std::string& path);
 
+// A UTF-8 path as the system's, so that Windows opens the file its wide
+// name names.
+std::filesystem::path pathOf(const std::string& utf8);
+
+// The system's error number as text: "No space left on device"; 0 gives
+// "unknown error".
+std::string causeText(int error);
+
+// How every file message reads: `what` ("Cannot write") the file "PATH":
+// CAUSE. ("Cannot write the file \"/data/run.csv\": No space left on device.")
+std::string fileError(const char* what, const std::string& path, const std::string& cause);
+
 // A whole file's bytes, or why they could not be read: `error` names the
 // file and the cause. A file of more than `mostBytes` is refused, its
 // reading stopped soon after that many bytes.

@@ -30,11 +30,6 @@ private:
     LongRunView& view_;
 };
 
-// UTF-8 text as a path, so that Windows finds the file its wide name names.
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // The block as a capture in the keep folder, its own start its creation:
 // whole, or no file at all.
 bool keepBlock(const std::string& path, const CaptureInfo& info, UtcMillis start,

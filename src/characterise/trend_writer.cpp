@@ -5,21 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "capture/data_files.h"
+
 namespace orv::characterise {
 
 namespace {
 
-// UTF-8 text as a path, so that Windows opens the file its wide name names.
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string systemCause() {
-    return errno != 0 ? std::generic_category().message(errno) : std::string("unknown error");
-}
-
-std::string fileError(const char* what, const std::string& path, const std::string& cause) {
-    return std::string(what) + " the file \"" + path + "\": " + cause + ".";
+    return causeText(errno);
 }
 
 // How much of a long trend readTrendEnd reads at either end.

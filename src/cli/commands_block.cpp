@@ -104,13 +104,9 @@ Json orNull(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
 
-void reportFile(Session& session, const std::string& error) {
-    session.prompts().message(nullptr, error, "Error", MessageIcon::Error);
-}
-
 // The panel's messages for its text or raw file: the cause, then its own.
 void reportDataFiles(Session& session, const DataFilesFailure& failure) {
-    reportFile(session, failure.error);
+    session.error(failure.error);
     session.prompts().message(nullptr, std::string(failure.message()), kDataFilesCaption);
 }
 
@@ -123,7 +119,7 @@ bool outputCanBeWritten(Session& session) {
             return true;
         case OutputKind::Capture:
             if (const auto refusal = cannotWriteFile(options.outputPath)) {
-                reportFile(session, *refusal);
+                session.error(*refusal);
                 return false;
             }
             return true;
@@ -151,7 +147,7 @@ bool writeCapture(Session& session, const std::string& path, const Collected& co
     const Capture& capture = collected.capture;
     if (!file.write(captureHeader(capture.info, capture.codes.size())) ||
         !file.write(collected.rows) || !file.commit()) {
-        reportFile(session, file.error());
+        session.error(file.error());
         return false;
     }
     return true;
@@ -387,13 +383,13 @@ Outcome runAnalyze(Session& session) {
     } else {
         const FileReading file = readWholeFile(options.file, kMostBlockFileBytes);
         if (!file.bytes) {
-            session.prompts().message(nullptr, file.error, "Error", MessageIcon::Error);
+            session.error(file.error);
             return failure(exit_code::kFileFailed);
         }
         const bool raw = isRawFileName(options.file);
         CaptureReading reading = raw ? readRawFile(*file.bytes) : readBlockFile(*file.bytes);
         if (!reading.capture) {
-            session.note("Cannot read the file \"" + options.file + "\": " + reading.error + ".");
+            session.note(fileError("Cannot read", options.file, reading.error));
             return failure(exit_code::kFileFailed);
         }
         Recorded recorded;

@@ -157,7 +157,7 @@ bool writeCells(Session& session, const std::string& path, const characterise::T
                 const characterise::SweepPlan& plan, std::span<const NoiseCell> cells) {
     WholeFile file(path);
     if (!file.write(characterise::cellsCsvFile(origin, plan, cells)) || !file.commit()) {
-        session.prompts().message(nullptr, file.error(), "Error", MessageIcon::Error);
+        session.error(file.error());
         return false;
     }
     return true;
@@ -224,21 +224,15 @@ int exitCodeOf(characterise::LongRunEnd end) {
 // The folder of --keep-blocks, with the folders above it, unless it is
 // there; a failure is told with its name and cause.
 bool makeFolder(Session& session, const std::string& folder) {
-    const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+    const std::filesystem::path path = pathOf(folder);
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (!error && std::filesystem::is_directory(path, error)) {
         return true;
     }
     const std::string cause = error ? error.message() : std::string("a file has that name");
-    session.prompts().message(nullptr,
-                              "Cannot create the folder \"" + folder + "\": " + cause + ".",
-                              "Error", MessageIcon::Error);
+    session.error("Cannot create the folder \"" + folder + "\": " + cause + ".");
     return false;
-}
-
-void tellError(Session& session, const std::string& text) {
-    session.prompts().message(nullptr, text, "Error", MessageIcon::Error);
 }
 
 // The folder of --keep-blocks, made if missing, and the file of the run's
@@ -249,7 +243,7 @@ bool canKeepBlocks(Session& session, const std::string& folder) {
     }
     const std::size_t first = characterise::lastKeptBlock(folder) + 1;
     if (const auto refusal = cannotWriteFile(characterise::keptBlockPath(folder, first))) {
-        tellError(session, *refusal);
+        session.error(*refusal);
         return false;
     }
     return true;
@@ -258,7 +252,7 @@ bool canKeepBlocks(Session& session, const std::string& folder) {
 // Whether -o names a file with something in it, a trend to append to; an
 // empty file, a device or a pipe is written as a new trend.
 bool hasBytes(const std::string& path) {
-    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    const std::filesystem::path file = pathOf(path);
     std::error_code error;
     return std::filesystem::is_regular_file(file, error) &&
            std::filesystem::file_size(file, error) > 0 && !error;
@@ -281,8 +275,8 @@ bool sameSettings(Session& session, const std::string& path, const characterise:
     for (const std::string& setting : differing) {
         list += (list.empty() ? "" : "; ") + setting;
     }
-    tellError(session, notAppended(path, "its settings differ: " + list) +
-                           " A trend holds blocks of one setting: give -o another file.");
+    session.error(notAppended(path, "its settings differ: " + list) +
+                  " A trend holds blocks of one setting: give -o another file.");
     return false;
 }
 
@@ -293,11 +287,10 @@ bool afterItsRows(Session& session, const std::string& path, const characterise:
     if (trend.rows.empty() || trend.rows.back().start <= now) {
         return true;
     }
-    tellError(session, notAppended(path, "its last row starts at " +
-                                             characterise::utcMillisText(trend.rows.back().start) +
-                                             ", after this run's start, " +
-                                             characterise::utcMillisText(now) +
-                                             " (is the system clock right?)"));
+    session.error(notAppended(
+        path, "its last row starts at " + characterise::utcMillisText(trend.rows.back().start) +
+                  ", after this run's start, " + characterise::utcMillisText(now) +
+                  " (is the system clock right?)"));
     return false;
 }
 
@@ -313,7 +306,7 @@ Outcome runSweep(Session& session) {
     // Nothing is measured that its file could not keep.
     if (!options.outputPath.empty()) {
         if (const auto refusal = cannotWriteFile(options.outputPath)) {
-            session.prompts().message(nullptr, *refusal, "Error", MessageIcon::Error);
+            session.error(*refusal);
             return failure(exit_code::kFileFailed);
         }
     }
@@ -361,10 +354,10 @@ Outcome runLog(Session& session) {
         characterise::TrendEndReading reading = characterise::readTrendEnd(path);
         if (!reading.end) {
             if (reading.unreadable) {
-                tellError(session, reading.error);
+                session.error(reading.error);
                 return failure(exit_code::kFileFailed);
             }
-            tellError(session, notAppended(path, "it is not a trend (" + reading.error + ")"));
+            session.error(notAppended(path, "it is not a trend (" + reading.error + ")"));
             return failure(exit_code::kBadCommandLine);
         }
         joined = std::move(reading.end);
@@ -374,7 +367,7 @@ Outcome runLog(Session& session) {
         }
     }
     if (const auto refusal = cannotWriteFile(path)) {
-        tellError(session, *refusal);
+        session.error(*refusal);
         return failure(exit_code::kFileFailed);
     }
     if (!plan.keepFolder.empty() && !canKeepBlocks(session, plan.keepFolder)) {
@@ -402,7 +395,7 @@ Outcome runLog(Session& session) {
                             characterise::trendJoinLine(characterise::utcMillisOf(*info.created)))
                : trend.create(path, characterise::trendHeader(info, count));
     if (!opened) {
-        tellError(session, trend.error());
+        session.error(trend.error());
         return failure(exit_code::kFileFailed);
     }
 
@@ -415,7 +408,7 @@ Outcome runLog(Session& session) {
 
     int exitCode = exitCodeOf(outcome.end);
     if (!trend.close() && outcome.end != characterise::LongRunEnd::FileFailed) {
-        tellError(session, trend.error());
+        session.error(trend.error());
         exitCode = exitCode == exit_code::kDone ? exit_code::kFileFailed : exitCode;
     }
     const std::string kept = joined ? counted(outcome.blocks, "row") + " appended to " + path

@@ -111,7 +111,7 @@ Outcome runProfileLoad(Session& session) {
     const std::string& path = session.options().file;
     const FileReading file = readProfileFile(path);
     if (!file.bytes) {
-        session.prompts().message(nullptr, file.error, "Error", MessageIcon::Error);
+        session.error(file.error);
         return failure(exit_code::kFileFailed);
     }
     const ProfileReading profile = readProfile(*file.bytes);

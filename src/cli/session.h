@@ -90,6 +90,11 @@ public:
 
     // A program's own message on the error stream: "orvellin-cli: <text>".
     void note(const std::string& text) { prompts_.note(text); }
+    // An error, as the window would show it in a message box ("Error"); on
+    // the error stream a line like a note's.
+    void error(const std::string& text) {
+        prompts_.message(nullptr, text, "Error", MessageIcon::Error);
+    }
 
     // How many lines the error stream has had, for a command that must say
     // something itself when the function it called failed in silence.

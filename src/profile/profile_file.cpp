@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Through a u8string, so that Windows gets the wide path the UTF-8 names.
-fs::path fromUtf8(const std::string& path) {
-    return fs::path(std::u8string(path.begin(), path.end()));
-}
-
 // What is at `path` when it is neither a regular file nor a folder, which
 // opening could wait on (a FIFO without a writer) or read for ever (a
 // device); nothing otherwise.
@@ -40,9 +35,9 @@ std::optional<std::string_view> notAFile(const fs::path& path) {
 }  // namespace
 
 FileReading readProfileFile(const std::string& path) {
-    if (const std::optional<std::string_view> what = notAFile(fromUtf8(path))) {
-        return {std::nullopt, "Cannot read the file \"" + path + "\": it is " + std::string(*what) +
-                                  ", not a file."};
+    if (const std::optional<std::string_view> what = notAFile(pathOf(path))) {
+        return {std::nullopt,
+                fileError("Cannot read", path, "it is " + std::string(*what) + ", not a file")};
     }
     return readWholeFile(path, kMaxProfileBytes);
 }
@@ -51,14 +46,13 @@ ProfileSaving saveProfileFile(const std::string& path, const ProfileRegisters& r
     // The existing file's other content is kept: it must be read whole.
     std::string existing;
     std::error_code error;
-    if (fs::exists(fromUtf8(path), error)) {
+    if (fs::exists(pathOf(path), error)) {
         FileReading read = readProfileFile(path);
         if (!read.bytes) {
             return {std::move(read.error)};
         }
         if (file_text::isUtf16(*read.bytes)) {
-            return {"Cannot write the file \"" + path +
-                    "\": " + std::string(file_text::kUtf16Refusal) + "."};
+            return {fileError("Cannot write", path, std::string(file_text::kUtf16Refusal))};
         }
         existing = std::move(*read.bytes);
     }

@@ -38,6 +38,17 @@ sim::EvmConfig gain8At1000() {
     return config;
 }
 
+// Whether the document's `key` is a number within `tolerance` of
+// `expected`; says which and by how much when not.
+bool isNear(const QJsonObject& json, const char* key, double expected, double tolerance) {
+    const double value = json[key].toDouble();
+    if (!json[key].isDouble() || std::abs(value - expected) > tolerance) {
+        qWarning("%s: %.6f, not %.6f", key, value, expected);
+        return false;
+    }
+    return true;
+}
+
 QByteArray contentOf(const std::string& path) {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -517,12 +528,7 @@ private slots:
         QCOMPARE(run.code, 0);
         const QJsonObject json = run.json();
         const auto near = [&json](const char* key, double expected, double tolerance) {
-            const double value = json[key].toDouble();
-            if (!json[key].isDouble() || std::abs(value - expected) > tolerance) {
-                qWarning("%s: %.6f, not %.6f", key, value, expected);
-                return false;
-            }
-            return true;
+            return isNear(json, key, expected, tolerance);
         };
         QVERIFY(near("fundamental_hz", 64.0, 1e-6));
         QVERIFY(near("fundamental_dbfs", 20 * std::log10(0.5), 0.01));
@@ -566,12 +572,7 @@ private slots:
         QCOMPARE(run.code, 0);
         const QJsonObject json = run.json();
         const auto near = [&json](const char* key, double expected, double tolerance) {
-            const double value = json[key].toDouble();
-            if (!json[key].isDouble() || std::abs(value - expected) > tolerance) {
-                qWarning("%s: %.4f, not %.4f", key, value, expected);
-                return false;
-            }
-            return true;
+            return isNear(json, key, expected, tolerance);
         };
         const double amplitude = 2.0;  // volts
         const double noise = sim::SignalSource::noiseRms(1, 30000.0, false);
