@@ -46,6 +46,7 @@ namespace {
 
 using namespace orv;
 using namespace orv::characterise;
+using namespace orv::capture;
 
 constexpr double kGoalSweepOverFloor = 1.05;
 constexpr int kSoakCount = 16;

@@ -173,12 +173,12 @@ void AnalysisWindow::clearBlock() {
     replotViews();
 }
 
-void AnalysisWindow::addTrendRow(const characterise::TrendRow& row) {
+void AnalysisWindow::addTrendRow(const capture::TrendRow& row) {
     trendView_->addRow(row);
     trendChanged();
 }
 
-void AnalysisWindow::showTrend(const characterise::Trend& trend, const QString& origin) {
+void AnalysisWindow::showTrend(const capture::Trend& trend, const QString& origin) {
     trendView_->setRows(trend.rows, origin);
     views_->setCurrentIndex(kTrendTab);
     trendChanged();

@@ -12,7 +12,7 @@
 #include "analysis/scale.h"
 #include "analysis/spectrum.h"
 #include "capture/capture.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 
 class QCustomPlot;
 class QLabel;
@@ -60,8 +60,8 @@ public:
     // The trend of the Trend tab: one more row (in time order), a whole
     // trend read from a file with where it came from ("Trend run.csv"),
     // shown in front, or none. Only the rows are kept.
-    void addTrendRow(const characterise::TrendRow& row);
-    void showTrend(const characterise::Trend& trend, const QString& origin);
+    void addTrendRow(const capture::TrendRow& row);
+    void showTrend(const capture::Trend& trend, const QString& origin);
     void clearTrend();
     // The caption over the trend, for a trend that grows ("Repeat into
     // trend.csv").

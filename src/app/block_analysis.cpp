@@ -11,7 +11,7 @@
 #include "analysis_view/analysis_window.h"
 #include "app/repeat_run.h"
 #include "capture/data_files.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
@@ -212,12 +212,12 @@ void BlockAnalysis::openTrend() {
     if (!file) {
         return;
     }
-    const characterise::TrendReading reading = characterise::readTrend(file->bytes);
+    const capture::TrendReading reading = capture::readTrend(file->bytes);
     if (!reading.trend) {
         refuseFile(file->path, reading.error, kOpenTrendCaption);
         return;
     }
-    const characterise::Trend& trend = *reading.trend;
+    const capture::Trend& trend = *reading.trend;
     QString origin = QStringLiteral("Trend ") + fileInfo(file->path).fileName() +
                      QStringLiteral(", blocks of %1 results").arg(trend.count);
     if (trend.info.created) {

@@ -42,7 +42,7 @@ bool RepeatRun::start(const std::string& path, CaptureInfo info, int count) {
     info.created = clock_.startUtc();
     info_ = std::move(info);
     count_ = std::size_t(count);
-    if (!trend_.create(path, characterise::trendHeader(info_, count_))) {
+    if (!trend_.create(path, capture::trendHeader(info_, count_))) {
         over_ = true;
         prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
         return false;
@@ -104,8 +104,8 @@ void RepeatRun::collectionEnded() {
         fail(QStringLiteral("the registers or the data count changed"));
         return;
     }
-    const characterise::TrendRow row =
-        characterise::trendRowOf(clock_.stampOf(data_.sampleStartedAt), data_.samples, info_.scale);
+    const capture::TrendRow row =
+        capture::trendRowOf(clock_.stampOf(data_.sampleStartedAt), data_.samples, info_.scale);
     if (!trend_.append(row)) {
         prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
         fail(QStringLiteral("the trend file could not be written"));

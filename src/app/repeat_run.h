@@ -9,8 +9,8 @@
 #include <string>
 
 #include "capture/capture.h"
-#include "characterise/trend.h"
-#include "characterise/trend_writer.h"
+#include "capture/trend.h"
+#include "capture/trend_writer.h"
 
 namespace orv {
 
@@ -65,8 +65,8 @@ private:
     Prompts& prompts_;
     QPointer<AnalysisWindow> window_;
     std::function<void()> ended_;
-    characterise::RunClock clock_;  // made with the run: its start is the trend's
-    characterise::TrendWriter trend_;
+    capture::RunClock clock_;  // made with the run: its start is the trend's
+    capture::TrendWriter trend_;
     CaptureInfo info_;
     std::size_t count_ = 0;
     bool inFlight_ = false;   // a collection of this run is running

@@ -32,10 +32,10 @@ private:
 
 // The block as a capture in the keep folder, its own start its creation:
 // whole, or no file at all.
-bool keepBlock(const std::string& path, const CaptureInfo& info, UtcMillis start,
+bool keepBlock(const std::string& path, const CaptureInfo& info, capture::UtcMillis start,
                std::span<const std::int32_t> codes, std::string& error) {
     Capture capture{info, {codes.begin(), codes.end()}};
-    capture.info.created = calendarOf(start);
+    capture.info.created = capture::calendarOf(start);
     WholeFile file(path);
     if (!file.write(captureText(capture)) || !file.commit()) {
         error = file.error();
@@ -91,9 +91,9 @@ std::size_t lastKeptBlock(const std::string& folder) {
 }
 
 LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const LongRunPlan& plan,
-                          const CaptureInfo& info, TrendWriter& trend, LongRunView& view) {
+                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view) {
     Clock& clock = link.clock();
-    const RunClock stamps(clock);
+    const capture::RunClock stamps(clock);
     const Clock::TimePoint started = clock.now();
     // One block's buffers, reused: nothing grows with the number of blocks.
     RawBlock items(kItemSize * static_cast<std::size_t>(plan.count));
@@ -105,7 +105,7 @@ LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const
     while (!(plan.blocks && outcome.blocks >= *plan.blocks) && !timeIsUp(plan, clock, started)) {
         const std::size_t number = outcome.blocks + 1;
         view.blockStarted(number);
-        const UtcMillis start = stamps.now();
+        const capture::UtcMillis start = stamps.now();
         const int status = CollectSamples(link, prompts, owner, items, plan.count, collection);
         if (status == kCollectionStopped) {
             outcome.end = LongRunEnd::Stopped;
@@ -116,7 +116,7 @@ LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const
             return outcome;
         }
         BuildSampleList(items, plan.count, codes);
-        const TrendRow row = trendRowOf(start, codes, info.scale);
+        const capture::TrendRow row = capture::trendRowOf(start, codes, info.scale);
         const std::string kept = keeping ? keptBlockPath(plan.keepFolder, keptBefore + number) : "";
         std::string error;
         if (keeping && !keepBlock(kept, info, start, codes, error)) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "capture/capture.h"
-#include "characterise/trend.h"
-#include "characterise/trend_writer.h"
+#include "capture/trend.h"
+#include "capture/trend_writer.h"
 #include "seams/prompts.h"
 
 namespace orv {
@@ -49,7 +49,7 @@ public:
     // flight dropped.
     virtual bool keepGoing() = 0;
     // Its row was written.
-    virtual void blockDone(std::size_t number, const TrendRow& row) = 0;
+    virtual void blockDone(std::size_t number, const capture::TrendRow& row) = 0;
 };
 
 enum class LongRunEnd {
@@ -65,13 +65,13 @@ struct LongRunOutcome {
 };
 
 // Runs `plan` over an EVM found and a trend file `trend` already created
-// with its header (trendHeader of `info`) or joined; `info` is what every
+// with its header (`capture::trendHeader` of `info`) or joined; `info` is what every
 // kept block records, with its own start. The moment a block is measured it
 // is kept, whole or not at all, then its row written; a block counts once
 // both are, and a kept block whose row failed is removed again, so that the
 // trend and the folder agree. A file failure is reported to `prompts`
 // ("Error") with the file's name and the cause.
 LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const LongRunPlan& plan,
-                          const CaptureInfo& info, TrendWriter& trend, LongRunView& view);
+                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view);
 
 }  // namespace orv::characterise

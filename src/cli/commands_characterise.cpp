@@ -14,11 +14,11 @@
 #include "analysis/scale.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
+#include "capture/trend.h"
+#include "capture/trend_writer.h"
 #include "characterise/long_run.h"
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
-#include "characterise/trend.h"
-#include "characterise/trend_writer.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 
@@ -181,7 +181,7 @@ public:
     }
     void showProgress(int position) override { bar_.showProgress(position); }
     bool keepGoing() override { return bar_.keepGoing(); }
-    void blockDone(std::size_t, const characterise::TrendRow&) override {}
+    void blockDone(std::size_t, const capture::TrendRow&) override {}
 
     void clear() { bar_.clear(); }
 
@@ -264,10 +264,10 @@ std::string notAppended(const std::string& path, const std::string& why) {
 
 // Whether a run of `count` results a block at `vref` with `registers` (not
 // compared while not read) may append to `trend`; told when not.
-bool sameSettings(Session& session, const std::string& path, const characterise::Trend& trend,
+bool sameSettings(Session& session, const std::string& path, const capture::Trend& trend,
                   std::size_t count, double vref, const std::optional<RegisterImage>& registers) {
     const std::vector<std::string> differing =
-        characterise::settingsDiffering(trend, count, vref, registers);
+        capture::settingsDiffering(trend, count, vref, registers);
     if (differing.empty()) {
         return true;
     }
@@ -282,15 +282,15 @@ bool sameSettings(Session& session, const std::string& path, const characterise:
 
 // Whether the rows appended now come after the trend's last row, as a
 // trend's rows go; told when not.
-bool afterItsRows(Session& session, const std::string& path, const characterise::Trend& trend) {
-    const characterise::UtcMillis now = characterise::utcMillisOf(session.clock().utcTime());
+bool afterItsRows(Session& session, const std::string& path, const capture::Trend& trend) {
+    const capture::UtcMillis now = capture::utcMillisOf(session.clock().utcTime());
     if (trend.rows.empty() || trend.rows.back().start <= now) {
         return true;
     }
-    session.error(notAppended(
-        path, "its last row starts at " + characterise::utcMillisText(trend.rows.back().start) +
-                  ", after this run's start, " + characterise::utcMillisText(now) +
-                  " (is the system clock right?)"));
+    session.error(notAppended(path, "its last row starts at " +
+                                        capture::utcMillisText(trend.rows.back().start) +
+                                        ", after this run's start, " + capture::utcMillisText(now) +
+                                        " (is the system clock right?)"));
     return false;
 }
 
@@ -349,9 +349,9 @@ Outcome runLog(Session& session) {
     // its settings are this run's (the registers' once read), and every
     // file of the run must be able to be written, so that nothing is
     // collected that could not be kept.
-    std::optional<characterise::TrendEnd> joined;
+    std::optional<capture::TrendEnd> joined;
     if (hasBytes(path)) {
-        characterise::TrendEndReading reading = characterise::readTrendEnd(path);
+        capture::TrendEndReading reading = capture::readTrendEnd(path);
         if (!reading.end) {
             if (reading.unreadable) {
                 session.error(reading.error);
@@ -389,11 +389,11 @@ Outcome runLog(Session& session) {
     if (joined && !joined->warning.empty()) {
         session.note(path + ": " + joined->warning);
     }
-    characterise::TrendWriter trend;
+    capture::TrendWriter trend;
     const bool opened =
         joined ? trend.join(path, joined->wholeBytes,
-                            characterise::trendJoinLine(characterise::utcMillisOf(*info.created)))
-               : trend.create(path, characterise::trendHeader(info, count));
+                            capture::trendJoinLine(capture::utcMillisOf(*info.created)))
+               : trend.create(path, capture::trendHeader(info, count));
     if (!opened) {
         session.error(trend.error());
         return failure(exit_code::kFileFailed);

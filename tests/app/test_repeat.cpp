@@ -19,14 +19,14 @@
 
 #include "analysis/scale.h"
 #include "analysis_view/analysis_window.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 #include "device/panel.h"
 #include "file_size_limit.h"
 #include "main_window_fixture.h"
 #include "test_registry.h"
 
 using namespace orv;
-using characterise::TrendRow;
+using capture::TrendRow;
 
 namespace {
 
@@ -104,8 +104,8 @@ struct RepeatFixture : test::Window {
                 }
             });
     }
-    characterise::Trend readBack(const QString& file) {
-        const characterise::TrendReading reading = characterise::readTrend(contents(file));
+    capture::Trend readBack(const QString& file) {
+        const capture::TrendReading reading = capture::readTrend(contents(file));
         if (!reading.trend) {
             qFatal("the trend does not read back: %s", reading.error.c_str());
         }
@@ -121,14 +121,14 @@ std::string trendFile(std::size_t rows) {
     CaptureInfo info;
     info.created = LocalTime{2026, 12, 11, 12, 0, 0};
     info.scale = {8, 100.0, 2.5};
-    std::string text = characterise::trendHeader(info, 256);
-    const characterise::UtcMillis start = characterise::utcMillisOf(*info.created);
+    std::string text = capture::trendHeader(info, 256);
+    const capture::UtcMillis start = capture::utcMillisOf(*info.created);
     for (std::size_t i = 0; i < rows; ++i) {
-        text += characterise::trendRowText({.start = start + std::chrono::seconds(i),
-                                            .meanV = 1e-6 * double(i),
-                                            .rmsNoiseUv = 0.2,
-                                            .minV = -1e-6,
-                                            .maxV = 2e-6});
+        text += capture::trendRowText({.start = start + std::chrono::seconds(i),
+                                       .meanV = 1e-6 * double(i),
+                                       .rmsNoiseUv = 0.2,
+                                       .minV = -1e-6,
+                                       .maxV = 2e-6});
     }
     return text;
 }
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(request.filters[0].description, std::string("Trend (*.csv)"));
         QCOMPARE(request.filters[0].pattern, std::string("*.csv"));
 
-        const characterise::Trend trend = f.readBack(file);
+        const capture::Trend trend = f.readBack(file);
         QCOMPARE(trend.count, std::size_t(kCount));
         QCOMPARE(trend.info.port, std::string("/dev/ttyS0"));
         QCOMPARE(trend.info.tool, std::string("orvellin"));
@@ -182,7 +182,7 @@ private slots:
         // Each row is stamped with its block's start: the first block starts
         // as the run does, and each takes at least its 256 bytes' time on
         // the wire (22.2 ms at 11520 bytes a second).
-        QVERIFY(trend.rows.front().start == characterise::utcMillisOf(kUtcStart));
+        QVERIFY(trend.rows.front().start == capture::utcMillisOf(kUtcStart));
         for (std::size_t i = 1; i < trend.rows.size(); ++i) {
             QVERIFY(trend.rows[i].start - trend.rows[i - 1].start >= std::chrono::milliseconds(22));
         }

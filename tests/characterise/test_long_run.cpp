@@ -18,6 +18,7 @@
 
 using namespace orv;
 using namespace orv::characterise;
+using namespace orv::capture;
 using namespace orv::test;
 using namespace std::chrono;
 

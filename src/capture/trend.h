@@ -13,7 +13,7 @@
 #include "converter/registers.h"
 #include "seams/clock.h"
 
-namespace orv::characterise {
+namespace orv::capture {
 
 // A long run's trend: one row for each block collected, in one UTF-8 text
 // file with LF line ends, appended to block by block:
@@ -130,4 +130,4 @@ TrendReading readTrendRows(std::string_view text);
 std::vector<std::string> settingsDiffering(const Trend& trend, std::size_t count, double vref,
                                            const std::optional<RegisterImage>& registers);
 
-}  // namespace orv::characterise
+}  // namespace orv::capture

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "capture/data_files.h"
-#include "characterise/trend_writer.h"
+#include "capture/trend_writer.h"
 #include "file_size_limit.h"
 #include "test_registry.h"
 
 using namespace orv;
-using namespace orv::characterise;
+using namespace orv::capture;
 using namespace orv::test;
 using namespace std::chrono;
 

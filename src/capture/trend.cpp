@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "characterise/trend.h"
+#include "capture/trend.h"
 
 #include <array>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "capture/file_text.h"
 #include "capture/settings_header.h"
 
-namespace orv::characterise {
+namespace orv::capture {
 
 namespace {
 
@@ -266,4 +266,4 @@ std::vector<std::string> settingsDiffering(const Trend& trend, std::size_t count
     return differing;
 }
 
-}  // namespace orv::characterise
+}  // namespace orv::capture

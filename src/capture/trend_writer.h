@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "characterise/trend.h"
+#include "capture/trend.h"
 
-namespace orv::characterise {
+namespace orv::capture {
 
 // A trend file being written: created with its header, or an existing trend
 // joined, then one row at a time, each handed to the system in one write
@@ -71,4 +71,4 @@ struct TrendEndReading {
 
 TrendEndReading readTrendEnd(const std::string& path);
 
-}  // namespace orv::characterise
+}  // namespace orv::capture

@@ -5,11 +5,11 @@
 #include <QStringList>
 
 #include "capture/file_text.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 #include "test_registry.h"
 
 using namespace orv;
-using namespace orv::characterise;
+using namespace orv::capture;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(orv::LocalTime)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "characterise/trend_writer.h"
+#include "capture/trend_writer.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include "capture/data_files.h"
 
-namespace orv::characterise {
+namespace orv::capture {
 
 namespace {
 
@@ -187,4 +187,4 @@ TrendEndReading readTrendEnd(const std::string& path) {
     return {std::move(trendEnd), {}, false};
 }
 
-}  // namespace orv::characterise
+}  // namespace orv::capture
