@@ -21,7 +21,8 @@ if ! command -v clang-format >/dev/null; then
     exit 2
 fi
 
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+# Files deleted in the working tree but still in the index are left out.
+mapfile -t files < <(git ls-files --cached --exclude-standard -- '*.cpp' '*.h' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 if [ "$check" -eq 0 ]; then
     clang-format -i "${files[@]}"
     exit 0

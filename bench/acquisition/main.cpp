@@ -36,11 +36,11 @@
 
 #include "app/main_window.h"
 #include "controls/tc_edit.h"
+#include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "link/link.h"
-#include "link/qt_serial_device.h"
+#include "qt_serial/qt_serial_device.h"
 #include "seams/clock.h"
-#include "seams/prompts.h"
 #include "simulator.h"
 
 namespace {
@@ -153,16 +153,16 @@ const char* yesNo(bool value) {
 
 // Records every message instead of showing it: in a collection that works,
 // none is shown, so any of them is the reason it failed.
-class RecordingPrompts final : public orv::Prompts {
+class RecordingPrompts final : public orv::WindowPrompts {
 public:
-    void message(orv::PromptOwner, const std::string& text, const std::string& caption,
+    void message(QWidget*, const std::string& text, const std::string& caption,
                  orv::MessageIcon) override {
         messages.push_back(caption + ": " + text);
     }
-    std::optional<std::uint32_t> chooseColour(orv::PromptOwner, std::uint32_t) override {
+    std::optional<std::uint32_t> chooseColour(QWidget*, std::uint32_t) override {
         return std::nullopt;
     }
-    std::optional<std::string> chooseFile(orv::PromptOwner, const orv::FileRequest&) override {
+    std::optional<std::string> chooseFile(QWidget*, const orv::FileRequest&) override {
         return std::nullopt;
     }
 
@@ -210,7 +210,7 @@ std::optional<Measurement> collectWithTool(const std::string& port, int count) {
     const auto wallAfter = std::chrono::steady_clock::now();
     const double cpuAfter = processCpuSeconds();
 
-    const auto collected = window.panelData().samples.size();
+    const auto collected = window.panelData().block.capture.codes.size();
     if (collected != static_cast<std::size_t>(count) || !prompts.messages.empty()) {
         std::fprintf(stderr, "the collection failed: %zu of %d results\n", collected, count);
         prompts.printTo(stderr);

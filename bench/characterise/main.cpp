@@ -202,12 +202,12 @@ Memory memoryNow() {
 
 class QuietPrompts final : public Prompts {
 public:
-    void message(PromptOwner, const std::string& text, const std::string&, MessageIcon) override {
+    void message(const std::string& text, const std::string&, MessageIcon) override {
         std::fprintf(stderr, "  message shown: %s\n", text.c_str());
         shown = true;
     }
-    std::optional<std::uint32_t> chooseColour(PromptOwner, std::uint32_t) override { return {}; }
-    std::optional<std::string> chooseFile(PromptOwner, const FileRequest&) override { return {}; }
+    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return {}; }
+    std::optional<std::string> chooseFile(const FileRequest&) override { return {}; }
     bool shown = false;
 };
 
@@ -267,7 +267,7 @@ bool soakRun(const Options& options) {
     SamplingView view(options.blocks, evm);
     const auto virtualStart = clock.now();
     const auto started = std::chrono::steady_clock::now();
-    const LongRunOutcome outcome = runLongRun(link, prompts, nullptr, plan, info, trend, view);
+    const LongRunOutcome outcome = runLongRun(link, prompts, plan, info, trend, view);
     const double real =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (outcome.end != LongRunEnd::Finished || outcome.blocks != options.blocks) {

@@ -25,7 +25,7 @@
 #include "analysis_view/spectrum_view.h"
 #include "analysis_view/trend_view.h"
 #include "capture/data_files.h"
-#include "seams/prompts.h"
+#include "controls/window_prompts.h"
 
 namespace orv {
 
@@ -35,7 +35,7 @@ constexpr int kHeight = 800;
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(Prompts& prompts, QWidget* parent)
+AnalysisWindow::AnalysisWindow(WindowPrompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Analysis"));
     buildLayout();

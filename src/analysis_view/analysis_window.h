@@ -24,7 +24,7 @@ namespace orv {
 class BlockView;
 class FiguresBox;
 class HistogramView;
-class Prompts;
+class WindowPrompts;
 class SettingsBox;
 class SpectrumView;
 class TrendView;
@@ -38,7 +38,7 @@ class TrendView;
 class AnalysisWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit AnalysisWindow(Prompts& prompts, QWidget* parent = nullptr);
+    explicit AnalysisWindow(WindowPrompts& prompts, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
     // Shows `block`, which the window keeps for "Save Capture…" (the caller's
@@ -102,7 +102,7 @@ private:
     void saveCapture();
     void copyFigures();
 
-    Prompts& prompts_;
+    WindowPrompts& prompts_;
     analysis::SpectrumAnalyser analyser_;  // keeps its plans from block to block
     // The block shown, its settings always the window's current ones.
     Capture block_;

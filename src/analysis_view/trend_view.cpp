@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "analysis/number_text.h"
 #include "analysis_view/plot_setup.h"
+#include "numbers/format.h"
 
 namespace orv {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kMostDottedRows = 500;
 
 // The RMS noise as the figures write it.
 QString noiseText(double microvolts) {
-    return QString::fromStdString(analysis::fixedText(microvolts, 3)) + QStringLiteral(" \u00B5V");
+    return QString::fromStdString(numbers::fixedText(microvolts, 3)) + QStringLiteral(" \u00B5V");
 }
 
 QString blocksText(std::size_t count) {

@@ -11,7 +11,8 @@
 #include "app/version_info.h"
 #include "link/link.h"
 #include "link/port_catalog.h"
-#include "link/qt_serial_device.h"
+#include "qt_serial/qt_port_list.h"
+#include "qt_serial/qt_serial_device.h"
 #include "seams/clock.h"
 
 namespace orv {

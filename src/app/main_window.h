@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/block_analysis.h"
+#include "app/analysis_controller.h"
 #include "app/version_info.h"
 #include "device/panel_data.h"
 
@@ -17,8 +17,8 @@ namespace orv {
 
 class Link;
 class NoiseTableWindow;
-class Prompts;
 class ValueLabel;
+class WindowPrompts;
 class ZN410Dlg;
 
 // System-menu command identifiers, compared after masking with 0xFFF0.
@@ -43,15 +43,15 @@ class COrvellinDlg final : public QDialog {
 public:
     // `version` is the program's version resource, or null when it has none;
     // the title and the About box show what it holds.
-    COrvellinDlg(Link& link, Prompts& prompts, const VersionResource* version = nullptr,
+    COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionResource* version = nullptr,
                  QWidget* parent = nullptr);
     ~COrvellinDlg() override;
 
     void OnDetectEvm();
     void OnSysCommand(int id);
     // The profile commands hand the chosen file to the panel once its EVM
-    // is connected, and still after it went away; while the panel is busy
-    // they do nothing.
+    // is connected, and still after it went away; while an operation holds
+    // the EVM (the link's lease) they do nothing.
     void OnLoadProfile();
     void OnSaveProfile();
 
@@ -79,7 +79,7 @@ private:
     int selectedTypeCode() const;
     void createPanel();
     // Shows the one Noise Table window, made on first use, in front. It
-    // holds the panel's busy flag while it runs.
+    // holds the link's lease on the EVM while it runs.
     void openNoiseTable();
     void readVersion(const VersionResource* version);
     // The chosen profile's full path; empty when the user cancels.
@@ -87,12 +87,12 @@ private:
     bool profileTargetReady();
 
     Link& link_;
-    Prompts& prompts_;
+    WindowPrompts& prompts_;
     VersionInfo versionInfo_;
     std::string tool_;  // "orvellin 1.1.0.3", as saved files name their writer
     std::string programFolder_;
     PanelData panelData_;
-    BlockAnalysis analysis_;
+    AnalysisController analysis_;
     QPointer<ZN410Dlg> panel_;
     QPointer<NoiseTableWindow> noiseTable_;
     QWidget* client_ = nullptr;

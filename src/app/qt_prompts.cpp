@@ -11,7 +11,7 @@
 
 namespace orv {
 
-void QtPrompts::message(PromptOwner owner, const std::string& text, const std::string& caption,
+void QtPrompts::message(QWidget* owner, const std::string& text, const std::string& caption,
                         MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
@@ -20,7 +20,7 @@ void QtPrompts::message(PromptOwner owner, const std::string& text, const std::s
 }
 
 // The dialog always shows its custom colours beside the basic ones.
-std::optional<std::uint32_t> QtPrompts::chooseColour(PromptOwner owner, std::uint32_t initial) {
+std::optional<std::uint32_t> QtPrompts::chooseColour(QWidget* owner, std::uint32_t initial) {
     QColorDialog dialog(fromColourRef(initial), owner);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
@@ -45,7 +45,7 @@ QString nameFilter(const FileFilter& filter) {
 
 // The dialog starts in the initial name's folder, or in the working folder
 // when the name has none, and uses the system's title.
-std::optional<std::string> QtPrompts::chooseFile(PromptOwner owner, const FileRequest& request) {
+std::optional<std::string> QtPrompts::chooseFile(QWidget* owner, const FileRequest& request) {
     QFileDialog dialog(owner);
     const bool save = request.kind == FileRequest::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

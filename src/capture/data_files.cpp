@@ -411,14 +411,14 @@ std::optional<std::string> cannotWriteFile(const std::string& path) {
 
 std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
                                                const std::string& rawPath,
-                                               std::span<const std::uint8_t> items,
-                                               std::span<const std::int32_t> samples) {
+                                               const CollectedBlock& block) {
     WholeFile raw(rawPath);
-    if (!raw.write({reinterpret_cast<const char*>(items.data()), items.size()})) {
+    if (!raw.write({reinterpret_cast<const char*>(block.items.data()), block.items.size()})) {
         return DataFilesFailure{true, raw.error()};
     }
     WholeFile text(textPath);
-    if (!writeTextLines(samples, [&text](std::string_view piece) { return text.write(piece); })) {
+    if (!writeTextLines(block.codes(),
+                        [&text](std::string_view piece) { return text.write(piece); })) {
         return DataFilesFailure{false, text.error()};
     }
     if (!raw.commit()) {
@@ -428,6 +428,11 @@ std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
         return DataFilesFailure{false, text.error()};
     }
     return std::nullopt;
+}
+
+void reportDataFiles(Prompts& prompts, const DataFilesFailure& failure) {
+    prompts.message(failure.error, "Error", MessageIcon::Error);
+    prompts.message(std::string(failure.message()), kDataFilesCaption);
 }
 
 }  // namespace orv

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "capture/collected_block.h"
 #include "seams/clock.h"
+#include "seams/prompts.h"
 
 namespace orv {
 
@@ -123,9 +125,14 @@ struct DataFilesFailure {
     }
 };
 inline constexpr const char* kDataFilesCaption = "Error occured !";
+// The block's items go to the raw file, its codes to the text file.
 std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
                                                const std::string& rawPath,
-                                               std::span<const std::uint8_t> items,
-                                               std::span<const std::int32_t> samples);
+                                               const CollectedBlock& block);
+
+// How "Save File" tells a failure, and the command line after it: the error
+// (naming the file and the cause) under "Error", then the failure's own
+// message under kDataFilesCaption.
+void reportDataFiles(Prompts& prompts, const DataFilesFailure& failure);
 
 }  // namespace orv

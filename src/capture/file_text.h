@@ -10,7 +10,7 @@
 #include "seams/clock.h"
 
 // The pieces of plain text the block files' readers share. Numbers are read
-// with std::from_chars: no locale, no exceptions.
+// by numbers/parse.h: no locale, no exceptions.
 namespace orv::file_text {
 
 // Without blanks (spaces, tabs) at either end.
@@ -43,18 +43,6 @@ std::string oneLine(std::string_view text);
 // UTF-8 sequences, control characters and bytes that are not UTF-8 (a
 // binary file's) shown as '?'.
 std::string quoted(std::string_view text);
-
-// A whole number: digits with an optional leading minus, nothing else. One
-// beyond 64 bits reads as the nearest 64-bit number, so that it is refused
-// as out of range rather than as not a number.
-std::optional<std::int64_t> wholeNumber(std::string_view text);
-
-// A finite decimal number, fixed or scientific.
-std::optional<double> finiteNumber(std::string_view text);
-
-// Whether `text` is a decimal number that no double holds (1e999, 1e-999),
-// which finiteNumber refuses: out of range rather than not a number.
-bool beyondDoubles(std::string_view text);
 
 // "2026-12-11T12:00:00Z" exactly; a second of 60 is a leap second.
 std::optional<LocalTime> parseUtc(std::string_view text);

@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "analysis/noise.h"
-#include "analysis/number_text.h"
 #include "analysis/scale.h"
 #include "capture/file_text.h"
 #include "capture/settings_header.h"
+#include "converter/registers.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
 
 namespace orv::capture {
 
@@ -21,8 +23,8 @@ constexpr double kMicro = 1e6;
 constexpr std::size_t kColumns = 5;
 
 constexpr std::string_view kJoinKey = "# appended: ";
-// STATUS bit 0, data ready: the converter sets and clears it by itself.
-constexpr std::uint8_t kStatusDataReady = 0x01;
+// The data-ready bit: the converter sets and clears it by itself.
+constexpr std::uint8_t kStatusDataReady = field::kDataReady.mask;
 
 TrendReading refusal(std::size_t line, const std::string& why) {
     return {std::nullopt, "line " + std::to_string(line) + ": " + why, {}};
@@ -51,7 +53,7 @@ std::optional<UtcMillis> parseStamp(std::string_view text) {
         if (fraction.size() != kFractionLength || fraction[0] != '.') {
             return std::nullopt;
         }
-        const std::optional<std::int64_t> digits = wholeNumber(fraction.substr(1));
+        const std::optional<std::int64_t> digits = numbers::wholeNumber(fraction.substr(1));
         if (!digits || *digits < 0) {
             return std::nullopt;
         }
@@ -84,7 +86,7 @@ std::optional<std::string> readRow(const std::string_view whole, TrendRow& row) 
     const std::array<double*, kColumns - 1> values{&row.meanV, &row.rmsNoiseUv, &row.minV,
                                                    &row.maxV};
     for (std::size_t k = 0; k < values.size(); ++k) {
-        const std::optional<double> value = finiteNumber(fields[k + 1]);
+        const std::optional<double> value = numbers::finiteNumber(fields[k + 1]);
         if (!value) {
             return std::string(kNames[k]) + ' ' + quoted(fields[k + 1]) + " is not a number";
         }
@@ -158,9 +160,9 @@ std::string trendHeader(const CaptureInfo& info, std::size_t count) {
 }
 
 std::string trendRowText(const TrendRow& row) {
-    return utcMillisText(row.start) + ',' + analysis::shortestText(row.meanV) + ',' +
-           analysis::shortestText(row.rmsNoiseUv) + ',' + analysis::shortestText(row.minV) + ',' +
-           analysis::shortestText(row.maxV) + '\n';
+    return utcMillisText(row.start) + ',' + numbers::shortestText(row.meanV) + ',' +
+           numbers::shortestText(row.rmsNoiseUv) + ',' + numbers::shortestText(row.minV) + ',' +
+           numbers::shortestText(row.maxV) + '\n';
 }
 
 std::string trendJoinLine(UtcMillis start) {
@@ -199,14 +201,8 @@ TrendReading readRows(std::string_view text, Lines& lines, Trend trend, bool num
     return {std::move(trend), {}, std::move(warning)};
 }
 
-std::string registerText(std::uint8_t value) {
-    std::array<char, 4> text{};
-    std::snprintf(text.data(), text.size(), "%02X", static_cast<unsigned>(value));
-    return text.data();
-}
-
 std::string rateText(const std::optional<double>& rate) {
-    return rate ? analysis::shortestText(*rate) : std::string("unknown");
+    return rate ? numbers::shortestText(*rate) : std::string("unknown");
 }
 
 }  // namespace
@@ -243,7 +239,7 @@ std::vector<std::string> settingsDiffering(const Trend& trend, std::size_t count
     };
     const analysis::Scale& was = trend.info.scale;
     differs("count", std::to_string(trend.count), std::to_string(count));
-    differs("vref_v", analysis::shortestText(was.vref), analysis::shortestText(vref));
+    differs("vref_v", numbers::shortestText(was.vref), numbers::shortestText(vref));
     if (!registers) {
         return differing;
     }

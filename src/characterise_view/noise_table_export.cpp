@@ -8,6 +8,7 @@
 
 #include "capture/data_files.h"
 #include "characterise_view/noise_table_window.h"
+#include "controls/window_prompts.h"
 
 namespace orv {
 

@@ -35,8 +35,8 @@ ValueLabel* valueLabel(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-NoiseTableWindow::NoiseTableWindow(Link& link, Prompts& prompts, int& busy, QWidget* parent)
-    : QWidget(parent, Qt::Window), link_(link), prompts_(prompts), busy_(busy) {
+NoiseTableWindow::NoiseTableWindow(Link& link, WindowPrompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), link_(link), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Noise Table"));
     buildLayout();
     connect(selection_, &SweepSelection::changed, this, &NoiseTableWindow::takeSelection);

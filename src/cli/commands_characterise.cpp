@@ -44,20 +44,12 @@ double secondsSince(const Clock& clock, Clock::TimePoint start) {
 class SweepProgress final : public characterise::SweepView {
 public:
     SweepProgress(Session& session, const characterise::SweepPlan& plan)
-        : plan_(plan),
-          cells_(characterise::cellsOf(plan)),
-          clock_(session.clock()),
-          bar_(session.progressView()) {}
+        : left_(plan, session.clock()), bar_(session.progressView()) {}
 
     void cellStarted(std::size_t index, std::size_t total, double secondsLeft) override {
         index_ = index;
         total_ = total;
-        cellStart_ = clock_.now();
-        leftAtStart_ = secondsLeft;
-        const double thisCell = index < cells_.size()
-                                    ? characterise::cellFloorSeconds(plan_, cells_[index].rateSps)
-                                    : 0.0;
-        leftAfterCell_ = std::max(0.0, secondsLeft - thisCell);
+        left_.cellStarted(index, secondsLeft);
         bar_.restart();
         shownPosition_ = -1;
     }
@@ -77,21 +69,14 @@ public:
 
 private:
     std::string label() const {
-        const double left =
-            std::max(leftAfterCell_, leftAtStart_ - secondsSince(clock_, cellStart_));
         return "cell " + std::to_string(index_ + 1) + "/" + std::to_string(total_) + ", " +
-               characterise::durationText(left) + " left";
+               characterise::durationText(left_.seconds()) + " left";
     }
 
-    const characterise::SweepPlan& plan_;
-    const std::vector<characterise::SweepCell> cells_;
-    const Clock& clock_;
+    characterise::SweepTimeLeft left_;
     ProgressView bar_;
     std::size_t index_ = 0;
     std::size_t total_ = 0;
-    Clock::TimePoint cellStart_{};
-    double leftAtStart_ = 0.0;
-    double leftAfterCell_ = 0.0;
     int shownPosition_ = -1;
 };
 
@@ -193,10 +178,8 @@ private:
         }
         if (plan_.duration) {
             const double total = std::chrono::duration<double>(*plan_.duration).count();
-            text +=
-                ", " +
-                characterise::durationText(std::max(0.0, total - secondsSince(clock_, start_))) +
-                " left";
+            const double left = characterise::secondsLeft(total, 0.0, secondsSince(clock_, start_));
+            text += ", " + characterise::durationText(left) + " left";
         }
         return text;
     }
@@ -214,6 +197,7 @@ int exitCodeOf(characterise::LongRunEnd end) {
         case characterise::LongRunEnd::Stopped:
             return exit_code::kInterrupted;
         case characterise::LongRunEnd::EvmFailed:
+        case characterise::LongRunEnd::SettingsChanged:  // only another program changes them
             return exit_code::kEvmFailed;
         case characterise::LongRunEnd::FileFailed:
             return exit_code::kFileFailed;
@@ -296,9 +280,8 @@ bool afterItsRows(Session& session, const std::string& path, const capture::Tren
 
 }  // namespace
 
-Outcome runSweep(Session& session) {
-    const CliOptions& options = session.options();
-    const characterise::SweepPlan& plan = options.sweep;
+Outcome runSweep(Session& session, const SweepOptions& options) {
+    const characterise::SweepPlan& plan = options.plan;
     const std::size_t cellCount = characterise::cellsOf(plan).size();
     session.note("sweep of " + counted(cellCount, "cell") + ", " +
                  counted(static_cast<std::size_t>(plan.count), "result") + " each: at least " +
@@ -317,7 +300,7 @@ Outcome runSweep(Session& session) {
     SweepProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
     characterise::SweepOutcome outcome =
-        characterise::runNoiseTable(session.link(), session.prompts(), nullptr, plan, view);
+        characterise::runNoiseTable(session.link(), session.prompts(), plan, view);
     outcome.origin.tool = Session::tool();
     view.clear();
     session.prompts().setBeforeLine({});
@@ -339,9 +322,8 @@ Outcome runSweep(Session& session) {
     return {exitCode, cellsJson(outcome.cells), tablesText(outcome.origin, plan, outcome.cells)};
 }
 
-Outcome runLog(Session& session) {
-    const CliOptions& options = session.options();
-    const characterise::LongRunPlan& plan = options.longRun;
+Outcome runLog(Session& session, const LogOptions& options) {
+    const characterise::LongRunPlan& plan = options.plan;
     const std::string& path = options.outputPath;
     const double vref = options.vref.value_or(analysis::kDefaultVref);
     const auto count = static_cast<std::size_t>(plan.count);
@@ -401,8 +383,8 @@ Outcome runLog(Session& session) {
 
     LogProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
-    const characterise::LongRunOutcome outcome = characterise::runLongRun(
-        session.link(), session.prompts(), nullptr, plan, info, trend, view);
+    const characterise::LongRunOutcome outcome =
+        characterise::runLongRun(session.link(), session.prompts(), plan, info, trend, view);
     view.clear();
     session.prompts().setBeforeLine({});
 
@@ -421,6 +403,9 @@ Outcome runLog(Session& session) {
             break;
         case characterise::LongRunEnd::EvmFailed:
             session.note("the EVM failed; " + kept);
+            break;
+        case characterise::LongRunEnd::SettingsChanged:
+            session.note("the registers changed; " + kept);
             break;
         case characterise::LongRunEnd::FileFailed:
             session.note(kept);

@@ -13,7 +13,7 @@
 
 namespace orv::cli {
 
-Session::Session(const CliOptions& options, CliEnvironment& environment)
+Session::Session(const GlobalOptions& options, CliEnvironment& environment)
     : options_(options), environment_(environment), prompts_(environment.err) {}
 
 Session::~Session() = default;
@@ -30,14 +30,14 @@ Link& Session::link() {
         devices = routedDevices(simulated.name, std::move(simulated.factory), std::move(devices));
     }
     PortLister candidates = [this, simulatorPort] {
-        const std::vector<std::string> known =
-            candidatePorts(kHostPlatform, options_.ports, simulatorPort, {});
+        const std::vector<PortInfo> known =
+            candidatePorts(kHostPlatform, options_.ports, simulatorPort, std::vector<PortInfo>{});
         if (listing_ == Listing::KnownOnly) {
             return known;
         }
-        const std::vector<std::string> listed =
-            environment_.systemPorts ? environment_.systemPorts() : std::vector<std::string>{};
-        std::vector<std::string> all =
+        const std::vector<PortInfo> listed =
+            environment_.systemPorts ? environment_.systemPorts() : std::vector<PortInfo>{};
+        std::vector<PortInfo> all =
             candidatePorts(kHostPlatform, options_.ports, simulatorPort, listed);
         if (listing_ == Listing::SystemOnly) {
             // The known ports lead the whole list, in the same order.
@@ -55,13 +55,9 @@ namespace {
 // find", which waits for the second round.
 class NoPrompts final : public Prompts {
 public:
-    void message(PromptOwner, const std::string&, const std::string&, MessageIcon) override {}
-    std::optional<std::uint32_t> chooseColour(PromptOwner, std::uint32_t) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> chooseFile(PromptOwner, const FileRequest&) override {
-        return std::nullopt;
-    }
+    void message(const std::string&, const std::string&, MessageIcon) override {}
+    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
+    std::optional<std::string> chooseFile(const FileRequest&) override { return std::nullopt; }
 };
 
 }  // namespace
@@ -83,7 +79,7 @@ std::optional<int> Session::findEvm() {
 }
 
 bool Session::readRegisters(RegisterImage& image) {
-    return orv::readRegisters(link(), prompts_, nullptr, image);
+    return orv::readRegisters(link(), prompts_, image);
 }
 
 CaptureInfo Session::captureInfo(int port, const RegisterImage& image, double vref) {

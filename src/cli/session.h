@@ -43,17 +43,18 @@ inline Outcome failure(int exitCode) {
     return {exitCode, {}, {}};
 }
 
-// One run of the program: the checked options, the environment, the
-// messages and the link, made when a command first needs it so that a
-// command that fails before it talks to the EVM opens nothing.
+// One run of the program: the global options (a command's own are given to
+// its function), the environment, the messages and the link, made when a
+// command first needs it so that a command that fails before it talks to
+// the EVM opens nothing.
 class Session {
 public:
-    Session(const CliOptions& options, CliEnvironment& environment);
+    Session(const GlobalOptions& options, CliEnvironment& environment);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    const CliOptions& options() const { return options_; }
+    const GlobalOptions& options() const { return options_; }
     CliEnvironment& environment() { return environment_; }
     StreamPrompts& prompts() { return prompts_; }
     Clock& clock() { return environment_.clock; }
@@ -92,16 +93,14 @@ public:
     void note(const std::string& text) { prompts_.note(text); }
     // An error, as the window would show it in a message box ("Error"); on
     // the error stream a line like a note's.
-    void error(const std::string& text) {
-        prompts_.message(nullptr, text, "Error", MessageIcon::Error);
-    }
+    void error(const std::string& text) { prompts_.message(text, "Error", MessageIcon::Error); }
 
     // How many lines the error stream has had, for a command that must say
     // something itself when the function it called failed in silence.
     std::size_t linesShown() const { return prompts_.shown().size(); }
 
 private:
-    const CliOptions& options_;
+    const GlobalOptions& options_;
     CliEnvironment& environment_;
     StreamPrompts prompts_;
     std::unique_ptr<Link> link_;

@@ -25,10 +25,10 @@ class StreamPrompts final : public Prompts {
 public:
     explicit StreamPrompts(std::ostream& err) : err_(err) {}
 
-    void message(PromptOwner owner, const std::string& text, const std::string& caption,
+    void message(const std::string& text, const std::string& caption,
                  MessageIcon icon = MessageIcon::None) override;
-    std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) override;
-    std::optional<std::string> chooseFile(PromptOwner owner, const FileRequest& request) override;
+    std::optional<std::uint32_t> chooseColour(std::uint32_t initial) override;
+    std::optional<std::string> chooseFile(const FileRequest& request) override;
 
     // The program's own notes, which no window shows: "orvellin-cli: ...".
     void note(const std::string& text);

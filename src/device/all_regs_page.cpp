@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 
 #include "controls/dialog_units.h"
 #include "controls/tc_edit.h"
 #include "device/panel_data.h"
+#include "numbers/parse.h"
 
 namespace orv {
 
@@ -28,8 +28,8 @@ QString byteText(std::uint8_t value) {
 
 }  // namespace
 
-ZN410ALLDlg::ZN410ALLDlg(AllRegsPageData& data, QWidget* panel)
-    : RegisterPage("MS Shell Dlg", QStringLiteral("All Regs"), panel), data_(data) {
+ZN410ALLDlg::ZN410ALLDlg(AllRegsPageData& pageData, QWidget* panel)
+    : RegisterPage("MS Shell Dlg", QStringLiteral("All Regs"), panel), data_(pageData) {
     setObjectName(QStringLiteral("allRegsPage"));
     buildRows();
 }
@@ -107,7 +107,7 @@ void ZN410ALLDlg::showWriteValues() {
 
 std::uint8_t ZN410ALLDlg::writeFieldValue(int address) const {
     const std::string text = writeFields_[address]->text().left(kFieldChars).toStdString();
-    return static_cast<std::uint8_t>(std::strtoul(text.c_str(), nullptr, 16));
+    return static_cast<std::uint8_t>(numbers::leadingHex(text).value.value_or(0xFFFFFFFF));
 }
 
 }  // namespace orv

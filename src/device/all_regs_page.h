@@ -21,7 +21,7 @@ struct AllRegsPageData;
 class ZN410ALLDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    ZN410ALLDlg(AllRegsPageData& data, QWidget* panel);
+    ZN410ALLDlg(AllRegsPageData& pageData, QWidget* panel);
 
     void OnSync();
 

@@ -12,7 +12,7 @@ namespace orv {
 
 class CTCEdit;
 class Link;
-class Prompts;
+class WindowPrompts;
 struct AllRegsPageData;
 struct CalPageData;
 
@@ -33,13 +33,13 @@ private:
 // The "Cal" page: its buttons talk to the EVM directly. "ON" runs a self
 // calibration, four buttons run the individual calibrations, "Set" writes
 // the two 24-bit entries to the offset and gain registers and "Read" reads
-// those six registers back. Each does nothing while the panel's busy flag
-// is set: a running collection owns the link.
+// those six registers back. Each does nothing while another operation
+// holds the EVM (`Link::busy`): a running collection owns the link.
 class ZN410CALDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    ZN410CALDlg(CalPageData& data, AllRegsPageData& allRegs, const int& busy, Link& link,
-                Prompts& prompts, QWidget* panel);
+    ZN410CALDlg(CalPageData& pageData, AllRegsPageData& allRegs, Link& link, WindowPrompts& prompts,
+                QWidget* panel);
 
     void OnSelfCalibration();
     // Self or system offset or gain calibration.
@@ -64,9 +64,8 @@ private:
 
     CalPageData& data_;
     AllRegsPageData& allRegs_;
-    const int& busy_;
     Link& link_;
-    Prompts& prompts_;
+    WindowPrompts& prompts_;
     bool selfCalibrating_ = false;
 
     CalIndicator* indicator_ = nullptr;

@@ -13,8 +13,8 @@
 
 namespace orv {
 
-ZN410CLOCKDlg::ZN410CLOCKDlg(ClocksPageData& data, QWidget* panel)
-    : RegisterPage("MS Shell Dlg", QStringLiteral("Clocks"), panel), data_(data) {
+ZN410CLOCKDlg::ZN410CLOCKDlg(ClocksPageData& pageData, QWidget* panel)
+    : RegisterPage("MS Shell Dlg", QStringLiteral("Clocks"), panel), data_(pageData) {
     setObjectName(QStringLiteral("clocksPage"));
     buildControls();
     OnInitDialog();

@@ -19,7 +19,7 @@ class ZN410CLOCKDlg final : public RegisterPage {
 public:
     static constexpr int kInputClockHz = 7680000;
 
-    ZN410CLOCKDlg(ClocksPageData& data, QWidget* panel);
+    ZN410CLOCKDlg(ClocksPageData& pageData, QWidget* panel);
 
     // Selects the clock-output item at `position`; no handler runs.
     void selectClockOut(int position);

@@ -33,8 +33,8 @@ QString levelText(bool high) {
 
 }  // namespace
 
-ZN410IODlg::ZN410IODlg(GpioPageData& data, QWidget* panel)
-    : RegisterPage("Tahoma", QStringLiteral("GPIO"), panel), data_(data) {
+ZN410IODlg::ZN410IODlg(GpioPageData& pageData, QWidget* panel)
+    : RegisterPage("Tahoma", QStringLiteral("GPIO"), panel), data_(pageData) {
     setObjectName(QStringLiteral("gpioPage"));
     buildRows();
 }

@@ -23,7 +23,7 @@ class ZN410IODlg final : public RegisterPage {
 public:
     static constexpr int kPins = 4;  // D3, D2, D1, D0 from the top
 
-    ZN410IODlg(GpioPageData& data, QWidget* panel);
+    ZN410IODlg(GpioPageData& pageData, QWidget* panel);
 
     // `pin` counts rows from the top: 0 is D3.
     void OnLevelClicked(int pin);

@@ -7,8 +7,9 @@
 #include <span>
 #include <string>
 
-#include "acquire/chart_colours.h"
-#include "acquire/scroll.h"
+#include "capture/collected_block.h"
+#include "chart/chart_colours.h"
+#include "chart/scroll.h"
 #include "converter/samples.h"
 
 class QComboBox;
@@ -26,7 +27,7 @@ class CTCEdit;
 class ChartView;
 class Swatch;
 class Link;
-class Prompts;
+class WindowPrompts;
 class ZN410ALLDlg;
 class ZN410CALDlg;
 class ZN410CLOCKDlg;
@@ -49,7 +50,7 @@ public:
     enum Tab { kMuxTab, kClocksTab, kGpioTab, kPowerTab, kCalTab, kStatusTab, kAllRegsTab };
 
     // Builds the window and initialises it, which reads the registers.
-    ZN410Dlg(PanelData& data, Link& link, Prompts& prompts, QWidget* parent);
+    ZN410Dlg(PanelData& panelData, Link& link, WindowPrompts& prompts, QWidget* parent);
 
     void OnSelchangeTab();
     // Sends the register of the page in view, then ADCON and DRATE; from
@@ -65,9 +66,10 @@ public:
     // page.
     void DistributeImage();
 
-    // "Start get ADC data": collects the data count's items into the raw
-    // block and, when all arrived with good check bytes, makes them the
-    // sample list and shows them. The window stays responsive meanwhile.
+    // "Start get ADC data": collects a block of the data count's items and,
+    // when all arrived with good check bytes, makes it the block on the
+    // chart (PanelData::block, the sample list) and shows it. The window
+    // stays responsive meanwhile.
     void StartAcquisition();
     // The results a collection started now would collect, as it reads the
     // data count; empty when the count asks for none.
@@ -79,7 +81,7 @@ public:
     bool stopRequested() const { return stopRequested_; }
     // The items of the last collection started from this window, as far as
     // they arrived.
-    const RawBlock& rawBlock() const { return rawBlock_; }
+    const RawBlock& rawBlock() const { return inFlight_.items; }
 
     // Shows the statistics of the sample list and sets the chart's scale.
     void AnalyseSamples();
@@ -104,7 +106,8 @@ public:
     void LoadProfile(const std::string& path);
 
 signals:
-    // A collection has ended, whatever its outcome; the busy flag is clear.
+    // A collection has ended, whatever its outcome; its lease on the EVM
+    // has ended too.
     void acquisitionFinished();
     // The sample list holds another block, or none.
     void samplesChanged();
@@ -132,7 +135,7 @@ private:
 
     PanelData& data_;
     Link& link_;
-    Prompts& prompts_;
+    WindowPrompts& prompts_;
 
     QTabBar* tab_ = nullptr;
     QFrame* tabArea_ = nullptr;
@@ -163,8 +166,8 @@ private:
     QPushButton* saveFile_ = nullptr;
 
     ChartColours colours_;
-    ScrollInfo scroll_;  // the bar as the chart reads it: range, page, position
-    RawBlock rawBlock_;
+    ScrollInfo scroll_;        // the bar as the chart reads it: range, page, position
+    CollectedBlock inFlight_;  // the last collection started here, as far as it came
     bool collecting_ = false;
     bool stopRequested_ = false;
 };

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "acquire/chart_state.h"
-#include "controls/busy_scope.h"
+#include "capture/collected_block.h"
+#include "chart/chart_state.h"
 #include "converter/registers.h"
-#include "converter/samples.h"
-#include "seams/clock.h"
 
 namespace orv {
 
@@ -58,10 +56,6 @@ struct AllRegsPageData {
 struct PanelData {
     RegisterImage image{};
     std::uint8_t dataRateCode = 0;  // the DRATE working copy
-    // Nonzero while a register Write, a register Read or a collection runs;
-    // any of them finding it set does nothing, and so do the page buttons
-    // that talk to the EVM, "Detect EVM" and the profile commands.
-    int busy = 0;
 
     MuxPageData mux;
     ClocksPageData clocks;
@@ -71,22 +65,11 @@ struct PanelData {
     StatusPageData status;
     AllRegsPageData allRegs;
 
-    // The last collection that succeeded: its values, the items they came
-    // from, and the chart's statistics and scale for them.
-    SampleList samples;
-    RawBlock sampleItems;
+    // The block of the last collection that succeeded, whole (its codes,
+    // items, registers, settings, start and port), and the chart's
+    // statistics and scale for it. Empty while there is no block.
+    CollectedBlock block;
     ChartState chart;
-    // What that collection ran with: the register image as last read or
-    // written when it started, the time it started (local, as the data
-    // files' names give it, UTC, as a capture records it, and the clock's
-    // steady time, which a long run stamps its blocks from) and the full
-    // name of the port it came through ("/dev/ttyUSB0", "COM7"). All zero
-    // or empty while there is no block.
-    RegisterImage sampleImage{};
-    LocalTime sampleStarted{};
-    LocalTime sampleStartedUtc{};
-    Clock::TimePoint sampleStartedAt{};
-    std::string samplePort;
 
     std::string binaryFilePath;
     std::string textFilePath;

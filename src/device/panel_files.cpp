@@ -2,13 +2,12 @@
 // The panel's data files: the text file and the raw file of a block.
 
 #include <QLineEdit>
-#include <algorithm>
 
 #include "capture/data_files.h"
+#include "controls/bound_prompts.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
-#include "seams/prompts.h"
 
 namespace orv {
 
@@ -46,21 +45,17 @@ void ZN410Dlg::OnSaveFile() {
     }
     data_.binaryFilePath = *rawPath;
 
-    const std::size_t count = data_.samples.size();
-    if (count == 0) {
+    if (data_.block.empty()) {
         return;
     }
     if (fileExists(data_.binaryFilePath)) {
         moveToNewStamp();
     }
-    // The items are those the sample list was built from; never more than
-    // there are. Both files are written whole, or neither is changed.
-    const std::size_t length = std::min(kItemSize * count, data_.sampleItems.size());
+    // Both files are written whole, or neither is changed.
     if (const auto failure =
-            writeDataFiles(data_.textFilePath, data_.binaryFilePath,
-                           std::span(data_.sampleItems).first(length), data_.samples)) {
-        prompts_.message(this, failure->error, "Error", MessageIcon::Error);
-        prompts_.message(this, std::string(failure->message()), kDataFilesCaption);
+            writeDataFiles(data_.textFilePath, data_.binaryFilePath, data_.block)) {
+        BoundPrompts prompts(prompts_, this);
+        reportDataFiles(prompts, *failure);
     }
 }
 

@@ -13,8 +13,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 
-#include "acquire/chart_view.h"
-#include "acquire/swatch.h"
+#include "chart/chart_view.h"
+#include "chart/swatch.h"
 #include "controls/dialog_units.h"
 #include "controls/tc_edit.h"
 #include "device/page_controls.h"

@@ -3,12 +3,12 @@
 
 #include <QLineEdit>
 
+#include "controls/window_prompts.h"
 #include "device/all_regs_page.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "profile/profile.h"
 #include "profile/profile_file.h"
-#include "seams/prompts.h"
 
 namespace orv {
 
@@ -33,14 +33,8 @@ void ZN410Dlg::LoadProfile(const std::string& path) {
     DistributeImage();
 
     // The block goes, and with it everything told about it.
-    data_.samples.clear();
-    data_.sampleItems.clear();
+    data_.block = {};
     data_.chart = ChartState{};
-    data_.sampleImage = {};
-    data_.sampleStarted = {};
-    data_.sampleStartedUtc = {};
-    data_.sampleStartedAt = {};
-    data_.samplePort.clear();
     DrawChart(0);
     minimum_->clear();
     maximum_->clear();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/bound_prompts.h"
 #include "controls/dialog_units.h"
 #include "converter/value_tables.h"
 #include "device/page_controls.h"
@@ -14,11 +15,10 @@
 
 namespace orv {
 
-ZN410POWERDlg::ZN410POWERDlg(PowerPageData& data, const int& busy, Link& link, Prompts& prompts,
+ZN410POWERDlg::ZN410POWERDlg(PowerPageData& pageData, Link& link, WindowPrompts& prompts,
                              QWidget* panel)
     : RegisterPage("MS Shell Dlg", QStringLiteral("Power & Ref"), panel),
-      data_(data),
-      busy_(busy),
+      data_(pageData),
       link_(link),
       prompts_(prompts) {
     setObjectName(QStringLiteral("powerPage"));
@@ -61,29 +61,34 @@ void ZN410POWERDlg::OnSelchangeSensorCurrent() {
     }
 }
 
+bool ZN410POWERDlg::sendPowerCommand(Command command) {
+    BoundPrompts prompts(prompts_, this);
+    return SendPowerCommand(link_, prompts, command);
+}
+
 void ZN410POWERDlg::OnStandby() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    if (SendPowerCommand(link_, prompts_, this, Command::Standby)) {
+    if (sendPowerCommand(Command::Standby)) {
         powerDown_->setEnabled(false);
     }
 }
 
 void ZN410POWERDlg::OnPowerDown() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    if (SendPowerCommand(link_, prompts_, this, Command::PowerDown)) {
+    if (sendPowerCommand(Command::PowerDown)) {
         standby_->setEnabled(false);
     }
 }
 
 void ZN410POWERDlg::OnWakeup() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    if (SendPowerCommand(link_, prompts_, this, Command::Wakeup)) {
+    if (sendPowerCommand(Command::Wakeup)) {
         powerDown_->setEnabled(true);
         standby_->setEnabled(true);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "device/register_page.h"
+#include "link/frame.h"
 
 class QComboBox;
 class QLineEdit;
@@ -10,7 +11,7 @@ class QPushButton;
 namespace orv {
 
 class Link;
-class Prompts;
+class WindowPrompts;
 struct PowerPageData;
 
 // The "Power & Ref" page: the reference voltage, the sensor-detect current
@@ -20,9 +21,9 @@ struct PowerPageData;
 class ZN410POWERDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    // The three buttons do nothing while `busy` (the panel's flag) is set.
-    ZN410POWERDlg(PowerPageData& data, const int& busy, Link& link, Prompts& prompts,
-                  QWidget* panel);
+    // The three buttons do nothing while another operation holds the EVM
+    // (`Link::busy`).
+    ZN410POWERDlg(PowerPageData& pageData, Link& link, WindowPrompts& prompts, QWidget* panel);
 
     // Selects the sensor-current item at `position`; no handler runs.
     void selectSensorCurrent(int position);
@@ -35,11 +36,12 @@ public:
 private:
     void buildControls();
     void OnInitDialog();
+    // Its messages belong to the page.
+    bool sendPowerCommand(Command command);
 
     PowerPageData& data_;
-    const int& busy_;
     Link& link_;
-    Prompts& prompts_;
+    WindowPrompts& prompts_;
     QLineEdit* vref_ = nullptr;
     QComboBox* sensorCurrentList_ = nullptr;
     QPushButton* powerDown_ = nullptr;

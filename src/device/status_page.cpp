@@ -13,8 +13,8 @@
 
 namespace orv {
 
-ZN410STATUSDlg::ZN410STATUSDlg(StatusPageData& data, QWidget* panel)
-    : RegisterPage("Tahoma", QStringLiteral("Status"), panel), data_(data) {
+ZN410STATUSDlg::ZN410STATUSDlg(StatusPageData& pageData, QWidget* panel)
+    : RegisterPage("Tahoma", QStringLiteral("Status"), panel), data_(pageData) {
     setObjectName(QStringLiteral("statusPage"));
     buildControls();
 }

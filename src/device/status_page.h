@@ -18,7 +18,7 @@ struct StatusPageData;
 class ZN410STATUSDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    ZN410STATUSDlg(StatusPageData& data, QWidget* panel);
+    ZN410STATUSDlg(StatusPageData& pageData, QWidget* panel);
 
     void OnBufferClicked();
     void Refresh();

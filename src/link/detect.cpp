@@ -21,7 +21,7 @@ int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
             continue;
         }
         if (reset && !answeredPlainly(link, CommandFrame(typeCode, Command::Reset))) {
-            prompts.message(nullptr, "Reset EVM failed !", "Error");
+            prompts.message("Reset EVM failed !", "Error");
             link.ClosePort();
             continue;
         }
@@ -29,7 +29,7 @@ int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
         return n;
     }
     if (const EvmTypeEntry* entry = findEvmType(typeCode)) {
-        prompts.message(nullptr, printfText("Can't find %s !", entry->name), "Error");
+        prompts.message(printfText("Can't find %s !", entry->name), "Error");
     }
     return -1;
 }

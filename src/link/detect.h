@@ -11,8 +11,7 @@ namespace orv {
 // open, the link records `typeCode`, and its number (1-based) is returned.
 // Otherwise -1, no port is open and the EVM type is -1. A reset that fails
 // shows "Reset EVM failed !"; a scan that finds nothing shows "Can't find
-// <name> !" when the type code is in the EVM table. Both messages have no
-// owner.
+// <name> !" when the type code is in the EVM table.
 int DetectEvm(Link& link, Prompts& prompts, int typeCode);
 
 // The same scan with the handshake alone: the converter keeps the settings

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/frame.h"
@@ -36,8 +37,45 @@ struct LinkState {
 // The serial transport: opening a candidate port by number, sending one
 // command frame, receiving an exact number of reply bytes, closing. One
 // exchange at a time, blocking the calling thread, no retries.
+//
+// An operation of many exchanges (a register Write or Read, a collection, a
+// run) holds the EVM by a lease: while one is held, no other operation
+// starts, also not from an event loop the first lets run between its
+// exchanges. The lease is the caller's to take and to check; the transport
+// itself runs every exchange it is asked for.
 class Link {
 public:
+    // The EVM held for one operation, until the lease ends or is moved from.
+    // Move-only; a default or moved-from lease holds nothing.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept : link_(std::exchange(other.link_, nullptr)) {}
+        Lease& operator=(Lease&& other) noexcept {
+            if (this != &other) {
+                release();
+                link_ = std::exchange(other.link_, nullptr);
+            }
+            return *this;
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { release(); }
+
+        bool held() const { return link_ != nullptr; }
+
+    private:
+        friend class Link;
+        explicit Lease(Link& link) : link_(&link) { link.leased_ = true; }
+        void release() {
+            if (link_ != nullptr) {
+                std::exchange(link_, nullptr)->leased_ = false;
+            }
+        }
+
+        Link* link_ = nullptr;
+    };
+
     static constexpr int kMaxPorts = 256;
     static constexpr std::chrono::milliseconds kReadTimeout{
         1000};  // the port's total read time-out
@@ -62,14 +100,23 @@ public:
     // The clock the transport waits by; commands that pause use it too.
     Clock& clock() const { return clock_; }
 
+    // The EVM for one operation: held when no other lease is, else a lease
+    // that holds nothing (and the one held stays as it is).
+    [[nodiscard]] Lease tryLease() { return leased_ ? Lease() : Lease(*this); }
+    // A lease is held: an operation that needs the EVM must not start.
+    bool busy() const { return leased_; }
+
     // Takes the lister's current candidates; the numbers name them until the
     // next refresh.
     void refreshPorts();
-    int portCount() const { return static_cast<int>(portNames_.size()); }
+    int portCount() const { return static_cast<int>(ports_.size()); }
     // The name users see for port n: "COM7", "ttyUSB0", "pts/3".
     std::string portDisplayName(int n) const;
     // The name port n opens by: "/dev/ttyUSB0", "COM7". Empty when n names none.
     std::string portName(int n) const;
+    // Port n as the lister gave it, with its USB identity where the system
+    // knows one. Empty when n names none.
+    PortInfo portInfo(int n) const;
 
     // Opens and configures candidate n (1-based). On failure nothing is open.
     bool OpenPort(int n);
@@ -95,7 +142,7 @@ private:
     void loseDevice();
 
     PortLister lister_;
-    std::vector<std::string> portNames_;
+    std::vector<PortInfo> ports_;
     SerialDeviceFactory factory_;
     Clock& clock_;
     LinkState state_;
@@ -103,6 +150,7 @@ private:
     // it is kept, closed, until the next open or the link's end.
     std::unique_ptr<SerialDevice> retired_;
     std::function<void()> onLost_;
+    bool leased_ = false;
 };
 
 // The name shown for a port: a device path loses its "/dev/" prefix.

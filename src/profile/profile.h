@@ -41,11 +41,12 @@ struct ProfileReading {
 };
 
 // The registers of a profile whose [EVM] "Target" equals kProfileTarget
-// without regard to case. Each value is read by parseRegisterValue and kept
-// to its low 8 bits; a missing key reads as 0. Refused: a file in UTF-16, a
-// file without that Target, and a value beyond 32 bits or whose number runs
-// past the kProfileValueChars characters read (the digits beyond them would
-// be lost). A UTF-8 byte order mark is skipped.
+// without regard to case. Each value is read by numbers::leadingHex (as
+// strtoul reads it) and kept to its low 8 bits; a missing key reads as 0.
+// Refused: a file in UTF-16, a file without that Target, and a value beyond
+// 32 bits or whose number runs past the kProfileValueChars characters read
+// (the digits beyond them would be lost). A UTF-8 byte order mark is
+// skipped.
 ProfileReading readProfile(std::string_view fileText);
 
 // `existing` (empty for a new file) after writing "Target" = kProfileTarget

@@ -12,8 +12,8 @@
 #include "app/main_window.h"
 #include "app/version_info.h"
 #include "link/link.h"
-#include "link/qt_serial_device.h"
 #include "main_window_fixture.h"
+#include "qt_serial/qt_serial_device.h"
 #include "recording_prompts.h"
 #include "sim_process.h"
 #include "test_registry.h"
@@ -42,11 +42,13 @@ private slots:
         QVERIFY(w.prompts.messages.empty());
     }
 
+    // The scan's message belongs to no window.
     void detectWithoutEvmShowsNotFound() {
         test::Window w;
         QTest::mouseClick(w.detect(), Qt::LeftButton);
         QCOMPARE(w.status(), QString("Not Found"));
         QCOMPARE(w.prompts.texts(), std::vector<std::string>{"Can't find VXR5307 !"});
+        QCOMPARE(w.prompts.messages[0].owner, nullptr);
     }
 
     // The bus refuses a second open of an open port, as the lock file does:

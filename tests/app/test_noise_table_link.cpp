@@ -93,22 +93,22 @@ private slots:
         NoiseTableLink f;
         f.chooseOneCell();
         f.panelControl<QLineEdit>("dataCount")->setText("20");
-        int busyDuring = 0;
+        bool busyDuring = false;
         QObject::connect(f.tableControl<QProgressBar>("Cell progress"), &QProgressBar::valueChanged,
                          [&](int value) {
-                             if (value > 50 && busyDuring == 0) {
-                                 busyDuring = f.window.panelData().busy;
+                             if (value > 50 && !busyDuring) {
+                                 busyDuring = f.link.busy();
                                  f.panelControl<QPushButton>("startButton")->click();
                              }
                          });
         f.tableControl<QPushButton>("Start")->click();
 
-        QCOMPARE(busyDuring, 1);
+        QVERIFY(busyDuring);
         QCOMPARE(f.window.noiseTableWindow()->cells().size(), std::size_t(1));
-        QVERIFY(f.window.panelData().samples.empty());
-        QCOMPARE(f.window.panelData().busy, 0);
+        QVERIFY(f.window.panelData().block.capture.codes.empty());
+        QVERIFY(!f.link.busy());
         f.panelControl<QPushButton>("startButton")->click();
-        QCOMPARE(f.window.panelData().samples.size(), std::size_t(20));
+        QCOMPARE(f.window.panelData().block.capture.codes.size(), std::size_t(20));
     }
 
     // The table's files name the program by the version the main window

@@ -189,7 +189,7 @@ private slots:
         // The last row measures the chart's block: its extremes in volts.
         const PanelData& data = f.window.panelData();
         const analysis::Scale scale = analysis::scaleOf(data.image[ADCON], data.image[DRATE]);
-        const auto [low, high] = std::ranges::minmax(data.samples);
+        const auto [low, high] = std::ranges::minmax(data.block.capture.codes);
         QCOMPARE(trend.rows.back().minV, low * scale.voltsPerCode());
         QCOMPARE(trend.rows.back().maxV, high * scale.voltsPerCode());
     }

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
 #include "capture_samples.h"
+#include "numbers/format.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -64,7 +64,7 @@ private slots:
         QProcess python;
         python.start(ORVELLIN_TEST_PYTHON,
                      {ORVELLIN_CAPTURE_ORACLE, reader, QString::fromStdString(path),
-                      QString::number(gain), QString::fromStdString(analysis::shortestText(vref))});
+                      QString::number(gain), QString::fromStdString(numbers::shortestText(vref))});
         QVERIFY2(python.waitForFinished(120000), qPrintable(python.errorString()));
         const QString output = QString::fromUtf8(python.readAllStandardOutput());
         if (python.exitCode() == kModuleMissing && reader == "pandas") {

@@ -65,11 +65,11 @@ inline characterise::SweepOutcome coreOutcome(const characterise::SweepPlan& pla
     Link link({kPort}, bus.factory(), clock);
     DetectEvm(link, prompts, kEvmType);
     QuietSweep view;
-    return characterise::runNoiseTable(link, prompts, nullptr, plan, view);
+    return characterise::runNoiseTable(link, prompts, plan, view);
 }
 
 // The Noise Table window over a detected simulated EVM, its log cleared,
-// with recorded prompts and a busy flag of its own; controls found as a
+// with recorded prompts and a link of its own; controls found as a
 // screen reader finds them, by accessible name.
 struct NoiseTableFixture {
     explicit NoiseTableFixture(bool detect = true) {
@@ -164,8 +164,7 @@ struct NoiseTableFixture {
     sim::EvmModel& evm = bus.addEvm(kPort, shortedInput());
     RecordingPrompts prompts;
     Link link{{kPort}, bus.factory(), clock};
-    int busy = 0;
-    QPointer<NoiseTableWindow> window = new NoiseTableWindow(link, prompts, busy);
+    QPointer<NoiseTableWindow> window = new NoiseTableWindow(link, prompts);
 };
 
 }  // namespace orv::test

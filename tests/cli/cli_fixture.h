@@ -64,7 +64,7 @@ public:
             .systemPorts =
                 [this] {
                     ++listings;
-                    return systemPorts;
+                    return portsNamed(systemPorts);
                 },
             .devices =
                 [this] {

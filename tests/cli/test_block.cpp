@@ -12,11 +12,11 @@
 #include <numbers>
 #include <system_error>
 
-#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "cli_fixture.h"
 #include "file_size_limit.h"
 #include "folder_state.h"
+#include "numbers/format.h"
 #include "sim/analog_input.h"
 #include "sim/signal_source.h"
 #include "test_registry.h"
@@ -664,7 +664,7 @@ private slots:
         QCOMPARE(table.code, 0);
         QCOMPARE(warningsIn(table.err), warnings);
         QVERIFY2(
-            table.out.find("\nVref: " + analysis::shortestText(vref) + " V\n") != std::string::npos,
+            table.out.find("\nVref: " + numbers::shortestText(vref) + " V\n") != std::string::npos,
             table.out.c_str());
     }
 

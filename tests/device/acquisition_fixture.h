@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "acquire/chart_image.h"
-#include "acquire/chart_view.h"
+#include "chart/chart_image.h"
+#include "chart/chart_view.h"
 #include "device/panel_data.h"
 #include "panel_fixture.h"
 
@@ -44,8 +44,8 @@ struct AcquisitionFixture : PanelFixture {
     // The chart as it would be drawn from sample `first` now.
     QImage expectedChart(int first) {
         ChartState state = data().chart;
-        return renderChart(state, data().samples, first, panel()->colours(), chart()->pictureSize(),
-                           chart()->font());
+        return renderChart(state, data().block.capture.codes, first, panel()->colours(),
+                           chart()->pictureSize(), chart()->font());
     }
 
     std::vector<int> positions;

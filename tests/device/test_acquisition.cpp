@@ -3,10 +3,10 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "acquire/chart_image.h"
-#include "acquire/chart_view.h"
-#include "acquire/swatch.h"
 #include "acquisition_fixture.h"
+#include "chart/chart_image.h"
+#include "chart/chart_view.h"
+#include "chart/swatch.h"
 #include "controls/colour_ref.h"
 #include "device/panel_data.h"
 #include "test_registry.h"
@@ -50,18 +50,18 @@ private slots:
         QCOMPARE(f.sent(), frame);
         QCOMPARE(f.dataCount()->text(), shown);
         const auto count = std::size_t(std::uint8_t(frame[3])) << 8 | std::uint8_t(frame[4]);
-        QCOMPARE(f.data().samples.size(), count);
+        QCOMPARE(f.data().block.capture.codes.size(), count);
         QCOMPARE(f.panel()->rawBlock().size(), 4 * count);
         QVERIFY(f.prompts.messages.empty());
         QVERIFY(f.control<QPushButton>("startButton")->isEnabled());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
     void showsTheBlock() {
         AcquisitionFixture f;
         f.collect("100");
-        const SampleList& samples = f.data().samples;
-        QCOMPARE(bytesOf(f.data().sampleItems), bytesOf(f.panel()->rawBlock()));
+        const SampleList& samples = f.data().block.capture.codes;
+        QCOMPARE(bytesOf(f.data().block.items), bytesOf(f.panel()->rawBlock()));
         SampleList decoded;
         BuildSampleList(f.panel()->rawBlock(), 100, decoded);
         QCOMPARE(samples, decoded);
@@ -101,7 +101,7 @@ private slots:
         QFETCH(int, itemsKept);
         AcquisitionFixture f;
         f.collect("20");
-        const SampleList before = f.data().samples;
+        const SampleList before = f.data().block.capture.codes;
         const QImage chart = f.chart()->picture();
         const QString minimum = f.field("minimum");
         f.evm.setFault(fault);
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(f.prompts.texts(), std::vector<std::string>{text});
         QCOMPARE(f.prompts.messages[0].caption, caption);
         QCOMPARE(f.prompts.messages[0].owner, f.panel());
-        QCOMPARE(f.data().samples, before);
+        QCOMPARE(f.data().block.capture.codes, before);
         QCOMPARE(f.chart()->picture(), chart);
         QCOMPARE(f.field("minimum"), minimum);
         // The raw block belongs to the failed request, filled as far as it came.
@@ -128,7 +128,7 @@ private slots:
         f.collect("45");
         QCOMPARE(f.prompts.texts(), std::vector<std::string>{"Send command failed !"});
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error"));
-        QVERIFY(f.data().samples.empty());
+        QVERIFY(f.data().block.capture.codes.empty());
     }
 
     // Full only after the last item, empty again when the collection ends.
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(!startEnabled);
         QCOMPARE(f.sent(), QByteArray::fromHex("55010F002DC3"));
         QCOMPARE(f.panel(), panel.data());
-        QCOMPARE(f.data().samples.size(), std::size_t{45});
+        QCOMPARE(f.data().block.capture.codes.size(), std::size_t{45});
         QVERIFY(f.prompts.messages.empty());
     }
 
@@ -177,9 +177,9 @@ private slots:
         f.collect("45");
         QVERIFY(f.duringCollection);
         QVERIFY(!f.window.isVisible());
-        QVERIFY(f.data().samples.empty());
+        QVERIFY(f.data().block.capture.codes.empty());
         QVERIFY(f.prompts.messages.empty());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
         QCOMPARE(f.progress()->value(), 0);
     }
 
@@ -192,11 +192,11 @@ private slots:
         f.during([&] { delete panel; });
         panel->StartAcquisition();
         QVERIFY(f.duringCollection);
-        QCOMPARE(f.data().busy, 0);
-        QVERIFY(f.data().samples.empty());
+        QVERIFY(!f.link.busy());
+        QVERIFY(f.data().block.capture.codes.empty());
         f.detect();
         f.collect("45");
-        QCOMPARE(f.data().samples.size(), std::size_t{45});
+        QCOMPARE(f.data().block.capture.codes.size(), std::size_t{45});
     }
 
     // A block under a thumb 45 wide: each action ends with the chart drawn

@@ -4,8 +4,8 @@
 
 #include "device/cal_page.h"
 #include "device/panel_data.h"
-#include "link/qt_serial_device.h"
 #include "panel_fixture.h"
+#include "qt_serial/qt_serial_device.h"
 #include "sim_process.h"
 #include "test_registry.h"
 

@@ -3,7 +3,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 
-#include "acquire/chart_view.h"
+#include "chart/chart_view.h"
 #include "device/panel_data.h"
 #include "panel_fixture.h"
 #include "test_registry.h"
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(f.readField("MUX"), QString());
         QCOMPARE(f.data().mux.value, std::uint8_t{0});
         QVERIFY(f.control<QPushButton>("readButton")->isEnabled());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
     void readButtonReadsAgain() {
@@ -221,11 +221,11 @@ private slots:
         PanelFixture f(kRegisters);
         f.detect();
         f.evm.clearFrames();
-        f.data().busy = 1;
+        const Link::Lease held = f.link.tryLease();
         QTest::mouseClick(f.control<QPushButton>("readButton"), Qt::LeftButton);
         QVERIFY(f.evm.frames().empty());
         QVERIFY(f.control<QPushButton>("readButton")->isEnabled());
-        QCOMPARE(f.data().busy, 1);
+        QVERIFY(f.link.busy());
     }
 
     void secondDetectionBuildsAFreshPanel() {

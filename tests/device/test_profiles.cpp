@@ -147,11 +147,11 @@ private slots:
 
     void loadEmptiesTheChartAndTheStatistics() {
         ProfileFixture f;
-        QVERIFY(!f.data().samples.empty());
+        QVERIFY(!f.data().block.capture.codes.empty());
         putFile(f.path("p.ini"), kPowerOnProfile);
         f.load("p.ini");
-        QVERIFY(f.data().samples.empty());
-        QVERIFY(f.data().sampleItems.empty());
+        QVERIFY(f.data().block.capture.codes.empty());
+        QVERIFY(f.data().block.items.empty());
         for (const char* name : {"minimum", "maximum", "average"}) {
             QCOMPARE(f.field(name), QString());
         }
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(f.prompts.messages[0].owner, f.panel());
         QCOMPARE(f.data().image, before.image);
         QCOMPARE(f.data().allRegs.writeValues, before.allRegs.writeValues);
-        QCOMPARE(f.data().samples, before.samples);
+        QCOMPARE(f.data().block.capture.codes, before.block.capture.codes);
         QVERIFY(f.field("minimum") != QString());
     }
 
@@ -243,7 +243,7 @@ private slots:
         f.load("absent.ini");
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(3));
         QVERIFY(f.prompts.messages.empty());
-        QVERIFY(!f.data().samples.empty());
+        QVERIFY(!f.data().block.capture.codes.empty());
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error !"));
         QCOMPARE(f.prompts.messages[0].owner, &f.window);
         QCOMPARE(contents(f.path("p.ini")), before);
-        QVERIFY(!f.data().samples.empty());
+        QVERIFY(!f.data().block.capture.codes.empty());
     }
 
     // A file dialog would hold up the collection until it closed.

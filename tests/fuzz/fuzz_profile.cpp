@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "capture/file_text.h"
+#include "numbers/parse.h"
 #include "profile/ini_document.h"
 #include "profile/profile.h"
-#include "profile/register_value.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ std::string expectedWithoutSections(std::string_view input,
 // The C library's own reading, narrowed to a 32-bit unsigned long: nothing
 // for a magnitude beyond 32 bits, where that would give 0xFFFFFFFF whatever
 // the sign; and where its end pointer stops.
-orv::RegisterValue strtoulReading(std::string_view text) {
+orv::numbers::LeadingHex strtoulReading(std::string_view text) {
     const std::string terminated(text);
     const char* start = terminated.c_str();
     errno = 0;
@@ -85,8 +85,8 @@ orv::RegisterValue strtoulReading(std::string_view text) {
 }
 
 void requireStrtoulReading(std::string_view text) {
-    const orv::RegisterValue read = orv::parseRegisterValue(text);
-    const orv::RegisterValue expected = strtoulReading(text);
+    const orv::numbers::LeadingHex read = orv::numbers::leadingHex(text);
+    const orv::numbers::LeadingHex expected = strtoulReading(text);
     require(read.value == expected.value && read.end == expected.end,
             "a register value reads as strtoul reads it");
 }

@@ -26,9 +26,9 @@
 #include "analysis_view/analysis_window.h"
 #include "app/main_window.h"
 #include "app/qt_prompts.h"
+#include "controls/window_prompts.h"
 #include "link/link.h"
 #include "seams/clock.h"
-#include "seams/prompts.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -69,17 +69,16 @@ bool saveNoiseTable(const QDir& folder) {
 
 // No dialogs offscreen: every file asked for is `file`, every message goes
 // to standard error.
-class ScriptedPrompts final : public orv::Prompts {
+class ScriptedPrompts final : public orv::WindowPrompts {
 public:
     explicit ScriptedPrompts(std::string file) : file_(std::move(file)) {}
-    void message(orv::PromptOwner, const std::string& text, const std::string&,
-                 orv::MessageIcon) override {
+    void message(QWidget*, const std::string& text, const std::string&, orv::MessageIcon) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
-    std::optional<std::uint32_t> chooseColour(orv::PromptOwner, std::uint32_t) override {
+    std::optional<std::uint32_t> chooseColour(QWidget*, std::uint32_t) override {
         return std::nullopt;
     }
-    std::optional<std::string> chooseFile(orv::PromptOwner, const orv::FileRequest&) override {
+    std::optional<std::string> chooseFile(QWidget*, const orv::FileRequest&) override {
         return file_;
     }
 
