@@ -9,7 +9,7 @@ set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
 set(GRAPHVIZ_CUSTOM_TARGETS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS
     "^test_" "^orvellin_test" "^orvellin-bench" "^orvellin_bench" "^orvellin-fuzz" "^orvellin_fuzz"
-    "^orvellin_options$" "^orvellin-screenshots" "^orvellin_version_resource$" "Threads::Threads"
+    "^orvellin_options$" "^orvellin-screenshots" "^orvellin_version_resource$"
     "^-" "^Qt6::Test$" "^orvellin-figures-dump$" "^orvellin-icons$"
     "^orvellin-cli-manual$"
     # what the system's packages link in turn

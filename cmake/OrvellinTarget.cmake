@@ -32,4 +32,8 @@ function(orvellin_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS} orvellin_options)
+    # Its folder and sources, for scripts/architecture.py's check of which
+    # links its headers expose.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/architecture/${name}.sources
+        CONTENT "${CMAKE_CURRENT_SOURCE_DIR}\n$<JOIN:${ARG_SOURCES},\n>\n")
 endfunction()

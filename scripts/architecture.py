@@ -5,10 +5,13 @@
   architecture.py render   writes docs/architecture.dot (every direct link)
                            and docs/architecture.svg (the picture: the same
                            graph less the arrows another path implies)
+  architecture.py lines    prints each target's README line as the build has it
   architecture.py check    exits 1, saying what differs, when the committed
-                           docs/architecture.dot is not the build's graph, or
+                           docs/architecture.dot is not the build's graph,
                            when a folder README's "links:" line does not name
-                           exactly what its target links
+                           exactly what its target links, or when a library
+                           links publicly what its headers do not include (or
+                           the other way round)
 
 Each target of src/ has one line in its folder's README.md:
   `orvellin_analysis` links: public `orvellin_scale`; private `orvellin_numbers`, `PkgConfig::FFTW3`.
@@ -32,12 +35,55 @@ README_LINE = re.compile(r"^`([^`]+)` links: (.*)$")
 
 
 def cmake_graph():
-    """CMake's graph of this tree, configured afresh in a scratch folder."""
+    """CMake's graph of this tree, configured afresh in a scratch folder, and
+    {library: [its headers as "folder/name.h"]} as orvellin_library records them."""
     with tempfile.TemporaryDirectory() as scratch:
         out = pathlib.Path(scratch) / "graph.dot"
-        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(pathlib.Path(scratch) / "build"),
-                        f"--graphviz={out}"], check=True, stdout=subprocess.DEVNULL)
-        return out.read_text()
+        build = pathlib.Path(scratch) / "build"
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), f"--graphviz={out}"],
+                       check=True, stdout=subprocess.DEVNULL)
+        headers = {}
+        for record in (build / "architecture").glob("*.sources"):
+            folder, *sources = record.read_text().split("\n")
+            folder = pathlib.Path(folder).relative_to(ROOT / "src")
+            headers[record.stem] = [f"{folder}/{source}" for source in sources
+                                    if source.endswith(".h")]
+        return out.read_text(), headers
+
+
+INCLUDE = re.compile(r'^#include "([\w/.]+\.h)"', re.M)
+
+
+def header_problems(links, headers):
+    """A library links publicly exactly what its headers include: each public
+    link has a header of its own included by one of the library's headers, and
+    each library whose header they include is reachable through public links."""
+    owner = {h: library for library, hs in headers.items() for h in hs}
+    problems = []
+
+    def public_reach(library):
+        seen, todo = set(), [library]
+        while todo:
+            for dependency in links.get(todo.pop(), {"public": set()})["public"]:
+                if dependency not in seen:
+                    seen.add(dependency)
+                    todo.append(dependency)
+        return seen
+
+    for library, own in sorted(headers.items()):
+        exposed = set()
+        for header in own:
+            for included in INCLUDE.findall((ROOT / "src" / header).read_text()):
+                if included in owner and owner[included] != library:
+                    exposed.add(owner[included])
+                    if owner[included] not in public_reach(library):
+                        problems.append(f"src/{header} includes {included}, but "
+                                        f"{library} does not link {owner[included]} publicly")
+        public = {d for d in links.get(library, {"public": set()})["public"] if d in headers}
+        for dependency in sorted(public - exposed):
+            problems.append(f"{library} links {dependency} publicly, but none of its "
+                            "headers includes one of it: make it private")
+    return problems
 
 
 def without_legend(text):
@@ -81,8 +127,21 @@ def readme_links():
     return found
 
 
+def readme_line(target, links):
+    sides = links.get(target, {"public": set(), "private": set()})
+    parts = [f"{kind} " + ", ".join(f"`{name}`" for name in sorted(sides[kind]))
+             for kind in ("public", "private") if sides[kind]]
+    return f"`{target}` links: " + ("; ".join(parts) if parts else "nothing") + "."
+
+
+def lines():
+    names, links = links_of(without_legend(cmake_graph()[0]))
+    for target in sorted(n for n in names.values() if ours(n)):
+        print(readme_line(target, links))
+
+
 def render():
-    graph = without_legend(cmake_graph())
+    graph = without_legend(cmake_graph()[0])
     DOT.write_text(graph)
     tred = subprocess.run(["tred"], input=graph, capture_output=True, text=True, check=True)
     subprocess.run(["dot", "-Tsvg", "-o", str(SVG)], input=tred.stdout, text=True, check=True)
@@ -90,7 +149,8 @@ def render():
 
 
 def check():
-    graph = without_legend(cmake_graph())
+    raw, headers = cmake_graph()
+    graph = without_legend(raw)
     problems = []
     if not DOT.exists() or DOT.read_text() != graph:
         problems.append(f"{DOT.relative_to(ROOT)} is not the build's graph: "
@@ -108,6 +168,7 @@ def check():
                 problems.append(f"{readme}: `{target}` links {kind} "
                                 f"{sorted(actual[kind]) or 'nothing'}, the README says "
                                 f"{sorted(said[kind]) or 'nothing'}")
+    problems += header_problems(links, headers)
     for target, (readme, _) in documented.items():
         if target not in names.values():
             problems.append(f"{readme}: `{target}` is no target of the build")
@@ -117,8 +178,8 @@ def check():
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2 or sys.argv[1] not in ("render", "check"):
-        print("usage: architecture.py render|check", file=sys.stderr)
+    if len(sys.argv) != 2 or sys.argv[1] not in ("render", "lines", "check"):
+        print("usage: architecture.py render|lines|check", file=sys.stderr)
         sys.exit(2)
     if sys.argv[1] == "render":
         for tool in ("tred", "dot"):
@@ -127,5 +188,7 @@ if __name__ == "__main__":
                       file=sys.stderr)
                 sys.exit(2)
         render()
+    elif sys.argv[1] == "lines":
+        lines()
     else:
         sys.exit(check())

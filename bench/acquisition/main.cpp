@@ -153,16 +153,16 @@ const char* yesNo(bool value) {
 
 // Records every message instead of showing it: in a collection that works,
 // none is shown, so any of them is the reason it failed.
-class RecordingPrompts final : public orv::WindowPrompts {
+class RecordingPrompts final : public orv::controls::WindowPrompts {
 public:
     void message(QWidget*, const std::string& text, const std::string& caption,
-                 orv::MessageIcon) override {
+                 orv::seams::MessageIcon) override {
         messages.push_back(caption + ": " + text);
     }
     std::optional<std::uint32_t> chooseColour(QWidget*, std::uint32_t) override {
         return std::nullopt;
     }
-    std::optional<std::string> chooseFile(QWidget*, const orv::FileRequest&) override {
+    std::optional<std::string> chooseFile(QWidget*, const orv::seams::FileRequest&) override {
         return std::nullopt;
     }
 
@@ -186,20 +186,21 @@ struct Measurement {
 // The window and the link go on return, which closes the port. Empty, with
 // the reason on stderr, when it failed.
 std::optional<Measurement> collectWithTool(const std::string& port, int count) {
-    orv::SystemClock clock;
-    orv::Link link(
-        {port}, [] { return std::make_unique<orv::QtSerialDevice>(); }, clock);
+    orv::seams::SystemClock clock;
+    orv::link::Link link(
+        {port}, [] { return std::make_unique<orv::qt_serial::QtSerialDevice>(); }, clock);
     RecordingPrompts prompts;
-    orv::COrvellinDlg window(link, prompts);
+    orv::app::COrvellinDlg window(link, prompts);
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("detectEvmButton"))->click();
-    auto* panel = window.findChild<orv::ZN410Dlg*>(QStringLiteral("devicePanel"));
+    auto* panel = window.findChild<orv::device::ZN410Dlg*>(QStringLiteral("devicePanel"));
     if (panel == nullptr || !prompts.messages.empty()) {
         std::fprintf(stderr, "Detect EVM on %s did not open the device panel\n", port.c_str());
         prompts.printTo(stderr);
         return std::nullopt;
     }
-    panel->findChild<orv::CTCEdit*>(QStringLiteral("dataCount"))->setText(QString::number(count));
+    panel->findChild<orv::controls::CTCEdit*>(QStringLiteral("dataCount"))
+        ->setText(QString::number(count));
     // The window is laid out and painted before the user can press Start;
     // that work is not the collection's.
     QCoreApplication::processEvents();

@@ -16,11 +16,11 @@ inline constexpr double kDefaultVref = 2.5;           // volts
 
 // The gains of ADCON bits 2-0 and the data rates of DRATE codes, as the
 // converter's register table (converter/registers.h) lists them.
-using orv::DataRate;
-using orv::dataRateOf;
-using orv::gainOf;
-using orv::kDataRates;
-using orv::kHighestGainCode;
+using converter::DataRate;
+using converter::dataRateOf;
+using converter::gainOf;
+using converter::kDataRates;
+using converter::kHighestGainCode;
 
 // What turns codes into input-referred volts and samples into time.
 struct Scale {

@@ -19,12 +19,15 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 
-namespace orv {
+namespace orv::controls {
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::analysis_view {
 
 class BlockView;
 class FiguresBox;
 class HistogramView;
-class WindowPrompts;
 class SettingsBox;
 class SpectrumView;
 class TrendView;
@@ -38,7 +41,7 @@ class TrendView;
 class AnalysisWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit AnalysisWindow(WindowPrompts& prompts, QWidget* parent = nullptr);
+    explicit AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
     // Shows `block`, which the window keeps for "Save Capture…" (the caller's
@@ -50,7 +53,8 @@ public:
     // when empty). A saved capture holds `block.info` as given (its tool
     // too: the caller names the writer) with the window's settings of the
     // moment.
-    void showBlock(Capture block, const QString& origin, const std::string& capturePath = {});
+    void showBlock(capture::Capture block, const QString& origin,
+                   const std::string& capturePath = {});
     // Shows `codes` known only by the settings they were collected with.
     void showBlock(std::span<const std::int32_t> codes, const analysis::Scale& collectedWith,
                    const QString& origin);
@@ -102,10 +106,10 @@ private:
     void saveCapture();
     void copyFigures();
 
-    WindowPrompts& prompts_;
+    controls::WindowPrompts& prompts_;
     analysis::SpectrumAnalyser analyser_;  // keeps its plans from block to block
     // The block shown, its settings always the window's current ones.
-    Capture block_;
+    capture::Capture block_;
     std::string capturePath_;
     std::optional<analysis::BlockFigures> figures_;
     analysis::FigureTexts texts_;
@@ -126,4 +130,4 @@ private:
     std::array<bool, kViews> stale_{};
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -13,7 +13,7 @@
 
 #include "analysis_view/plot_setup.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 BlockView::BlockView(QWidget* parent)
     : QWidget(parent), plot_(newPlot(this, QStringLiteral("Block plot"))) {
@@ -121,4 +121,4 @@ void BlockView::readCursor(QMouseEvent* event) {
                          .arg(QString::fromStdString(voltsText(code * voltsPerCode_))));
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

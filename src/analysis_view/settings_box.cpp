@@ -11,7 +11,7 @@
 #include "analysis_view/volt_text.h"
 #include "numbers/format.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -117,4 +117,4 @@ void SettingsBox::takeVref() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -12,7 +12,7 @@
 #include "analysis_view/plot_setup.h"
 #include "numbers/format.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -179,4 +179,4 @@ void TrendView::describe() {
                                     QStringLiteral(", RMS noise ") + noiseText(last.rmsNoiseUv));
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

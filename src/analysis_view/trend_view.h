@@ -12,7 +12,7 @@ class QCPGraph;
 class QCustomPlot;
 class QLabel;
 
-namespace orv {
+namespace orv::analysis_view {
 
 // A long run's trend: each block's mean (left axis, volts in the unit that
 // fits the largest mean) and RMS noise (right axis, µV) over the time since
@@ -51,4 +51,4 @@ private:
     bool longTimeAxis_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -6,7 +6,7 @@
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<double> parseVref(std::string_view text) {
     return value;
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -17,7 +17,11 @@
 #include "device/panel_data.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::analysis_view;
+using namespace orv::capture;
+using namespace orv::seams;
+
+namespace orv::app {
 
 namespace {
 
@@ -65,8 +69,8 @@ QString collectedText(const LocalTime& started) {
     return QStringLiteral("Collected ") + dateTimeText(started);
 }
 
-AnalysisController::AnalysisController(const PanelData& data, Link& link, WindowPrompts& prompts,
-                                       QWidget* owner)
+AnalysisController::AnalysisController(const device::PanelData& data, link::Link& link,
+                                       controls::WindowPrompts& prompts, QWidget* owner)
     : data_(data), link_(link), prompts_(prompts), owner_(owner) {}
 
 // A run still going ends with its owner; the run, a child, then goes and
@@ -230,7 +234,7 @@ void AnalysisController::openTrend() {
     bringToFront();
 }
 
-void AnalysisController::setPanel(ZN410Dlg* panel) {
+void AnalysisController::setPanel(device::ZN410Dlg* panel) {
     panel_ = panel;
 }
 
@@ -271,11 +275,12 @@ void AnalysisController::startRepeat() {
         }
         return;
     }
-    const CaptureInfo info{.created = std::nullopt,
-                           .tool = tool_,
-                           .port = link_.portName(link_.state().portNumber),
-                           .registers = data_.image,
-                           .scale = analysis::scaleOf(data_.image[ADCON], data_.image[DRATE])};
+    const CaptureInfo info{
+        .created = std::nullopt,
+        .tool = tool_,
+        .port = link_.portName(link_.state().portNumber),
+        .registers = data_.image,
+        .scale = analysis::scaleOf(data_.image[converter::ADCON], data_.image[converter::DRATE])};
     run_ = new RepeatRun(
         *panel_, data_, link_, prompts_, *window_, [this] { dropRun(); }, this);
     if (!run_->start(*path, info, *panel_->dataCount())) {
@@ -307,4 +312,4 @@ void AnalysisController::dropRun() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -14,19 +14,31 @@
 
 class QWidget;
 
-namespace orv {
-
-class AnalysisWindow;
+namespace orv::link {
 class Link;
-class RepeatRun;
+}  // namespace orv::link
+
+namespace orv::controls {
 class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
 class ZN410Dlg;
 struct PanelData;
+}  // namespace orv::device
+
+namespace orv::analysis_view {
+class AnalysisWindow;
+}  // namespace orv::analysis_view
+
+namespace orv::app {
+
+class RepeatRun;
 
 // "2026-12-11 14:05:09".
-QString dateTimeText(const LocalTime& time);
+QString dateTimeText(const seams::LocalTime& time);
 // "Collected 2026-12-11 14:05:09": where a block on the chart came from.
-QString collectedText(const LocalTime& started);
+QString collectedText(const seams::LocalTime& started);
 
 // The main window's one Analysis window: made on first use, opened on the
 // block on the chart, and following every new block while it is open. A
@@ -42,7 +54,8 @@ QString collectedText(const LocalTime& started);
 class AnalysisController final : public QObject {
 public:
     // `link` is where a repeat finds the port's name and the clock.
-    AnalysisController(const PanelData& data, Link& link, WindowPrompts& prompts, QWidget* owner);
+    AnalysisController(const device::PanelData& data, link::Link& link,
+                       controls::WindowPrompts& prompts, QWidget* owner);
     ~AnalysisController() override;
 
     // The writer the captures saved from the window name: "orvellin 1.1.0.3".
@@ -70,14 +83,14 @@ public:
     void openTrend();
 
     // The device panel a repeat collects with; null when there is none.
-    void setPanel(ZN410Dlg* panel);
+    void setPanel(device::ZN410Dlg* panel);
     // Ends a repeat if one runs, the block in flight dropped (the main
     // window closes).
     void stopRepeat();
     bool repeating() const { return run_ != nullptr; }
 
     // The window once made; null before the first open.
-    AnalysisWindow* window() const;
+    analysis_view::AnalysisWindow* window() const;
 
 private:
     // A file the user opens, read whole.
@@ -88,16 +101,17 @@ private:
     // Asks for a file to open with `filters` from the data files' folder
     // and reads it whole: nothing after a cancel, or after a message under
     // `caption` that says why it could not be read.
-    std::optional<OpenedFile> openedFile(const char* caption, std::vector<FileFilter> filters,
+    std::optional<OpenedFile> openedFile(const char* caption,
+                                         std::vector<seams::FileFilter> filters,
                                          std::size_t mostBytes);
     // "Cannot read the file "PATH": WHY." under `caption`.
     void refuseFile(const std::string& path, const std::string& why, const char* caption);
-    AnalysisWindow& madeWindow();
+    analysis_view::AnalysisWindow& madeWindow();
     // The window, made if need be, caught up with the block on the chart.
     void catchUp();
     void bringToFront();
     void showChartBlock();
-    void showFileBlock(const std::string& path, bool isCapture, Capture block);
+    void showFileBlock(const std::string& path, bool isCapture, capture::Capture block);
     void onRepeatToggled(bool on);
     void startRepeat();
     // Why a repeat cannot start now, or nothing.
@@ -105,17 +119,17 @@ private:
     // Lets the run go and unchecks Repeat.
     void dropRun();
 
-    const PanelData& data_;
-    Link& link_;
-    WindowPrompts& prompts_;
+    const device::PanelData& data_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
     QWidget* owner_;
     std::string tool_ = "orvellin";
-    QPointer<AnalysisWindow> window_;
-    QPointer<ZN410Dlg> panel_;
+    QPointer<analysis_view::AnalysisWindow> window_;
+    QPointer<device::ZN410Dlg> panel_;
     RepeatRun* run_ = nullptr;  // a child, while a repeat runs
     unsigned blockNumber_ = 0;  // counts the changes of the chart's block
     // The change the window has caught up with, plus one; 0: none yet.
     unsigned shownNumber_ = 0;
 };
 
-}  // namespace orv
+}  // namespace orv::app

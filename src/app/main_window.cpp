@@ -26,7 +26,11 @@
 #include "link/evm_table.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::controls;
+using namespace orv::device;
+using namespace orv::link;
+
+namespace orv::app {
 
 namespace {
 
@@ -73,7 +77,7 @@ COrvellinDlg::~COrvellinDlg() {
 void COrvellinDlg::readVersion(const VersionResource* version) {
     std::string title;
     if (ReadVersionInfo(version, versionInfo_) == 0) {
-        title = orv::windowTitle(executableDisplayName(), versionInfo_);
+        title = app::windowTitle(executableDisplayName(), versionInfo_);
         const VersionInfo& v = versionInfo_;
         tool_ = "orvellin " + std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' +
                 std::to_string(v.build) + '.' + std::to_string(v.revision);
@@ -211,7 +215,7 @@ void COrvellinDlg::createPanel() {
 // link, whichever panel shows it, and holds the link's lease while it runs.
 void COrvellinDlg::openNoiseTable() {
     if (!noiseTable_) {
-        noiseTable_ = new NoiseTableWindow(link_, prompts_, this);
+        noiseTable_ = new characterise_view::NoiseTableWindow(link_, prompts_, this);
         noiseTable_->setObjectName(QStringLiteral("noiseTableWindow"));
         noiseTable_->setTool(tool_);
     }
@@ -220,7 +224,7 @@ void COrvellinDlg::openNoiseTable() {
     noiseTable_->activateWindow();
 }
 
-NoiseTableWindow* COrvellinDlg::noiseTableWindow() const {
+characterise_view::NoiseTableWindow* COrvellinDlg::noiseTableWindow() const {
     return noiseTable_;
 }
 
@@ -277,7 +281,7 @@ void COrvellinDlg::OnSysCommand(int id) {
 // name when that folder is not known.
 std::optional<std::string> COrvellinDlg::ChooseProfileFile(bool save) {
     return prompts_.chooseFile(
-        this, {.kind = save ? FileRequest::Kind::Save : FileRequest::Kind::Open,
+        this, {.kind = save ? seams::FileRequest::Kind::Save : seams::FileRequest::Kind::Open,
                .initialPath = programFolder_ + kProfileName,
                .filters = {{"Profile Format(*.ini)", "*.ini"}, {"All Format(*.*)", "*.*"}},
                .defaultExtension = "ini",
@@ -328,4 +332,4 @@ void COrvellinDlg::OnSaveProfile() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::app

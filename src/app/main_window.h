@@ -13,13 +13,24 @@
 class QComboBox;
 class QMenuBar;
 
-namespace orv {
-
+namespace orv::link {
 class Link;
-class NoiseTableWindow;
+}  // namespace orv::link
+
+namespace orv::controls {
 class ValueLabel;
 class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
 class ZN410Dlg;
+}  // namespace orv::device
+
+namespace orv::characterise_view {
+class NoiseTableWindow;
+}  // namespace orv::characterise_view
+
+namespace orv::app {
 
 // System-menu command identifiers, compared after masking with 0xFFF0.
 enum SysCommand : int {
@@ -43,8 +54,8 @@ class COrvellinDlg final : public QDialog {
 public:
     // `version` is the program's version resource, or null when it has none;
     // the title and the About box show what it holds.
-    COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionResource* version = nullptr,
-                 QWidget* parent = nullptr);
+    COrvellinDlg(link::Link& link, controls::WindowPrompts& prompts,
+                 const VersionResource* version = nullptr, QWidget* parent = nullptr);
     ~COrvellinDlg() override;
 
     void OnDetectEvm();
@@ -55,11 +66,11 @@ public:
     void OnLoadProfile();
     void OnSaveProfile();
 
-    PanelData& panelData() { return panelData_; }
+    device::PanelData& panelData() { return panelData_; }
     // The Analysis window once it has been opened, else null.
-    AnalysisWindow* analysisWindow() const { return analysis_.window(); }
+    analysis_view::AnalysisWindow* analysisWindow() const { return analysis_.window(); }
     // The Noise Table window once it has been opened, else null.
-    NoiseTableWindow* noiseTableWindow() const;
+    characterise_view::NoiseTableWindow* noiseTableWindow() const;
     // The executable's folder with a trailing separator; empty when the
     // version could not be read.
     const std::string& programFolder() const { return programFolder_; }
@@ -86,20 +97,20 @@ private:
     std::optional<std::string> ChooseProfileFile(bool save);
     bool profileTargetReady();
 
-    Link& link_;
-    WindowPrompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
     VersionInfo versionInfo_;
     std::string tool_;  // "orvellin 1.1.0.3", as saved files name their writer
     std::string programFolder_;
-    PanelData panelData_;
+    device::PanelData panelData_;
     AnalysisController analysis_;
-    QPointer<ZN410Dlg> panel_;
-    QPointer<NoiseTableWindow> noiseTable_;
+    QPointer<device::ZN410Dlg> panel_;
+    QPointer<characterise_view::NoiseTableWindow> noiseTable_;
     QWidget* client_ = nullptr;
     QComboBox* selector_ = nullptr;
-    ValueLabel* portStatus_ = nullptr;
+    controls::ValueLabel* portStatus_ = nullptr;
     bool detecting_ = false;
     bool closeAfterCollection_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::app

@@ -9,7 +9,9 @@
 
 #include "controls/colour_ref.h"
 
-namespace orv {
+using namespace orv::seams;
+
+namespace orv::app {
 
 void QtPrompts::message(QWidget* owner, const std::string& text, const std::string& caption,
                         MessageIcon icon) {
@@ -21,11 +23,11 @@ void QtPrompts::message(QWidget* owner, const std::string& text, const std::stri
 
 // The dialog always shows its custom colours beside the basic ones.
 std::optional<std::uint32_t> QtPrompts::chooseColour(QWidget* owner, std::uint32_t initial) {
-    QColorDialog dialog(fromColourRef(initial), owner);
+    QColorDialog dialog(controls::fromColourRef(initial), owner);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return toColourRef(dialog.selectedColor());
+    return controls::toColourRef(dialog.selectedColor());
 }
 
 namespace {
@@ -69,4 +71,4 @@ std::optional<std::string> QtPrompts::chooseFile(QWidget* owner, const FileReque
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-}  // namespace orv
+}  // namespace orv::app

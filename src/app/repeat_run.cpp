@@ -12,7 +12,10 @@
 #include "device/panel_data.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::device;
+using namespace orv::link;
+
+namespace orv::app {
 
 namespace {
 
@@ -24,8 +27,9 @@ QString blocksText(std::size_t count) {
 
 }  // namespace
 
-RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link, WindowPrompts& prompts,
-                     AnalysisWindow& window, std::function<void()> ended, QObject* parent)
+RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link,
+                     controls::WindowPrompts& prompts, analysis_view::AnalysisWindow& window,
+                     std::function<void()> ended, QObject* parent)
     : QObject(parent),
       panel_(&panel),
       data_(data),
@@ -37,7 +41,7 @@ RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link, WindowP
     connect(&panel, &ZN410Dlg::acquisitionFinished, this, &RepeatRun::collectionEnded);
 }
 
-bool RepeatRun::start(const std::string& path, CaptureInfo info, int count) {
+bool RepeatRun::start(const std::string& path, capture::CaptureInfo info, int count) {
     // Until the owner stops it: no number of blocks, no time.
     characterise::LongRunPlan plan;
     plan.count = count;
@@ -46,7 +50,7 @@ bool RepeatRun::start(const std::string& path, CaptureInfo info, int count) {
     const auto blockSize = std::size_t(count);
     if (!trend_.create(path, capture::trendHeader(info, blockSize))) {
         over_ = true;
-        prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
+        prompts_.message(window_, trend_.error(), kCaption, seams::MessageIcon::Error);
         return false;
     }
     const QString name =
@@ -104,7 +108,7 @@ void RepeatRun::collectionEnded() {
     inFlight_ = false;
     if (const auto end = run_->endBlock(collectionStatus(), data_.block, *this)) {
         if (*end == characterise::LongRunEnd::FileFailed) {
-            prompts_.message(window_, run_->error(), kCaption, MessageIcon::Error);
+            prompts_.message(window_, run_->error(), kCaption, seams::MessageIcon::Error);
         }
         fail(reasonOf(*end));
         return;
@@ -127,7 +131,7 @@ int RepeatRun::collectionStatus() const {
         return link_status::kSuccess;
     }
     if (panel_ && panel_->stopRequested()) {
-        return kCollectionStopped;
+        return converter::kCollectionStopped;
     }
     return link_.isOpen() ? link_status::kReadFault : link_status::kDeviceNotConnected;
 }
@@ -169,7 +173,7 @@ void RepeatRun::end(const QString& reason) {
     inFlight_ = false;
     // A file that failed a write was closed by then, its message given.
     if (trend_.isOpen() && !trend_.close()) {
-        prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
+        prompts_.message(window_, trend_.error(), kCaption, seams::MessageIcon::Error);
     }
     if (window_) {
         window_->setRepeatStatus(QStringLiteral("Repeat stopped after ") + blocksText(blocks()) +
@@ -184,4 +188,4 @@ void RepeatRun::showBlocks() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -14,13 +14,24 @@
 #include "capture/trend_writer.h"
 #include "characterise/long_run.h"
 
-namespace orv {
-
-class AnalysisWindow;
+namespace orv::link {
 class Link;
+}  // namespace orv::link
+
+namespace orv::controls {
 class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
 class ZN410Dlg;
 struct PanelData;
+}  // namespace orv::device
+
+namespace orv::analysis_view {
+class AnalysisWindow;
+}  // namespace orv::analysis_view
+
+namespace orv::app {
 
 // One run of the Analysis window's "Repeat": a long run (characterise/
 // long_run.h: the step and stop rules of the command line's `log`) whose
@@ -43,14 +54,15 @@ class RepeatRun final : public QObject, private characterise::LongRunView {
 public:
     // `ended` runs when the run ends by itself, for the owner to let it go
     // (with deleteLater: the run may be inside a collection then).
-    RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link, WindowPrompts& prompts,
-              AnalysisWindow& window, std::function<void()> ended, QObject* parent = nullptr);
+    RepeatRun(device::ZN410Dlg& panel, const device::PanelData& data, link::Link& link,
+              controls::WindowPrompts& prompts, analysis_view::AnalysisWindow& window,
+              std::function<void()> ended, QObject* parent = nullptr);
 
     // Creates the trend file at `path` with the header of `info` (its
     // creation time is the run's start) for blocks of `count` results, shows
     // the empty trend and starts the first collection. False when the file
     // could not be created: its message was given and nothing started.
-    bool start(const std::string& path, CaptureInfo info, int count);
+    bool start(const std::string& path, capture::CaptureInfo info, int count);
     // Ends the run as its owner asks, dropping the block in flight.
     void stop();
 
@@ -68,11 +80,11 @@ private:
     void blockStarted(std::size_t) override {}
     void blockDone(std::size_t number, const capture::TrendRow& row) override;
 
-    QPointer<ZN410Dlg> panel_;
-    const PanelData& data_;
-    Link& link_;
-    WindowPrompts& prompts_;
-    QPointer<AnalysisWindow> window_;
+    QPointer<device::ZN410Dlg> panel_;
+    const device::PanelData& data_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
+    QPointer<analysis_view::AnalysisWindow> window_;
     std::function<void()> ended_;
     capture::TrendWriter trend_;
     std::optional<characterise::LongRun> run_;  // made at the start, which is the trend's
@@ -81,4 +93,4 @@ private:
     bool over_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::app

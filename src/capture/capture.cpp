@@ -15,7 +15,7 @@
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
-namespace orv {
+namespace orv::capture {
 
 namespace {
 
@@ -122,7 +122,7 @@ std::optional<CaptureReading> readRows(Lines& lines, std::size_t count,
 
 }  // namespace
 
-std::string utcText(const LocalTime& utc) {
+std::string utcText(const seams::LocalTime& utc) {
     std::array<char, 96> text{};
     std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month,
                   utc.day, utc.hour, utc.minute, utc.second);
@@ -228,4 +228,4 @@ CaptureReading readBlockFile(std::string_view text) {
     return isCaptureText(text) ? readCapture(text) : readTextFile(text);
 }
 
-}  // namespace orv
+}  // namespace orv::capture

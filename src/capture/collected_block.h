@@ -7,7 +7,7 @@
 #include "capture/capture.h"
 #include "seams/clock.h"
 
-namespace orv {
+namespace orv::capture {
 
 // One block as its collection gave it, with everything it was collected
 // with: the one value the chart, "Save File", the Analysis window and its
@@ -32,11 +32,11 @@ struct CollectedBlock {
     // The same start in local time, as the data files' names and the
     // Analysis window's "Collected ..." give it, and on the clock's steady
     // time, which a long run stamps its rows from.
-    LocalTime startedLocal{};
-    Clock::TimePoint startedAt{};
+    seams::LocalTime startedLocal{};
+    seams::Clock::TimePoint startedAt{};
 
     const std::vector<std::int32_t>& codes() const { return capture.codes; }
     bool empty() const { return capture.codes.empty(); }
 };
 
-}  // namespace orv
+}  // namespace orv::capture

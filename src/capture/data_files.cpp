@@ -23,7 +23,7 @@
 #include <unistd.h>
 #endif
 
-namespace orv {
+namespace orv::capture {
 
 namespace fs = std::filesystem;
 
@@ -215,7 +215,7 @@ char pathSeparator() {
     return static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
-std::string fileNameStamp(const LocalTime& time) {
+std::string fileNameStamp(const seams::LocalTime& time) {
     char text[64];
     std::snprintf(text, sizeof text, "ADC_%d%02d%02d_%02d_%02d_%02d", time.year, time.month,
                   time.day, time.hour, time.minute, time.second);
@@ -430,9 +430,9 @@ std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
     return std::nullopt;
 }
 
-void reportDataFiles(Prompts& prompts, const DataFilesFailure& failure) {
-    prompts.message(failure.error, "Error", MessageIcon::Error);
+void reportDataFiles(seams::Prompts& prompts, const DataFilesFailure& failure) {
+    prompts.message(failure.error, "Error", seams::MessageIcon::Error);
     prompts.message(std::string(failure.message()), kDataFilesCaption);
 }
 
-}  // namespace orv
+}  // namespace orv::capture

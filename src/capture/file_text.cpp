@@ -6,7 +6,7 @@
 
 #include "numbers/parse.h"
 
-namespace orv::file_text {
+namespace orv::capture::file_text {
 
 namespace {
 
@@ -156,7 +156,7 @@ std::string quoted(std::string_view text) {
     return out + '"';
 }
 
-std::optional<LocalTime> parseUtc(std::string_view text) {
+std::optional<seams::LocalTime> parseUtc(std::string_view text) {
     constexpr std::string_view kPattern = "dddd-dd-ddTdd:dd:ddZ";
     if (text.size() != kPattern.size()) {
         return std::nullopt;
@@ -170,8 +170,8 @@ std::optional<LocalTime> parseUtc(std::string_view text) {
     const auto field = [&](std::size_t at, std::size_t size) {
         return static_cast<int>(*numbers::wholeNumber(text.substr(at, size)));
     };
-    const LocalTime time{field(0, 4),  field(5, 2),  field(8, 2),
-                         field(11, 2), field(14, 2), field(17, 2)};
+    const seams::LocalTime time{field(0, 4),  field(5, 2),  field(8, 2),
+                                field(11, 2), field(14, 2), field(17, 2)};
     if (time.month < 1 || time.month > 12 || time.day < 1 ||
         time.day > daysInMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 ||
         time.second > 60) {
@@ -219,4 +219,4 @@ std::optional<std::string_view> Lines::next() {
     return line;
 }
 
-}  // namespace orv::file_text
+}  // namespace orv::capture::file_text

@@ -11,7 +11,7 @@
 
 // The pieces of plain text the block files' readers share. Numbers are read
 // by numbers/parse.h: no locale, no exceptions.
-namespace orv::file_text {
+namespace orv::capture::file_text {
 
 // Without blanks (spaces, tabs) at either end.
 std::string_view trimmed(std::string_view text);
@@ -45,7 +45,7 @@ std::string oneLine(std::string_view text);
 std::string quoted(std::string_view text);
 
 // "2026-12-11T12:00:00Z" exactly; a second of 60 is a leap second.
-std::optional<LocalTime> parseUtc(std::string_view text);
+std::optional<seams::LocalTime> parseUtc(std::string_view text);
 
 // Eleven bytes of two hexadecimal digits each, separated by blanks.
 std::optional<std::array<std::uint8_t, 11>> parseRegisters(std::string_view text);
@@ -69,4 +69,4 @@ private:
     bool atEnd_ = false;
 };
 
-}  // namespace orv::file_text
+}  // namespace orv::capture::file_text

@@ -10,7 +10,7 @@
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
-namespace orv {
+namespace orv::capture {
 
 namespace {
 
@@ -190,7 +190,7 @@ std::string registersText(const std::array<std::uint8_t, 11>& registers) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += registerText(value);
+        text += converter::registerText(value);
     }
     return text;
 }
@@ -209,4 +209,4 @@ std::string settingsLines(const CaptureInfo& info, std::size_t count) {
     return text;
 }
 
-}  // namespace orv
+}  // namespace orv::capture

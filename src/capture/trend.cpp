@@ -12,6 +12,9 @@
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
+using namespace orv::converter;
+using namespace orv::seams;
+
 namespace orv::capture {
 
 namespace {

@@ -48,9 +48,9 @@ inline constexpr std::string_view kTrendColumns = "start_utc,mean_v,rms_noise_uv
 // A time in UTC to the millisecond.
 using UtcMillis = std::chrono::sys_time<std::chrono::milliseconds>;
 
-UtcMillis utcMillisOf(const LocalTime& utc);
+UtcMillis utcMillisOf(const seams::LocalTime& utc);
 // Its calendar fields (a capture records them to the second).
-LocalTime calendarOf(UtcMillis time);
+seams::LocalTime calendarOf(UtcMillis time);
 // "2026-12-11T12:00:00.250Z".
 std::string utcMillisText(UtcMillis time);
 
@@ -59,16 +59,16 @@ std::string utcMillisText(UtcMillis time);
 // back and do not jump when the wall clock is set.
 class RunClock {
 public:
-    explicit RunClock(const Clock& clock);
+    explicit RunClock(const seams::Clock& clock);
     UtcMillis now() const;
-    UtcMillis stampOf(Clock::TimePoint steady) const;
-    const LocalTime& startUtc() const { return startUtc_; }
-    Clock::TimePoint startSteady() const { return startSteady_; }
+    UtcMillis stampOf(seams::Clock::TimePoint steady) const;
+    const seams::LocalTime& startUtc() const { return startUtc_; }
+    seams::Clock::TimePoint startSteady() const { return startSteady_; }
 
 private:
-    const Clock& clock_;
-    LocalTime startUtc_;
-    Clock::TimePoint startSteady_;
+    const seams::Clock& clock_;
+    seams::LocalTime startUtc_;
+    seams::Clock::TimePoint startSteady_;
 };
 
 struct TrendRow {
@@ -127,7 +127,8 @@ TrendReading readTrendRows(std::string_view text);
 // bit, which the converter changes by itself), MUX, ADCON and DRATE. The
 // port (a board plugged in again may get another name), the tool, IO and
 // the calibration registers (which a self calibration rewrites) may differ.
-std::vector<std::string> settingsDiffering(const Trend& trend, std::size_t count, double vref,
-                                           const std::optional<RegisterImage>& registers);
+std::vector<std::string> settingsDiffering(
+    const Trend& trend, std::size_t count, double vref,
+    const std::optional<converter::RegisterImage>& registers);
 
 }  // namespace orv::capture

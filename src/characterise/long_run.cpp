@@ -13,6 +13,8 @@
 #include "link/link.h"
 #include "numbers/parse.h"
 
+using namespace orv::capture;
+
 namespace orv::characterise {
 
 namespace {
@@ -54,7 +56,7 @@ std::size_t lastKeptBlock(const std::string& folder) {
 }
 
 LongRun::LongRun(const LongRunPlan& plan, const CaptureInfo& info, capture::TrendWriter& trend,
-                 const Clock& clock)
+                 const seams::Clock& clock)
     : plan_(plan),
       info_(info),
       trend_(trend),
@@ -74,10 +76,10 @@ std::optional<LongRunEnd> LongRun::startBlock(LongRunView& view) {
 
 std::optional<LongRunEnd> LongRun::endBlock(int status, const CollectedBlock& block,
                                             LongRunView& view) {
-    if (status == kCollectionStopped) {
+    if (status == converter::kCollectionStopped) {
         return LongRunEnd::Stopped;
     }
-    if (status != link_status::kSuccess) {
+    if (status != link::link_status::kSuccess) {
         return LongRunEnd::EvmFailed;
     }
     if (block.capture.info.registers != info_.registers ||
@@ -118,21 +120,21 @@ bool LongRun::keep(const std::string& path, capture::UtcMillis start, const Coll
     return true;
 }
 
-LongRunOutcome runLongRun(Link& link, Prompts& prompts, const LongRunPlan& plan,
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
                           const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view) {
     LongRun run(plan, info, trend, link.clock());
     CollectedBlock block;  // one at a time, its buffers reused
     std::optional<LongRunEnd> end = run.startBlock(view);
     while (!end) {
         const int status =
-            collectBlock(link, prompts, run.blockSettings(), plan.count, view, block);
+            converter::collectBlock(link, prompts, run.blockSettings(), plan.count, view, block);
         end = run.endBlock(status, block, view);
         if (!end) {
             end = run.startBlock(view);
         }
     }
     if (*end == LongRunEnd::FileFailed) {
-        prompts.message(run.error(), "Error", MessageIcon::Error);
+        prompts.message(run.error(), "Error", seams::MessageIcon::Error);
     }
     return {*end, run.blocks()};
 }

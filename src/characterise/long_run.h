@@ -14,9 +14,9 @@
 #include "seams/clock.h"
 #include "seams/prompts.h"
 
-namespace orv {
+namespace orv::link {
 class Link;
-}
+}  // namespace orv::link
 
 namespace orv::characterise {
 
@@ -51,7 +51,7 @@ std::size_t lastKeptBlock(const std::string& folder);
 // collection's view it shows the progress of a block the run collects over
 // the link (runLongRun) and may stop it; a run whose blocks another
 // collection makes (the panel's, with its own bar) leaves those two alone.
-class LongRunView : public CollectionView {
+class LongRunView : public converter::CollectionView {
 public:
     // Block `number` (from 1) begins.
     virtual void blockStarted(std::size_t number) = 0;
@@ -86,8 +86,8 @@ public:
     // startUtc()) or joined. `info` is what every block must be collected
     // with (blockSettings()) and what every kept block records, with its
     // own start.
-    LongRun(const LongRunPlan& plan, const CaptureInfo& info, capture::TrendWriter& trend,
-            const Clock& clock);
+    LongRun(const LongRunPlan& plan, const capture::CaptureInfo& info, capture::TrendWriter& trend,
+            const seams::Clock& clock);
 
     // Before each block: the end when the run stops here (Finished: the
     // blocks or the time asked for); otherwise block blocks() + 1 begins,
@@ -96,25 +96,27 @@ public:
     // After the block's collection ended with `status` (converter/collect.h):
     // the end when the run stops here, otherwise the block counted and its
     // row told to `view`.
-    std::optional<LongRunEnd> endBlock(int status, const CollectedBlock& block, LongRunView& view);
+    std::optional<LongRunEnd> endBlock(int status, const capture::CollectedBlock& block,
+                                       LongRunView& view);
 
     // What each block is to be collected with: the run's registers and
     // settings.
-    BlockSettings blockSettings() const { return {info_.registers, info_.scale}; }
+    converter::BlockSettings blockSettings() const { return {info_.registers, info_.scale}; }
     // Rows written, and blocks kept.
     std::size_t blocks() const { return blocks_; }
     // After FileFailed: the file's name and the cause, for the caller to tell.
     const std::string& error() const { return error_; }
     // The run's start in UTC, to the millisecond.
-    const LocalTime& startUtc() const { return stamps_.startUtc(); }
+    const seams::LocalTime& startUtc() const { return stamps_.startUtc(); }
 
 private:
-    bool keep(const std::string& path, capture::UtcMillis start, const CollectedBlock& block);
+    bool keep(const std::string& path, capture::UtcMillis start,
+              const capture::CollectedBlock& block);
 
     LongRunPlan plan_;
-    CaptureInfo info_;
+    capture::CaptureInfo info_;
     capture::TrendWriter& trend_;
-    const Clock& clock_;
+    const seams::Clock& clock_;
     const capture::RunClock stamps_;
     std::size_t keptBefore_ = 0;  // the last kept block's number in the folder at the start
     std::size_t blocks_ = 0;
@@ -131,7 +133,8 @@ struct LongRunOutcome {
 // created with its header (`capture::trendHeader` of `info`) or joined. A
 // file failure is reported to `prompts` ("Error") with the file's name and
 // the cause.
-LongRunOutcome runLongRun(Link& link, Prompts& prompts, const LongRunPlan& plan,
-                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view);
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                          const capture::CaptureInfo& info, capture::TrendWriter& trend,
+                          LongRunView& view);
 
 }  // namespace orv::characterise

@@ -14,6 +14,9 @@
 #include "link/link.h"
 #include "numbers/format.h"
 
+using namespace orv::converter;
+using namespace orv::link;
+
 namespace orv::characterise {
 
 namespace {
@@ -62,9 +65,10 @@ std::vector<RegisterWrite> restoringWrites(const RegisterImage& found, bool cali
 
 // One cell: its settings written, the calibration, the settling results and
 // the measured ones. Sets `end` when the run ends here.
-std::optional<NoiseCell> measureCell(Link& link, Prompts& prompts, const SweepPlan& plan,
+std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                                      const SweepCell& cell, const RegisterImage& found,
-                                     SweepView& view, CollectedBlock& block, SweepEnd& end) {
+                                     SweepView& view, capture::CollectedBlock& block,
+                                     SweepEnd& end) {
     const std::array<RegisterWrite, 2> settings{{
         {ADCON, withGain(found[ADCON], cell.gainCode)},
         {DRATE, cell.drate},
@@ -172,7 +176,7 @@ double secondsLeft(double leftAtStart, double leftAfterStep, double secondsSince
     return std::max(leftAfterStep, leftAtStart - secondsSince);
 }
 
-SweepTimeLeft::SweepTimeLeft(const SweepPlan& plan, const Clock& clock)
+SweepTimeLeft::SweepTimeLeft(const SweepPlan& plan, const seams::Clock& clock)
     : plan_(plan), cells_(cellsOf(plan)), clock_(clock) {}
 
 void SweepTimeLeft::cellStarted(std::size_t index, double secondsLeft) {
@@ -222,7 +226,8 @@ NoiseCell noiseCellOf(int gain, double rateSps, double vref, std::span<const std
     };
 }
 
-SweepOutcome runNoiseTable(Link& link, Prompts& prompts, const SweepPlan& plan, SweepView& view) {
+SweepOutcome runNoiseTable(Link& link, seams::Prompts& prompts, const SweepPlan& plan,
+                           SweepView& view) {
     SweepOutcome outcome;
     outcome.origin.created = link.clock().utcTime();
     outcome.origin.port = link.portName(link.state().portNumber);
@@ -234,7 +239,7 @@ SweepOutcome runNoiseTable(Link& link, Prompts& prompts, const SweepPlan& plan, 
     outcome.origin.registers = found;
     const std::vector<SweepCell> cells = cellsOf(plan);
     double secondsLeft = sweepFloorSeconds(plan);
-    CollectedBlock block;  // one cell's at a time, reused
+    capture::CollectedBlock block;  // one cell's at a time, reused
     outcome.changedRegisters = !cells.empty();
     for (std::size_t index = 0; index < cells.size(); ++index) {
         view.cellStarted(index, cells.size(), secondsLeft);

@@ -15,9 +15,9 @@
 #include "seams/clock.h"
 #include "seams/prompts.h"
 
-namespace orv {
+namespace orv::link {
 class Link;
-}
+}  // namespace orv::link
 
 namespace orv::characterise {
 
@@ -25,10 +25,10 @@ namespace orv::characterise {
 // rates, one cell for each pair, as a datasheet's first table gives it.
 
 // The gains of ADCON bits 2-0, by code, from the register table.
-inline constexpr std::array<int, kGainCodes.size()> kGains = [] {
-    std::array<int, kGainCodes.size()> gains{};
+inline constexpr std::array<int, converter::kGainCodes.size()> kGains = [] {
+    std::array<int, converter::kGainCodes.size()> gains{};
     for (std::size_t k = 0; k < gains.size(); ++k) {
-        gains[k] = kGainCodes[k].gain;
+        gains[k] = converter::kGainCodes[k].gain;
     }
     return gains;
 }();
@@ -42,7 +42,7 @@ inline constexpr int kSettlingResults = 4;
 
 inline constexpr int kDefaultSweepCount = 256;
 inline constexpr int kLeastSweepCount = 2;  // a standard deviation needs two
-inline constexpr int kMostSweepCount = kMaxDataCount - kSettlingResults;
+inline constexpr int kMostSweepCount = converter::kMaxDataCount - kSettlingResults;
 
 // The rates the default selection measures, with all seven gains: about
 // three and a half minutes at 256 results a cell, most of it at 10 SPS.
@@ -97,7 +97,7 @@ double secondsLeft(double leftAtStart, double leftAfterStep, double secondsSince
 // the clock as the cell goes (secondsLeft).
 class SweepTimeLeft {
 public:
-    SweepTimeLeft(const SweepPlan& plan, const Clock& clock);
+    SweepTimeLeft(const SweepPlan& plan, const seams::Clock& clock);
     // Cell `index` (from 0) begins, `secondsLeft` as SweepView::cellStarted
     // gives it.
     void cellStarted(std::size_t index, double secondsLeft);
@@ -106,8 +106,8 @@ public:
 private:
     SweepPlan plan_;
     std::vector<SweepCell> cells_;
-    const Clock& clock_;
-    Clock::TimePoint cellStart_{};
+    const seams::Clock& clock_;
+    seams::Clock::TimePoint cellStart_{};
     double leftAtStart_ = 0.0;
     double leftAfterCell_ = 0.0;
 };
@@ -167,10 +167,10 @@ enum class SweepEnd {
 // as the run found them (their MUX the input measured), none when they
 // could not be read. The tool is the caller's to name.
 struct TableOrigin {
-    std::optional<LocalTime> created;
+    std::optional<seams::LocalTime> created;
     std::string tool;  // "orvellin 1.1.0.3"
     std::string port;
-    std::optional<RegisterImage> registers;
+    std::optional<converter::RegisterImage> registers;
 };
 
 struct SweepOutcome {
@@ -195,7 +195,8 @@ struct SweepOutcome {
 // first kSettlingResults and measures the rest. At the end, after Stop and
 // after a failure, writes back what it changed, as it found it. Messages
 // (the EVM's failures) go to `prompts`, as the panel gives them.
-SweepOutcome runNoiseTable(Link& link, Prompts& prompts, const SweepPlan& plan, SweepView& view);
+SweepOutcome runNoiseTable(link::Link& link, seams::Prompts& prompts, const SweepPlan& plan,
+                           SweepView& view);
 
 // What the caller tells the user of the registers after a run: "The
 // registers were written back as they were found." or "The registers could

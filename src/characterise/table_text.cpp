@@ -8,6 +8,8 @@
 #include "capture/settings_header.h"
 #include "numbers/format.h"
 
+using namespace orv::capture;
+
 namespace orv::characterise {
 
 namespace {

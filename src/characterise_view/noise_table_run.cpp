@@ -13,7 +13,7 @@
 #include "controls/value_label.h"
 #include "link/link.h"
 
-namespace orv {
+namespace orv::characterise_view {
 
 namespace {
 
@@ -30,7 +30,8 @@ QString text(const std::string& utf8) {
 // after that result without touching the window again.
 class NoiseTableWindow::Progress final : public characterise::SweepView {
 public:
-    Progress(NoiseTableWindow& window, const characterise::SweepPlan& plan, const Clock& clock)
+    Progress(NoiseTableWindow& window, const characterise::SweepPlan& plan,
+             const seams::Clock& clock)
         : window_(&window), left_(plan, clock) {}
 
     void cellStarted(std::size_t index, std::size_t total, double secondsLeft) override {
@@ -84,7 +85,7 @@ void NoiseTableWindow::start() {
     if (running_ || characterise::planError(plan)) {
         return;
     }
-    const Link::Lease lease = link_.tryLease();
+    const link::Link::Lease lease = link_.tryLease();
     if (!lease.held()) {
         return;
     }
@@ -99,7 +100,7 @@ void NoiseTableWindow::start() {
     Progress view(*this, plan, link_.clock());
     // The run writes the registers back after the window was closed and
     // deleted: a failure then names no window as its owner.
-    BoundPrompts prompts(prompts_, this);
+    controls::BoundPrompts prompts(prompts_, this);
     const characterise::SweepOutcome outcome =
         characterise::runNoiseTable(link_, prompts, plan, view);
     if (alive) {
@@ -178,4 +179,4 @@ void NoiseTableWindow::endRun(const characterise::SweepOutcome& outcome, std::si
     showStatus(said);
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -13,7 +13,9 @@
 #include "characterise_view/sweep_selection.h"
 #include "controls/value_label.h"
 
-namespace orv {
+using namespace orv::controls;
+
+namespace orv::characterise_view {
 
 namespace {
 
@@ -35,7 +37,7 @@ ValueLabel* valueLabel(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-NoiseTableWindow::NoiseTableWindow(Link& link, WindowPrompts& prompts, QWidget* parent)
+NoiseTableWindow::NoiseTableWindow(link::Link& link, WindowPrompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), link_(link), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Noise Table"));
     buildLayout();
@@ -183,4 +185,4 @@ void NoiseTableWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

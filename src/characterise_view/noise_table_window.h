@@ -14,13 +14,19 @@ class QComboBox;
 class QProgressBar;
 class QPushButton;
 
-namespace orv {
-
+namespace orv::link {
 class Link;
-class NoiseGrid;
-class SweepSelection;
+}  // namespace orv::link
+
+namespace orv::controls {
 class ValueLabel;
 class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::characterise_view {
+
+class NoiseGrid;
+class SweepSelection;
 
 // The Noise Table window: the converter's noise over a chosen set of gains
 // and data rates, measured cell by cell over the EVM the main window
@@ -38,7 +44,7 @@ class NoiseTableWindow final : public QWidget {
     Q_OBJECT
 public:
     // `link` and `prompts` outlive the window.
-    NoiseTableWindow(Link& link, WindowPrompts& prompts, QWidget* parent = nullptr);
+    NoiseTableWindow(link::Link& link, controls::WindowPrompts& prompts, QWidget* parent = nullptr);
     ~NoiseTableWindow() override;
 
     // "Start": runs the plan of the selection, returning when it has ended.
@@ -87,11 +93,11 @@ private:
     void exportMarkdown();
     void copyTable();
     std::string markdown() const;
-    void exportText(const FileRequest& request, const std::string& text);
+    void exportText(const seams::FileRequest& request, const std::string& text);
     void updateExports();
 
-    Link& link_;
-    WindowPrompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
 
     // The plan the table shows: the last run's, or the selection's while no
     // run has measured anything; and the cells measured for it.
@@ -105,17 +111,17 @@ private:
     std::string exportFolder_;  // with its separator; empty for the working folder
 
     SweepSelection* selection_ = nullptr;
-    ValueLabel* estimate_ = nullptr;
+    controls::ValueLabel* estimate_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    ValueLabel* runText_ = nullptr;
+    controls::ValueLabel* runText_ = nullptr;
     QComboBox* show_ = nullptr;
     NoiseGrid* grid_ = nullptr;
     QPushButton* exportCsv_ = nullptr;
     QPushButton* exportMarkdown_ = nullptr;
     QPushButton* copy_ = nullptr;
-    ValueLabel* status_ = nullptr;
+    controls::ValueLabel* status_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace orv {
+namespace orv::chart {
 
 // The chart's four colours, 0x00BBGGRR, at their defaults.
 struct ChartColours {
@@ -13,4 +13,4 @@ struct ChartColours {
     std::uint32_t background = 0x101010;  // everything else
 };
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -6,7 +6,9 @@
 
 #include "controls/colour_ref.h"
 
-namespace orv {
+using namespace orv::controls;
+
+namespace orv::chart {
 
 namespace {
 
@@ -77,8 +79,8 @@ void drawNumbers(QImage& image, const ChartState& state, int first, const ChartC
     }
 }
 
-void drawTrace(QImage& image, const ChartState& state, const SampleList& samples, int first,
-               QRgb colour) {
+void drawTrace(QImage& image, const ChartState& state, const converter::SampleList& samples,
+               int first, QRgb colour) {
     const auto n = static_cast<std::int64_t>(samples.size());
     if (first < 0 || first >= n || state.yUnit <= 0.0F) {
         return;
@@ -103,7 +105,7 @@ void drawTrace(QImage& image, const ChartState& state, const SampleList& samples
 
 }  // namespace
 
-QImage renderChart(ChartState& state, const SampleList& samples, int first,
+QImage renderChart(ChartState& state, const converter::SampleList& samples, int first,
                    const ChartColours& colours, QSize size, const QFont& font) {
     if (samples.empty()) {
         state.xScale = 1.0F;
@@ -121,4 +123,4 @@ QImage renderChart(ChartState& state, const SampleList& samples, int first,
     return image;
 }
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -8,14 +8,14 @@
 
 class QFont;
 
-namespace orv {
+namespace orv::chart {
 
 // The whole chart as one picture of `size` pixels, origin at the top left:
 // the grid of 46 by 31 lines with their ticks, the sample numbers under it
 // and the values beside it, and the trace of up to 45 samples from `first`
 // on. An empty list gives the background and the grid only, and resets the
 // state's fixed steps; a `first` at or past the end gives no trace.
-QImage renderChart(ChartState& state, const SampleList& samples, int first,
+QImage renderChart(ChartState& state, const converter::SampleList& samples, int first,
                    const ChartColours& colours, QSize size, const QFont& font);
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace orv {
+namespace orv::chart {
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr std::int32_t kFineCentreReach = 50;
 
 }  // namespace
 
-ChartState AnalyseSamples(const SampleList& samples) {
+ChartState AnalyseSamples(const converter::SampleList& samples) {
     ChartState state;
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     state.minimum = *low;
@@ -56,4 +56,4 @@ std::vector<ChartLabel> chartLabels(const ChartState& state, int first, int heig
     return labels;
 }
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -7,7 +7,7 @@
 
 #include "converter/samples.h"
 
-namespace orv {
+namespace orv::chart {
 
 // The chart's statistics and scale, computed once per block. The grid has
 // 46 vertical lines `xStep` pixels apart and 31 horizontal lines `yStep`
@@ -33,7 +33,7 @@ inline constexpr int kMajorEvery = 5;
 // Statistics and scale of a block of at least one sample. The scale is the
 // smallest multiple of ten that puts every sample strictly inside the grid,
 // however wide the block.
-ChartState AnalyseSamples(const SampleList& samples);
+ChartState AnalyseSamples(const converter::SampleList& samples);
 
 // The sample value the horizontal grid line `row` (0 at the bottom) stands for.
 std::int64_t rowValue(const ChartState& state, int row);
@@ -53,4 +53,4 @@ struct ChartLabel {
 // up, for a chart `height` pixels high.
 std::vector<ChartLabel> chartLabels(const ChartState& state, int first, int height);
 
-}  // namespace orv
+}  // namespace orv::chart

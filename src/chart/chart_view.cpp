@@ -3,7 +3,7 @@
 
 #include <QPainter>
 
-namespace orv {
+namespace orv::chart {
 
 namespace {
 
@@ -40,4 +40,4 @@ void ChartView::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
 }
 
-}  // namespace orv
+}  // namespace orv::chart

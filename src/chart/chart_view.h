@@ -5,7 +5,7 @@
 #include <QImage>
 #include <functional>
 
-namespace orv {
+namespace orv::chart {
 
 // The chart's drawing surface: a framed area that shows one finished
 // picture at a time. A picture handed to `showPicture` is put on screen at once;
@@ -31,4 +31,4 @@ private:
     std::function<QImage()> onExpose_;
 };
 
-}  // namespace orv
+}  // namespace orv::chart

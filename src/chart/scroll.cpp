@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace orv {
+namespace orv::chart {
 
 int scrolledIndex(ScrollRequest request, const ScrollInfo& bar) {
     const int position = bar.position;
@@ -45,4 +45,4 @@ int thumbPosition(const ScrollInfo& bar, int index) {
     return std::clamp(index, bar.minimum, last);
 }
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace orv {
+namespace orv::chart {
 
 // What a scroll bar asks for, in the terms of a bar whose range runs from
 // `minimum` to `maximum` inclusive with a thumb `page` items wide.
@@ -36,4 +36,4 @@ int thumbPosition(const ScrollInfo& bar, int index);
 // The page as the bar keeps it: no wider than the range.
 int effectivePage(const ScrollInfo& bar);
 
-}  // namespace orv
+}  // namespace orv::chart

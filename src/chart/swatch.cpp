@@ -6,7 +6,7 @@
 
 #include "controls/colour_ref.h"
 
-namespace orv {
+namespace orv::chart {
 
 Swatch::Swatch(const std::uint32_t& colour, QWidget* parent) : QFrame(parent), colour_(colour) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -15,7 +15,7 @@ Swatch::Swatch(const std::uint32_t& colour, QWidget* parent) : QFrame(parent), c
 void Swatch::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.fillRect(contentsRect().adjusted(1, 1, -1, -1), fromColourRef(colour_));
+    painter.fillRect(contentsRect().adjusted(1, 1, -1, -1), controls::fromColourRef(colour_));
 }
 
 void Swatch::mousePressEvent(QMouseEvent* event) {
@@ -25,4 +25,4 @@ void Swatch::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <cstdint>
 
-namespace orv {
+namespace orv::chart {
 
 // A small sunken box filled with one of the chart's colours, leaving a
 // one-pixel border inside its edge unpainted; a click on it is reported.
@@ -24,4 +24,4 @@ private:
     const std::uint32_t& colour_;  // 0x00BBGGRR
 };
 
-}  // namespace orv
+}  // namespace orv::chart

@@ -209,10 +209,15 @@ ParsedCommandLine parseArguments(const std::vector<std::string>& args) {
         std::set<const OptionName*> seen;
         for (const auto& [option, text] : scanned.options) {
             const OptionUse* use = useOf(row, option);
-            if (!use || (use->refused && use->refused(options.command))) {
-                throw Refusal(std::string(option->shown()) + " does not apply to " +
-                              scanned.words[0] +
-                              (row.refusalNote.empty() ? "" : " " + std::string(row.refusalNote)));
+            // The note says why an option the command takes is refused here
+            // ("-n does not apply to analyze with a file"); an option it never
+            // takes is refused without one.
+            const bool refusedHere = use && use->refused && use->refused(options.command);
+            if (!use || refusedHere) {
+                throw Refusal(
+                    std::string(option->shown()) + " does not apply to " + scanned.words[0] +
+                    (refusedHere && !row.refusalNote.empty() ? " " + std::string(row.refusalNote)
+                                                             : ""));
             }
             if (!seen.insert(option).second) {
                 throw Refusal(std::string(option->shown()) + " is given twice");

@@ -29,7 +29,7 @@ struct GlobalOptions {
 struct NoOptions {};
 
 struct WriteOptions {
-    std::vector<RegisterWrite> writes;  // in the order given
+    std::vector<converter::RegisterWrite> writes;  // in the order given
 };
 
 struct SetOptions {
@@ -37,7 +37,7 @@ struct SetOptions {
 };
 
 struct CalibrateOptions {
-    Command calibration = Command::SelfCal;
+    link::Command calibration = link::Command::SelfCal;
 };
 
 // Where `collect` puts its block: on standard output as a capture, in a
@@ -50,14 +50,14 @@ struct BlockOutput {
 };
 
 struct CollectOptions {
-    int count = kDefaultDataCount;
+    int count = converter::kDefaultDataCount;
     BlockOutput output;
     std::optional<double> vref;
 };
 
 struct AnalyzeOptions {
-    std::string file;               // empty: a fresh collection of `count` results
-    int count = kDefaultDataCount;  // only without a file
+    std::string file;                          // empty: a fresh collection of `count` results
+    int count = converter::kDefaultDataCount;  // only without a file
     std::optional<int> gain;
     std::optional<double> vref;
     std::optional<double> rate;

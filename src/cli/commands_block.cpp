@@ -19,6 +19,9 @@
 #include "link/commands.h"
 #include "numbers/format.h"
 
+using namespace orv::capture;
+using namespace orv::converter;
+
 namespace orv::cli {
 
 namespace {
@@ -89,7 +92,7 @@ int collectFromEvm(Session& session, int count, double vref, Collected& collecte
         session.note("stopped; nothing was written");
         return exit_code::kInterrupted;
     }
-    if (status != link_status::kSuccess) {
+    if (status != link::link_status::kSuccess) {
         return exit_code::kEvmFailed;
     }
     return exit_code::kDone;
@@ -241,7 +244,7 @@ CaptureReading readRawFile(std::string_view bytes) {
     }
     const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                               bytes.size());
-    if (const int bad = firstBadItem(block); bad >= 0) {
+    if (const int bad = link::firstBadItem(block); bad >= 0) {
         const std::size_t at = kItemSize * static_cast<std::size_t>(bad);
         const std::uint8_t* item = block.data() + at;
         char why[128];

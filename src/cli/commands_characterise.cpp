@@ -22,6 +22,8 @@
 #include "cli/commands.h"
 #include "cli/progress.h"
 
+using namespace orv::capture;
+
 namespace orv::cli {
 
 namespace {
@@ -33,7 +35,7 @@ std::string counted(std::size_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-double secondsSince(const Clock& clock, Clock::TimePoint start) {
+double secondsSince(const seams::Clock& clock, seams::Clock::TimePoint start) {
     return std::chrono::duration<double>(clock.now() - start).count();
 }
 
@@ -185,8 +187,8 @@ private:
     }
 
     const characterise::LongRunPlan& plan_;
-    const Clock& clock_;
-    const Clock::TimePoint start_;
+    const seams::Clock& clock_;
+    const seams::Clock::TimePoint start_;
     ProgressView bar_;
 };
 
@@ -249,7 +251,8 @@ std::string notAppended(const std::string& path, const std::string& why) {
 // Whether a run of `count` results a block at `vref` with `registers` (not
 // compared while not read) may append to `trend`; told when not.
 bool sameSettings(Session& session, const std::string& path, const capture::Trend& trend,
-                  std::size_t count, double vref, const std::optional<RegisterImage>& registers) {
+                  std::size_t count, double vref,
+                  const std::optional<converter::RegisterImage>& registers) {
     const std::vector<std::string> differing =
         capture::settingsDiffering(trend, count, vref, registers);
     if (differing.empty()) {
@@ -360,7 +363,7 @@ Outcome runLog(Session& session, const LogOptions& options) {
     if (!port) {
         return failure(exit_code::kNoEvm);
     }
-    RegisterImage image{};
+    converter::RegisterImage image{};
     if (!session.readRegisters(image)) {
         return failure(exit_code::kEvmFailed);
     }

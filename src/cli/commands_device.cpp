@@ -10,6 +10,8 @@
 #include "link/detect.h"
 #include "link/evm_table.h"
 
+using namespace orv::link;
+
 namespace orv::cli {
 
 namespace {
@@ -29,11 +31,12 @@ std::string notFoundText() {
 // The detection's messages, but for "Can't find ..." after "Reset EVM
 // failed !": an EVM answered, and its failing reset is the one cause. The
 // window shows both.
-class ResetPrompts final : public Prompts {
+class ResetPrompts final : public seams::Prompts {
 public:
-    explicit ResetPrompts(Prompts& shown) : shown_(shown) {}
+    explicit ResetPrompts(seams::Prompts& shown) : shown_(shown) {}
 
-    void message(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    void message(const std::string& text, const std::string& caption,
+                 seams::MessageIcon icon) override {
         if (text == kResetFailed) {
             resetFailed_ = true;
         } else if (resetFailed_ && text == notFoundText()) {
@@ -44,14 +47,14 @@ public:
     std::optional<std::uint32_t> chooseColour(std::uint32_t initial) override {
         return shown_.chooseColour(initial);
     }
-    std::optional<std::string> chooseFile(const FileRequest& request) override {
+    std::optional<std::string> chooseFile(const seams::FileRequest& request) override {
         return shown_.chooseFile(request);
     }
 
     bool resetFailed() const { return resetFailed_; }
 
 private:
-    Prompts& shown_;
+    seams::Prompts& shown_;
     bool resetFailed_ = false;
 };
 
@@ -64,7 +67,7 @@ std::string padded(std::string text, std::size_t width) {
 // well, which the window never does: a program that exits with a status
 // must know whether the EVM answered 00 00 03. A wrong or missing reply
 // gets the message the window shows for a frame that could not be sent.
-bool selfCalibrate(Link& link, Clock& clock, Prompts& prompts) {
+bool selfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts) {
     switch (SelfCalibrate(link, clock, prompts)) {
         case SelfCalibration::Answered:
             return true;

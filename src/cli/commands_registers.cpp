@@ -8,6 +8,9 @@
 #include "profile/profile.h"
 #include "profile/profile_file.h"
 
+using namespace orv::converter;
+using namespace orv::profile;
+
 namespace orv::cli {
 
 namespace {
@@ -109,7 +112,7 @@ Outcome runProfileSave(Session& session, const ProfileOptions& options) {
 // order, as the all-registers page writes them.
 Outcome runProfileLoad(Session& session, const ProfileOptions& options) {
     const std::string& path = options.file;
-    const FileReading file = readProfileFile(path);
+    const capture::FileReading file = readProfileFile(path);
     if (!file.bytes) {
         session.error(file.error);
         return failure(exit_code::kFileFailed);

@@ -21,19 +21,19 @@ namespace orv::cli {
 // What `set` changes: the code each field given is set to, by the field's
 // place in kFields (for the MUX the whole byte).
 struct FieldSettings {
-    std::array<std::optional<int>, kFields.size()> codes;
+    std::array<std::optional<int>, converter::kFields.size()> codes;
 };
 
 // The first of kFields of `kind`, which one of them has.
-const FieldInfo& fieldOf(FieldKind kind);
+const converter::FieldInfo& fieldOf(converter::FieldKind kind);
 
 // The word of `code` among `values`; empty for a code none has.
-std::string_view wordOf(std::span<const FieldValue> values, int code);
+std::string_view wordOf(std::span<const converter::FieldValue> values, int code);
 
 // The words of a field's values as offered: the words of a Words field, the
 // gains ("1" ... "64"), the data rates ("2.5" ... "30000"), the inputs
 // ("AIN0" ... "AINCOM").
-std::vector<std::string> valueWords(const FieldInfo& field);
+std::vector<std::string> valueWords(const converter::FieldInfo& field);
 
 // The keys of the fields `set` takes, in order: "mux", "gain", ...
 std::vector<std::string> settableKeys();
@@ -46,12 +46,14 @@ std::string parseFieldSetting(std::string_view argument, FieldSettings& settings
 // The writes that carry `settings` over the registers as read: only the
 // registers a field lies in, each with its other bits as read, in address
 // order.
-std::vector<RegisterWrite> fieldWrites(const FieldSettings& settings, const RegisterImage& read);
+std::vector<converter::RegisterWrite> fieldWrites(const FieldSettings& settings,
+                                                  const converter::RegisterImage& read);
 
 // Reads one NAME=HEX of `write`: a register name (STATUS ... FSC2, without
 // regard to case) and one or two hexadecimal digits, "0x" allowed. An error
 // text, or empty when it was taken.
-std::string parseRegisterWrite(std::string_view argument, std::vector<RegisterWrite>& writes);
+std::string parseRegisterWrite(std::string_view argument,
+                               std::vector<converter::RegisterWrite>& writes);
 
 // A register's address by its name, without regard to case.
 std::optional<std::uint8_t> registerAddress(std::string_view name);

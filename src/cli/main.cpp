@@ -77,15 +77,15 @@ int main(int argc, char** argv) {
     orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
     const std::vector<std::string> args(argv + 1, argv + argc);
 
-    orv::SystemClock clock;
+    orv::seams::SystemClock clock;
     // --simulate: a fresh simulated EVM in memory, on a clock of its own
     // that moves only as its answers need.
-    orv::ManualClock simulatorClock;
+    orv::seams::ManualClock simulatorClock;
     std::optional<orv::sim::SimBus> simulator;
 
     orv::cli::CliEnvironment environment{
-        .systemPorts = orv::listSerialPorts,
-        .devices = [] { return std::make_unique<orv::SerialPortDevice>(); },
+        .systemPorts = orv::serial_port::listSerialPorts,
+        .devices = [] { return std::make_unique<orv::serial_port::SerialPortDevice>(); },
         .simulator =
             [&] {
                 const std::string name = "SIM";

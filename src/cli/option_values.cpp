@@ -11,6 +11,9 @@
 #include "cli/words.h"
 #include "numbers/parse.h"
 
+using namespace orv::converter;
+using namespace orv::link;
+
 namespace orv::cli {
 
 namespace {
@@ -147,7 +150,7 @@ std::vector<double> rateList(const std::string& text) {
 }
 
 BlockOutput blockOutput(const std::string& text) {
-    const std::size_t separator = text.find_last_of(std::string("/") + pathSeparator());
+    const std::size_t separator = text.find_last_of(std::string("/") + capture::pathSeparator());
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const std::size_t dot = text.find_last_of('.');
     if (dot != std::string::npos && dot >= nameStart) {

@@ -74,6 +74,6 @@ void sweepPlanRuns(const CommandOptions& options);
 
 // The name `calibrate` takes for a calibration command: "self",
 // "self-offset", "self-gain", "system-offset", "system-gain".
-std::string calibrationName(Command calibration);
+std::string calibrationName(link::Command calibration);
 
 }  // namespace orv::cli

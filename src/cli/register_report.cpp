@@ -6,6 +6,8 @@
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
+using namespace orv::converter;
+
 namespace orv::cli {
 
 namespace {

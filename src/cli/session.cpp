@@ -7,6 +7,9 @@
 #include "link/port_catalog.h"
 #include "link/routed_devices.h"
 
+using namespace orv::converter;
+using namespace orv::link;
+
 #ifndef ORVELLIN_VERSION
 #error "ORVELLIN_VERSION must name the project's version"
 #endif
@@ -53,11 +56,13 @@ namespace {
 
 // The first round's prompts: a handshake-only scan says nothing but "Can't
 // find", which waits for the second round.
-class NoPrompts final : public Prompts {
+class NoPrompts final : public seams::Prompts {
 public:
-    void message(const std::string&, const std::string&, MessageIcon) override {}
+    void message(const std::string&, const std::string&, seams::MessageIcon) override {}
     std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
-    std::optional<std::string> chooseFile(const FileRequest&) override { return std::nullopt; }
+    std::optional<std::string> chooseFile(const seams::FileRequest&) override {
+        return std::nullopt;
+    }
 };
 
 }  // namespace
@@ -79,11 +84,11 @@ std::optional<int> Session::findEvm() {
 }
 
 bool Session::readRegisters(RegisterImage& image) {
-    return orv::readRegisters(link(), prompts_, image);
+    return orv::converter::readRegisters(link(), prompts_, image);
 }
 
-CaptureInfo Session::captureInfo(int port, const RegisterImage& image, double vref) {
-    CaptureInfo info;
+capture::CaptureInfo Session::captureInfo(int port, const RegisterImage& image, double vref) {
+    capture::CaptureInfo info;
     info.created = clock().utcTime();
     info.tool = tool();
     info.port = link().portName(port);

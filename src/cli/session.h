@@ -57,12 +57,12 @@ public:
     const GlobalOptions& options() const { return options_; }
     CliEnvironment& environment() { return environment_; }
     StreamPrompts& prompts() { return prompts_; }
-    Clock& clock() { return environment_.clock; }
+    seams::Clock& clock() { return environment_.clock; }
 
     // The link over the candidate ports: the --port names, then the simulated
     // EVM's port with --simulate, then the system's ports, listed afresh at
     // every scan.
-    Link& link();
+    link::Link& link();
 
     // Finds the EVM by the handshake alone, so that the converter keeps its
     // settings: the number of the port it answered on, or nothing after
@@ -74,13 +74,13 @@ public:
 
     // Reads the eleven registers as the panel's Read does; false after its
     // message ("Read Register Address 03 Failed !").
-    bool readRegisters(RegisterImage& image);
+    bool readRegisters(converter::RegisterImage& image);
 
     // What a capture or a trend records of a run that starts now on port
     // `port` with the registers `image`: the time in UTC, "orvellin
     // <version>", the port's full name, the registers, and the gain and
     // data rate they hold with `vref`.
-    CaptureInfo captureInfo(int port, const RegisterImage& image, double vref);
+    capture::CaptureInfo captureInfo(int port, const converter::RegisterImage& image, double vref);
 
     // "orvellin <version>", as the files this program writes name it.
     static std::string tool();
@@ -93,7 +93,9 @@ public:
     void note(const std::string& text) { prompts_.note(text); }
     // An error, as the window would show it in a message box ("Error"); on
     // the error stream a line like a note's.
-    void error(const std::string& text) { prompts_.message(text, "Error", MessageIcon::Error); }
+    void error(const std::string& text) {
+        prompts_.message(text, "Error", seams::MessageIcon::Error);
+    }
 
     // How many lines the error stream has had, for a command that must say
     // something itself when the function it called failed in silence.
@@ -103,7 +105,7 @@ private:
     const GlobalOptions& options_;
     CliEnvironment& environment_;
     StreamPrompts prompts_;
-    std::unique_ptr<Link> link_;
+    std::unique_ptr<link::Link> link_;
     // Which candidates the link's next scan lists: all of them (scan, reset),
     // or findEvm's two rounds, the ports known without the system's list
     // and then the system's ports not tried in the first round.

@@ -3,7 +3,7 @@
 
 namespace orv::cli {
 
-void StreamPrompts::message(const std::string& text, const std::string&, MessageIcon) {
+void StreamPrompts::message(const std::string& text, const std::string&, seams::MessageIcon) {
     if (!text.empty()) {
         note(text);
     }
@@ -13,7 +13,7 @@ std::optional<std::uint32_t> StreamPrompts::chooseColour(std::uint32_t) {
     return std::nullopt;
 }
 
-std::optional<std::string> StreamPrompts::chooseFile(const FileRequest&) {
+std::optional<std::string> StreamPrompts::chooseFile(const seams::FileRequest&) {
     return std::nullopt;
 }
 

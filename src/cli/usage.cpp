@@ -8,6 +8,8 @@
 #include "cli/fields.h"
 #include "cli/words.h"
 
+using namespace orv::converter;
+
 #ifndef ORVELLIN_VERSION
 #error "ORVELLIN_VERSION must name the project's version"
 #endif

@@ -7,25 +7,25 @@
 #include "controls/window_prompts.h"
 #include "seams/prompts.h"
 
-namespace orv {
+namespace orv::controls {
 
 // The prompts of one window, for the code below the windows: each goes to
 // the window prompts with that window as its owner, and with none once the
 // window has gone (an operation that outlives its window, letting the
 // event loop run, still reports). A window makes one where it hands its
 // prompts on, on the stack of the call, so that it outlives the window too.
-class BoundPrompts final : public Prompts {
+class BoundPrompts final : public seams::Prompts {
 public:
     BoundPrompts(WindowPrompts& prompts, QWidget* owner) : prompts_(prompts), owner_(owner) {}
 
     void message(const std::string& text, const std::string& caption,
-                 MessageIcon icon = MessageIcon::None) override {
+                 seams::MessageIcon icon = seams::MessageIcon::None) override {
         prompts_.message(owner_.data(), text, caption, icon);
     }
     std::optional<std::uint32_t> chooseColour(std::uint32_t initial) override {
         return prompts_.chooseColour(owner_.data(), initial);
     }
-    std::optional<std::string> chooseFile(const FileRequest& request) override {
+    std::optional<std::string> chooseFile(const seams::FileRequest& request) override {
         return prompts_.chooseFile(owner_.data(), request);
     }
 
@@ -34,4 +34,4 @@ private:
     QPointer<QWidget> owner_;
 };
 
-}  // namespace orv
+}  // namespace orv::controls

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace orv {
+namespace orv::controls {
 
 // The prompts as the windows show them: each belongs to a window, which is
 // its dialog's parent (nullptr: no window). The code below the windows
@@ -21,9 +21,10 @@ public:
     virtual ~WindowPrompts() = default;
 
     virtual void message(QWidget* owner, const std::string& text, const std::string& caption,
-                         MessageIcon icon = MessageIcon::None) = 0;
+                         seams::MessageIcon icon = seams::MessageIcon::None) = 0;
     virtual std::optional<std::uint32_t> chooseColour(QWidget* owner, std::uint32_t initial) = 0;
-    virtual std::optional<std::string> chooseFile(QWidget* owner, const FileRequest& request) = 0;
+    virtual std::optional<std::string> chooseFile(QWidget* owner,
+                                                  const seams::FileRequest& request) = 0;
 };
 
-}  // namespace orv
+}  // namespace orv::controls

@@ -8,13 +8,15 @@
 #include "link/commands.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::converter {
 
 namespace {
 
 constexpr int kFull = 100;
 
-int collectItems(Link& link, Prompts& prompts, std::span<std::uint8_t> block, int count,
+int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> block, int count,
                  CollectionView& view) {
     view.showProgress(0);
     int status = SendReadData(link, prompts, count);
@@ -50,10 +52,10 @@ BlockSettings settingsOf(const RegisterImage& image, double vref) {
     return {image, analysis::scaleOf(image[ADCON], image[DRATE], vref)};
 }
 
-int collectBlock(Link& link, Prompts& prompts, const BlockSettings& settings, int count,
-                 CollectionView& view, CollectedBlock& block) {
-    const Clock& clock = link.clock();
-    CaptureInfo& info = block.capture.info;
+int collectBlock(Link& link, seams::Prompts& prompts, const BlockSettings& settings, int count,
+                 CollectionView& view, capture::CollectedBlock& block) {
+    const seams::Clock& clock = link.clock();
+    capture::CaptureInfo& info = block.capture.info;
     info = {.created = clock.utcTime(),
             .tool = {},
             .port = link.portName(link.state().portNumber),
@@ -78,4 +80,4 @@ double collectionSeconds(int count, double rateSps) {
     return std::max(count / rateSps, wireSeconds(static_cast<double>(kItemSize) * count));
 }
 
-}  // namespace orv
+}  // namespace orv::converter

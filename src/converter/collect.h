@@ -9,9 +9,11 @@
 #include "converter/registers.h"
 #include "seams/prompts.h"
 
-namespace orv {
-
+namespace orv::link {
 class Link;
+}  // namespace orv::link
+
+namespace orv::converter {
 
 // Returned when the window asked the collection to end before its last item
 // (ERROR_OPERATION_ABORTED).
@@ -58,8 +60,8 @@ BlockSettings settingsOf(const RegisterImage& image, double vref = analysis::kDe
 // millisecond, local and steady, all taken before the data command) and
 // the open port's full name. Its buffers are reused, so that a run of
 // blocks holds one at a time.
-int collectBlock(Link& link, Prompts& prompts, const BlockSettings& settings, int count,
-                 CollectionView& view, CollectedBlock& block);
+int collectBlock(link::Link& link, seams::Prompts& prompts, const BlockSettings& settings,
+                 int count, CollectionView& view, capture::CollectedBlock& block);
 
 // --- How long a collection takes at least --------------------------------------
 
@@ -74,4 +76,4 @@ double wireSeconds(double bytes);
 // left a progress display shows is counted from this.
 double collectionSeconds(int count, double rateSps);
 
-}  // namespace orv
+}  // namespace orv::converter

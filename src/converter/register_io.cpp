@@ -3,9 +3,9 @@
 
 #include "link/commands.h"
 
-namespace orv {
+namespace orv::converter {
 
-bool readRegisters(Link& link, Prompts& prompts, RegisterImage& image) {
+bool readRegisters(link::Link& link, seams::Prompts& prompts, RegisterImage& image) {
     for (std::uint8_t a = 0; a < kRegisterCount; ++a) {
         if (!ReadRegisterOrReport(link, prompts, a, image[a])) {
             return false;
@@ -14,7 +14,8 @@ bool readRegisters(Link& link, Prompts& prompts, RegisterImage& image) {
     return true;
 }
 
-std::size_t writeRegisters(Link& link, Prompts& prompts, std::span<const RegisterWrite> writes) {
+std::size_t writeRegisters(link::Link& link, seams::Prompts& prompts,
+                           std::span<const RegisterWrite> writes) {
     std::size_t confirmed = 0;
     for (const RegisterWrite& write : writes) {
         if (!WriteRegisterOrReport(link, prompts, write.address, write.value)) {
@@ -25,4 +26,4 @@ std::size_t writeRegisters(Link& link, Prompts& prompts, std::span<const Registe
     return confirmed;
 }
 
-}  // namespace orv
+}  // namespace orv::converter

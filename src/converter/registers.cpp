@@ -3,7 +3,7 @@
 
 #include "numbers/format.h"
 
-namespace orv {
+namespace orv::converter {
 
 std::string registerText(std::uint8_t value) {
     return numbers::hexText(value, 2);
@@ -18,4 +18,4 @@ std::string clockOutText(int inputClockHz, int code) {
     return numbers::fixedText(megahertz, 6) + "MHz";
 }
 
-}  // namespace orv
+}  // namespace orv::converter

@@ -13,7 +13,7 @@
 // window's lists (value_tables.h), the analysis's scale, the command line's
 // words, report and help, the noise table and the simulated converter all
 // read. A register, a field or a value of a field is added here alone.
-namespace orv {
+namespace orv::converter {
 
 // --- The registers ---------------------------------------------------------
 
@@ -386,4 +386,4 @@ std::string calibrationText(std::uint8_t high, std::uint8_t middle, std::uint8_t
 // the input clock halved (code - 1) times, 0 when the output is off.
 std::string clockOutText(int inputClockHz, int code);
 
-}  // namespace orv
+}  // namespace orv::converter

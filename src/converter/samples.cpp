@@ -3,7 +3,7 @@
 
 #include "numbers/parse.h"
 
-namespace orv {
+namespace orv::converter {
 
 void BuildSampleList(std::span<const std::uint8_t> block, int count, SampleList& list) {
     list.clear();
@@ -28,4 +28,4 @@ std::optional<DataCount> parseDataCount(std::string_view text) {
     return DataCount{static_cast<int>(*value), false};
 }
 
-}  // namespace orv
+}  // namespace orv::converter

@@ -8,7 +8,7 @@
 #include "converter/registers.h"
 #include "numbers/format.h"
 
-namespace orv {
+namespace orv::converter {
 
 // One item of a drop-down list: `name` is shown, `code` is the register code
 // kept as the item's data. A table ends with the mark {-1, 0, ""}; only a
@@ -158,4 +158,4 @@ inline constexpr auto& SensorCurrentTable = detail::kSensorCurrentList.entries;
 // which belong to the names ("     2.5 SPS" ... "30000 SPS").
 inline constexpr auto& DataRateTable = detail::kDataRateList.entries;
 
-}  // namespace orv
+}  // namespace orv::converter

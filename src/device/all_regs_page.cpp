@@ -10,7 +10,9 @@
 #include "device/panel_data.h"
 #include "numbers/parse.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -35,7 +37,7 @@ ZN410ALLDlg::ZN410ALLDlg(AllRegsPageData& pageData, QWidget* panel)
 }
 
 void ZN410ALLDlg::buildRows() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     const auto heading = [&](const char* text, int x) {
         auto* label = new QLabel(QString::fromLatin1(text), this);
         label->setAlignment(Qt::AlignCenter);
@@ -50,7 +52,7 @@ void ZN410ALLDlg::buildRows() {
         auto* label = new QLabel(name, this);
         label->setGeometry(du.rect(kLabelX, y + 2, 40, 8));
 
-        auto* write = new CTCEdit(this);
+        auto* write = new controls::CTCEdit(this);
         write->setObjectName(QStringLiteral("write") + name);
         write->setAccessibleName(name + QStringLiteral(" Write"));
         write->setAlignment(Qt::AlignCenter);
@@ -110,4 +112,4 @@ std::uint8_t ZN410ALLDlg::writeFieldValue(int address) const {
     return static_cast<std::uint8_t>(numbers::leadingHex(text).value.value_or(0xFFFFFFFF));
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -15,7 +15,11 @@
 #include "link/commands.h"
 #include "numbers/parse.h"
 
-namespace orv {
+using namespace orv::controls;
+using namespace orv::converter;
+using namespace orv::link;
+
+namespace orv::device {
 
 namespace {
 
@@ -202,4 +206,4 @@ void ZN410CALDlg::showGain() {
     gainRead_->setText(QString::fromStdString(calibrationText(c[5], c[4], c[3])));
 }
 
-}  // namespace orv
+}  // namespace orv::device

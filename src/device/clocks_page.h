@@ -6,9 +6,11 @@
 class QComboBox;
 class QLineEdit;
 
-namespace orv {
-
+namespace orv::controls {
 class ValueLabel;
+}  // namespace orv::controls
+
+namespace orv::device {
 
 struct ClocksPageData;
 
@@ -33,9 +35,9 @@ private:
 
     ClocksPageData& data_;
     QLineEdit* clockIn_ = nullptr;
-    ValueLabel* clockSource_ = nullptr;
+    controls::ValueLabel* clockSource_ = nullptr;
     QComboBox* clockOutList_ = nullptr;
     QLineEdit* clockOut_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -8,9 +8,11 @@
 class QButtonGroup;
 class QPushButton;
 
-namespace orv {
-
+namespace orv::controls {
 class ValueLabel;
+}  // namespace orv::controls
+
+namespace orv::device {
 
 struct GpioPageData;
 
@@ -40,7 +42,7 @@ private:
     GpioPageData& data_;
     std::array<QPushButton*, kPins> levels_{};
     std::array<QButtonGroup*, kPins> directions_{};
-    std::array<ValueLabel*, kPins> inputLevels_{};
+    std::array<controls::ValueLabel*, kPins> inputLevels_{};
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -10,7 +10,9 @@
 #include "device/page_controls.h"
 #include "device/panel_data.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -29,13 +31,13 @@ ZN410MUXDlg::ZN410MUXDlg(MuxPageData& pageData, QWidget* panel)
     : RegisterPage("Tahoma", QStringLiteral("MUX"), panel), data_(pageData) {
     setObjectName(QStringLiteral("muxPage"));
     // Every page takes this page's size.
-    resize(DialogUnits(font()).rect(0, 0, kWidthUnits, kHeightUnits).size());
+    resize(controls::DialogUnits(font()).rect(0, 0, kWidthUnits, kHeightUnits).size());
     buildGrid();
     OnInitDialog();
 }
 
 void ZN410MUXDlg::buildGrid() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     auto* frame = new QGroupBox(this);
     frame->setGeometry(du.rect(14, 4, 148, kFirstRowY + kRowStep * kChannels - 4));
     addLabel(this, "AIN+", du.rect(kPositiveX - 4, 12, 20, 8));
@@ -101,4 +103,4 @@ bool ZN410MUXDlg::sameChannel() const {
     return data_.negativeSelection - (kFirstNegative - kFirstPositive) == data_.positiveSelection;
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -5,7 +5,7 @@
 
 class QButtonGroup;
 
-namespace orv {
+namespace orv::device {
 
 struct MuxPageData;
 
@@ -43,4 +43,4 @@ private:
     QButtonGroup* negative_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

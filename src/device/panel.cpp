@@ -18,7 +18,9 @@
 #include "device/status_page.h"
 #include "device/table_combo.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -27,7 +29,8 @@ const QPoint kPageOrigin{40, 70};
 
 }  // namespace
 
-ZN410Dlg::ZN410Dlg(PanelData& panelData, Link& link, WindowPrompts& prompts, QWidget* parent)
+ZN410Dlg::ZN410Dlg(PanelData& panelData, link::Link& link, controls::WindowPrompts& prompts,
+                   QWidget* parent)
     : QWidget(parent), data_(panelData), link_(link), prompts_(prompts) {
     setObjectName(QStringLiteral("devicePanel"));
     setAccessibleName(QStringLiteral("Device panel"));
@@ -41,7 +44,7 @@ ZN410Dlg::ZN410Dlg(PanelData& panelData, Link& link, WindowPrompts& prompts, QWi
     connect(saveFile_, &QPushButton::clicked, this, &ZN410Dlg::OnSaveFile);
     connect(analysisButton_, &QPushButton::clicked, this, &ZN410Dlg::analysisRequested);
     connectChart();
-    connect(dataCount_, &CTCEdit::textChanged, this, &ZN410Dlg::OnChangeDataCount);
+    connect(dataCount_, &controls::CTCEdit::textChanged, this, &ZN410Dlg::OnChangeDataCount);
     // The gain handler runs on the user's choice only; the data-rate code
     // follows every selection of its list, whoever sets it.
     connect(gainList_, &QComboBox::activated, this, &ZN410Dlg::OnSelchangeGain);
@@ -127,4 +130,4 @@ void ZN410Dlg::OnSelchangeDataRate() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

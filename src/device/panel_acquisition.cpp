@@ -14,7 +14,9 @@
 #include "device/panel_data.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -50,7 +52,7 @@ void ZN410Dlg::StartAcquisition() {
     bool windowStays = true;
     {
         // The lease is the link's, which outlives this window.
-        const Link::Lease lease = link_.tryLease();
+        const link::Link::Lease lease = link_.tryLease();
         if (!lease.held()) {
             return;
         }
@@ -82,7 +84,7 @@ bool ZN410Dlg::collect() {
     stopRequested_ = false;
     const QPointer<ZN410Dlg> alive(this);
     PanelCollection view(*this, *progress_);
-    BoundPrompts prompts(prompts_, this);
+    controls::BoundPrompts prompts(prompts_, this);
     const int status =
         collectBlock(link_, prompts, settingsOf(data_.image), count->count, view, inFlight_);
     if (!alive) {
@@ -91,7 +93,7 @@ bool ZN410Dlg::collect() {
     collecting_ = false;
     if (status == kCollectionStopped) {
         progress_->setValue(0);
-    } else if (status == link_status::kSuccess) {
+    } else if (status == link::link_status::kSuccess) {
         data_.block = inFlight_;
         AnalyseSamples();
         DrawChart(0);
@@ -100,4 +102,4 @@ bool ZN410Dlg::collect() {
     return true;
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -12,7 +12,9 @@
 #include "device/panel.h"
 #include "device/panel_data.h"
 
-namespace orv {
+using namespace orv::chart;
+
+namespace orv::device {
 
 namespace {
 
@@ -63,7 +65,7 @@ void ZN410Dlg::connectChart() {
 }
 
 void ZN410Dlg::AnalyseSamples() {
-    data_.chart = orv::AnalyseSamples(data_.block.codes());
+    data_.chart = orv::chart::AnalyseSamples(data_.block.codes());
     minimum_->setText(QString::number(data_.chart.minimum));
     maximum_->setText(QString::number(data_.chart.maximum));
     average_->setText(QString::number(data_.chart.average));
@@ -112,4 +114,4 @@ void ZN410Dlg::OnSwatchClicked(int index) {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

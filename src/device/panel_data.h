@@ -9,7 +9,7 @@
 #include "chart/chart_state.h"
 #include "converter/registers.h"
 
-namespace orv {
+namespace orv::device {
 
 // The working copies: the register bytes the pages edit and "Write" sends.
 // Each page's copies live here, not in its window, so that they survive
@@ -46,15 +46,15 @@ struct StatusPageData {
 };
 
 struct AllRegsPageData {
-    RegisterBytes readValues{};   // last shown in the whole Read column
-    RegisterBytes writeValues{};  // last taken from the Write column, or loaded
+    converter::RegisterBytes readValues{};   // last shown in the whole Read column
+    converter::RegisterBytes writeValues{};  // last taken from the Write column, or loaded
 };
 
 // Everything the device panel keeps from one window to the next: the main
 // window holds one for the whole run and hands it to each panel window it
 // builds. All zero at start.
 struct PanelData {
-    RegisterImage image{};
+    converter::RegisterImage image{};
     std::uint8_t dataRateCode = 0;  // the DRATE working copy
 
     MuxPageData mux;
@@ -68,8 +68,8 @@ struct PanelData {
     // The block of the last collection that succeeded, whole (its codes,
     // items, registers, settings, start and port), and the chart's
     // statistics and scale for it. Empty while there is no block.
-    CollectedBlock block;
-    ChartState chart;
+    capture::CollectedBlock block;
+    chart::ChartState chart;
 
     std::string binaryFilePath;
     std::string textFilePath;
@@ -78,8 +78,8 @@ struct PanelData {
 
 // The gain code goes into bits 2-0 of both ADCON copies.
 inline void setGainCode(PanelData& data, int code) {
-    data.clocks.adcon = withGain(data.clocks.adcon, code);
-    data.power.adcon = withGain(data.power.adcon, code);
+    data.clocks.adcon = converter::withGain(data.clocks.adcon, code);
+    data.power.adcon = converter::withGain(data.power.adcon, code);
 }
 
 // The ADCON byte a Write sends: each field as the page that owns it shows
@@ -88,9 +88,10 @@ inline void setGainCode(PanelData& data, int code) {
 inline std::uint8_t composedAdcon(const PanelData& data) {
     constexpr std::uint8_t kLastRead = 0x80;
     const std::uint8_t clocks = data.clocks.adcon;
-    return static_cast<std::uint8_t>(
-        (data.image[ADCON] & kLastRead) | (clocks & ~field::kClockOutClear) |
-        (data.power.adcon & ~field::kSensorCurrentClear) | (clocks & ~field::kGainClear));
+    return static_cast<std::uint8_t>((data.image[converter::ADCON] & kLastRead) |
+                                     (clocks & ~converter::field::kClockOutClear) |
+                                     (data.power.adcon & ~converter::field::kSensorCurrentClear) |
+                                     (clocks & ~converter::field::kGainClear));
 }
 
-}  // namespace orv
+}  // namespace orv::device

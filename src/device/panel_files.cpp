@@ -9,12 +9,14 @@
 #include "device/panel_data.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::capture;
+
+namespace orv::device {
 
 namespace {
 
-FileRequest dataFileRequest(const std::string& proposed) {
-    return {.kind = FileRequest::Kind::Save,
+seams::FileRequest dataFileRequest(const std::string& proposed) {
+    return {.kind = seams::FileRequest::Kind::Save,
             .initialPath = proposed,
             .filters = {{"Normal text file(*.txt)", "*.txt"}, {"All Format(*.*)", "*.*"}},
             .defaultExtension = "txt",
@@ -54,7 +56,7 @@ void ZN410Dlg::OnSaveFile() {
     // Both files are written whole, or neither is changed.
     if (const auto failure =
             writeDataFiles(data_.textFilePath, data_.binaryFilePath, data_.block)) {
-        BoundPrompts prompts(prompts_, this);
+        controls::BoundPrompts prompts(prompts_, this);
         reportDataFiles(prompts, *failure);
     }
 }
@@ -73,4 +75,4 @@ void ZN410Dlg::moveToNewStamp() {
     logFilePath_->setText(QString::fromStdString(data_.textFilePath));
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -10,7 +10,9 @@
 #include "profile/profile.h"
 #include "profile/profile_file.h"
 
-namespace orv {
+using namespace orv::profile;
+
+namespace orv::device {
 
 void ZN410Dlg::SaveProfile(const std::string& path) {
     if (!saveProfileFile(path, data_.image)) {
@@ -34,7 +36,7 @@ void ZN410Dlg::LoadProfile(const std::string& path) {
 
     // The block goes, and with it everything told about it.
     data_.block = {};
-    data_.chart = ChartState{};
+    data_.chart = chart::ChartState{};
     DrawChart(0);
     minimum_->clear();
     maximum_->clear();
@@ -42,4 +44,4 @@ void ZN410Dlg::LoadProfile(const std::string& path) {
     emit samplesChanged();
 }
 
-}  // namespace orv
+}  // namespace orv::device

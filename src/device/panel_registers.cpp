@@ -20,10 +20,12 @@
 #include "device/table_combo.h"
 #include "link/commands.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 void ZN410Dlg::OnWrite() {
-    const Link::Lease lease = link_.tryLease();
+    const link::Link::Lease lease = link_.tryLease();
     if (!lease.held()) {
         return;
     }
@@ -43,7 +45,7 @@ void ZN410Dlg::writeFromPage(Tab tab) {
         case kMuxTab:
             if (muxPage_->sameChannel()) {
                 prompts_.message(this, "AIN+ and AIN- cannot select the same channel !", "Error",
-                                 MessageIcon::Error);
+                                 seams::MessageIcon::Error);
                 return;
             }
             writeAndKeep(MUX, data_.mux.value);
@@ -75,7 +77,7 @@ void ZN410Dlg::writeFromPage(Tab tab) {
 // Stops at the first register the EVM does not confirm; nothing but the
 // write values is kept. Its messages belong to the All Regs page.
 void ZN410Dlg::writeAllRegisters() {
-    BoundPrompts prompts(prompts_, allPage_);
+    controls::BoundPrompts prompts(prompts_, allPage_);
     for (std::uint8_t a = 0; a < kRegisterCount; ++a) {
         const std::uint8_t value = allPage_->writeFieldValue(a);
         data_.allRegs.writeValues[a] = value;
@@ -108,12 +110,12 @@ void ZN410Dlg::readBackIo() {
 }
 
 void ZN410Dlg::OnRead() {
-    const Link::Lease lease = link_.tryLease();
+    const link::Link::Lease lease = link_.tryLease();
     if (!lease.held()) {
         return;
     }
     const DisabledWhile disabled(readButton_);
-    BoundPrompts prompts(prompts_, this);
+    controls::BoundPrompts prompts(prompts_, this);
     if (!readRegisters(link_, prompts, data_.image)) {
         return;
     }
@@ -149,4 +151,4 @@ void ZN410Dlg::DistributeImage() {
     calPage_->Refresh();
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -13,7 +13,10 @@
 #include "device/table_combo.h"
 #include "link/commands.h"
 
-namespace orv {
+using namespace orv::controls;
+using namespace orv::link;
+
+namespace orv::device {
 
 ZN410POWERDlg::ZN410POWERDlg(PowerPageData& pageData, Link& link, WindowPrompts& prompts,
                              QWidget* panel)
@@ -46,7 +49,7 @@ void ZN410POWERDlg::buildControls() {
 }
 
 void ZN410POWERDlg::OnInitDialog() {
-    fillFromTable(sensorCurrentList_, SensorCurrentTable);
+    fillFromTable(sensorCurrentList_, converter::SensorCurrentTable);
     vref_->setText(QStringLiteral("2.5V"));
 }
 
@@ -57,7 +60,7 @@ void ZN410POWERDlg::selectSensorCurrent(int position) {
 void ZN410POWERDlg::OnSelchangeSensorCurrent() {
     const int position = sensorCurrentList_->currentIndex();
     if (position >= 0) {
-        data_.adcon = withSensorCurrent(data_.adcon, position);
+        data_.adcon = converter::withSensorCurrent(data_.adcon, position);
     }
 }
 
@@ -94,4 +97,4 @@ void ZN410POWERDlg::OnWakeup() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -8,10 +8,16 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace orv {
-
+namespace orv::link {
 class Link;
+}  // namespace orv::link
+
+namespace orv::controls {
 class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
+
 struct PowerPageData;
 
 // The "Power & Ref" page: the reference voltage, the sensor-detect current
@@ -22,8 +28,9 @@ class ZN410POWERDlg final : public RegisterPage {
     Q_OBJECT
 public:
     // The three buttons do nothing while another operation holds the EVM
-    // (`Link::busy`).
-    ZN410POWERDlg(PowerPageData& pageData, Link& link, WindowPrompts& prompts, QWidget* panel);
+    // (`link::Link::busy`).
+    ZN410POWERDlg(PowerPageData& pageData, link::Link& link, controls::WindowPrompts& prompts,
+                  QWidget* panel);
 
     // Selects the sensor-current item at `position`; no handler runs.
     void selectSensorCurrent(int position);
@@ -37,11 +44,11 @@ private:
     void buildControls();
     void OnInitDialog();
     // Its messages belong to the page.
-    bool sendPowerCommand(Command command);
+    bool sendPowerCommand(link::Command command);
 
     PowerPageData& data_;
-    Link& link_;
-    WindowPrompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
     QLineEdit* vref_ = nullptr;
     QComboBox* sensorCurrentList_ = nullptr;
     QPushButton* powerDown_ = nullptr;
@@ -49,4 +56,4 @@ private:
     QPushButton* wakeup_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

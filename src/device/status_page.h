@@ -7,7 +7,7 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-namespace orv {
+namespace orv::device {
 
 struct StatusPageData;
 
@@ -33,4 +33,4 @@ private:
     QCheckBox* buffer_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -3,7 +3,9 @@
 
 #include "link/printf.h"
 
-namespace orv {
+using namespace orv::seams;
+
+namespace orv::link {
 
 namespace {
 
@@ -167,4 +169,4 @@ int CheckItems(Prompts& prompts, std::span<const std::uint8_t> block) {
     return link_status::kInvalidData;
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -5,11 +5,11 @@
 #include "link/evm_table.h"
 #include "link/printf.h"
 
-namespace orv {
+namespace orv::link {
 
 namespace {
 
-int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
+int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset) {
     link.setEvmType(-1);
     link.refreshPorts();
     for (int n = 1; n <= link.portCount(); ++n) {
@@ -36,12 +36,12 @@ int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
 
 }  // namespace
 
-int DetectEvm(Link& link, Prompts& prompts, int typeCode) {
+int DetectEvm(Link& link, seams::Prompts& prompts, int typeCode) {
     return scanPorts(link, prompts, typeCode, true);
 }
 
-int FindEvm(Link& link, Prompts& prompts, int typeCode) {
+int FindEvm(Link& link, seams::Prompts& prompts, int typeCode) {
     return scanPorts(link, prompts, typeCode, false);
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-namespace orv {
+namespace orv::link {
 
-Link::Link(PortLister ports, SerialDeviceFactory factory, Clock& clock)
+Link::Link(PortLister ports, SerialDeviceFactory factory, seams::Clock& clock)
     : lister_(std::move(ports)), factory_(std::move(factory)), clock_(clock) {}
 
-Link::Link(std::vector<std::string> portNames, SerialDeviceFactory factory, Clock& clock)
+Link::Link(std::vector<std::string> portNames, SerialDeviceFactory factory, seams::Clock& clock)
     : Link([ports = portsNamed(portNames)] { return ports; }, std::move(factory), clock) {
     refreshPorts();
 }
@@ -124,4 +124,4 @@ std::string displayNameOfPort(const std::string& name) {
     return name;
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -14,7 +14,7 @@
 #include "link/serial_device.h"
 #include "seams/clock.h"
 
-namespace orv {
+namespace orv::link {
 
 // Link status: the result of every link operation, a Windows system error
 // code, whatever the platform, because every caller compares these values.
@@ -85,9 +85,9 @@ public:
     // `ports` lists the candidates afresh for every scan (refreshPorts): port
     // number n is the list's entry n - 1; at most kMaxPorts are used. Nothing
     // is listed before the first scan.
-    Link(PortLister ports, SerialDeviceFactory factory, Clock& clock);
+    Link(PortLister ports, SerialDeviceFactory factory, seams::Clock& clock);
     // The same candidates at every scan, numbered from the start.
-    Link(std::vector<std::string> portNames, SerialDeviceFactory factory, Clock& clock);
+    Link(std::vector<std::string> portNames, SerialDeviceFactory factory, seams::Clock& clock);
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -98,7 +98,7 @@ public:
     void setEvmType(int type) { state_.evmType = type; }
 
     // The clock the transport waits by; commands that pause use it too.
-    Clock& clock() const { return clock_; }
+    seams::Clock& clock() const { return clock_; }
 
     // The EVM for one operation: held when no other lease is, else a lease
     // that holds nothing (and the one held stays as it is).
@@ -144,7 +144,7 @@ private:
     PortLister lister_;
     std::vector<PortInfo> ports_;
     SerialDeviceFactory factory_;
-    Clock& clock_;
+    seams::Clock& clock_;
     LinkState state_;
     // A lost device may still be running the code that reported the loss, so
     // it is kept, closed, until the next open or the link's end.
@@ -156,4 +156,4 @@ private:
 // The name shown for a port: a device path loses its "/dev/" prefix.
 std::string displayNameOfPort(const std::string& name);
 
-}  // namespace orv
+}  // namespace orv::link

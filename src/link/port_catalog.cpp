@@ -8,7 +8,7 @@
 
 #include "link/link.h"
 
-namespace orv {
+namespace orv::link {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<std::string> candidatePorts(Platform platform,
     return names;
 }
 
-}  // namespace orv
+}  // namespace orv::link

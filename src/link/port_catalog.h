@@ -6,7 +6,7 @@
 
 #include "link/serial_device.h"
 
-namespace orv {
+namespace orv::link {
 
 enum class Platform { Windows, Other };
 
@@ -38,4 +38,4 @@ std::vector<std::string> candidatePorts(Platform platform,
                                         const std::string& simulatorPort,
                                         const std::vector<std::string>& listedPorts);
 
-}  // namespace orv
+}  // namespace orv::link

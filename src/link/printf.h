@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv {
+namespace orv::link {
 
 // Every text of the tool's messages and paths is held in a buffer of this
 // many characters, the terminator included.
@@ -51,4 +51,4 @@ std::string printfText(const char* format, Args... args) {
     return printfFitted(kTextBuffer, format, args...);
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/serial_device.h"
 
-namespace orv {
+namespace orv::link {
 
 std::vector<PortInfo> portsNamed(const std::vector<std::string>& names) {
     std::vector<PortInfo> ports;
@@ -12,4 +12,4 @@ std::vector<PortInfo> portsNamed(const std::vector<std::string>& names) {
     return ports;
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace orv {
+namespace orv::link {
 
 // What a device operation came to. Lost means the device is gone (unplugged,
 // hung up, any error other than a time-out): the link closes it.
@@ -78,4 +78,4 @@ std::vector<PortInfo> portsNamed(const std::vector<std::string>& names);
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
 using PortLister = std::function<std::vector<PortInfo>()>;
 
-}  // namespace orv
+}  // namespace orv::link

@@ -7,7 +7,7 @@
 #include "profile/ascii.h"
 #include "profile/ini_document.h"
 
-namespace orv {
+namespace orv::profile {
 
 namespace {
 
@@ -61,8 +61,8 @@ std::string whyNoRegisterKeys(const IniDocument& document) {
 }  // namespace
 
 ProfileReading readProfile(std::string_view fileText) {
-    if (file_text::isUtf16(fileText)) {
-        return refused(std::string(file_text::kUtf16Refusal));
+    if (capture::file_text::isUtf16(fileText)) {
+        return refused(std::string(capture::file_text::kUtf16Refusal));
     }
     const IniDocument document(fileText);
     const std::optional<std::string> target = document.value(kEvmSection, kTargetKey);
@@ -108,4 +108,4 @@ std::string writeProfile(std::string_view existing, const ProfileRegisters& regi
     return document.text();
 }
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv {
+namespace orv::profile {
 
 // A profile: the converter's eleven register bytes under [REG] and the EVM
 // type under [EVM], in an initialisation file (see ini_document.h).
@@ -55,4 +55,4 @@ ProfileReading readProfile(std::string_view fileText);
 // "[EVM]\r\nTarget=VXR5307\r\n[REG]\r\nSTATUS=0x..\r\n...FSC2=0x..\r\n".
 std::string writeProfile(std::string_view existing, const ProfileRegisters& registers);
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -3,7 +3,9 @@
 
 #include <QSerialPortInfo>
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::qt_serial {
 
 std::vector<PortInfo> systemSerialPorts() {
     std::vector<PortInfo> ports;
@@ -24,4 +26,4 @@ std::vector<PortInfo> systemSerialPorts() {
     return ports;
 }
 
-}  // namespace orv
+}  // namespace orv::qt_serial

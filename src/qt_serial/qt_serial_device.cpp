@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt_serial/qt_serial_device.h"
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::qt_serial {
 
 namespace {
 
@@ -124,4 +126,4 @@ IoStatus QtSerialDevice::lose() {
     return IoStatus::Lost;
 }
 
-}  // namespace orv
+}  // namespace orv::qt_serial

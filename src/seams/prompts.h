@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orv {
+namespace orv::seams {
 
 enum class MessageIcon { None, Error };
 
@@ -51,4 +51,4 @@ public:
     virtual std::optional<std::string> chooseFile(const FileRequest& request) = 0;
 };
 
-}  // namespace orv
+}  // namespace orv::seams

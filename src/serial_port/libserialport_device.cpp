@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::serial_port {
 
 namespace {
 
@@ -152,4 +154,4 @@ IoStatus LibSerialPortDevice::lose() {
     return IoStatus::Lost;
 }
 
-}  // namespace orv
+}  // namespace orv::serial_port

@@ -9,7 +9,7 @@
 struct sp_port;
 struct sp_event_set;
 
-namespace orv {
+namespace orv::serial_port {
 
 // A serial port through libserialport, used in blocking style on the calling
 // thread. It opens the ports libserialport finds by name: the system's serial
@@ -18,7 +18,7 @@ namespace orv {
 // is a loss: the port is closed and the operation returns Lost.
 // libserialport cannot notice a loss between operations, so the lost handler
 // is kept and never called; the next operation reports the loss.
-class LibSerialPortDevice final : public SerialDevice {
+class LibSerialPortDevice final : public link::SerialDevice {
 public:
     LibSerialPortDevice() = default;
     ~LibSerialPortDevice() override;
@@ -29,18 +29,19 @@ public:
     static bool finds(const std::string& name);
 
     bool open(const std::string& name) override;
-    IoStatus write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds bound) override;
-    ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override;
+    link::IoStatus write(std::span<const std::uint8_t> bytes,
+                         std::chrono::milliseconds bound) override;
+    link::ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override;
     void clear() override;
     void close() override;
     void setLostHandler(std::function<void()> onLost) override { onLost_ = std::move(onLost); }
 
 private:
-    IoStatus lose();
+    link::IoStatus lose();
 
     sp_port* port_ = nullptr;
     sp_event_set* input_ = nullptr;  // waits for bytes to read on port_
     std::function<void()> onLost_;
 };
 
-}  // namespace orv
+}  // namespace orv::serial_port

@@ -3,7 +3,9 @@
 
 #include <libserialport.h>
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::serial_port {
 
 namespace {
 
@@ -48,4 +50,4 @@ std::vector<PortInfo> listSerialPorts() {
     return ports;
 }
 
-}  // namespace orv
+}  // namespace orv::serial_port

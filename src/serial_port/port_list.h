@@ -5,12 +5,12 @@
 
 #include "link/serial_device.h"
 
-namespace orv {
+namespace orv::serial_port {
 
 // The serial ports the system lists at this moment, as libserialport finds
 // them: each by its device path, with the system's description and, for a
 // USB adapter, its vendor and product identifiers and serial number where
 // the system knows them. Empty when the system cannot be asked.
-std::vector<PortInfo> listSerialPorts();
+std::vector<link::PortInfo> listSerialPorts();
 
-}  // namespace orv
+}  // namespace orv::serial_port

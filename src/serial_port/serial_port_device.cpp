@@ -4,9 +4,11 @@
 #include "serial_port/libserialport_device.h"
 #ifndef _WIN32
 #include "serial_port/terminal_device.h"
+
+using namespace orv::link;
 #endif
 
-namespace orv {
+namespace orv::serial_port {
 
 namespace {
 
@@ -70,4 +72,4 @@ void SerialPortDevice::close() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::serial_port

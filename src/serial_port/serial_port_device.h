@@ -7,7 +7,7 @@
 
 #include "link/serial_device.h"
 
-namespace orv {
+namespace orv::serial_port {
 
 // The real serial port of the programs without windows, used in blocking
 // style on the calling thread: each port through libserialport
@@ -19,7 +19,7 @@ namespace orv {
 // port is closed and the operation returns Lost. Neither way notices a loss
 // between operations, so the lost handler is kept and never called; the next
 // operation reports the loss.
-class SerialPortDevice final : public SerialDevice {
+class SerialPortDevice final : public link::SerialDevice {
 public:
     SerialPortDevice();
     ~SerialPortDevice() override;
@@ -27,15 +27,16 @@ public:
     SerialPortDevice& operator=(const SerialPortDevice&) = delete;
 
     bool open(const std::string& name) override;
-    IoStatus write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds bound) override;
-    ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override;
+    link::IoStatus write(std::span<const std::uint8_t> bytes,
+                         std::chrono::milliseconds bound) override;
+    link::ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override;
     void clear() override;
     void close() override;
     void setLostHandler(std::function<void()> onLost) override { onLost_ = std::move(onLost); }
 
 private:
-    std::unique_ptr<SerialDevice> port_;  // the way the open port went; null when closed
+    std::unique_ptr<link::SerialDevice> port_;  // the way the open port went; null when closed
     std::function<void()> onLost_;
 };
 
-}  // namespace orv
+}  // namespace orv::serial_port

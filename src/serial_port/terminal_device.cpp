@@ -10,7 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::serial_port {
 
 namespace {
 
@@ -159,4 +161,4 @@ IoStatus TerminalDevice::lose() {
     return IoStatus::Lost;
 }
 
-}  // namespace orv
+}  // namespace orv::serial_port

@@ -6,7 +6,7 @@
 
 #include "link/serial_device.h"
 
-namespace orv {
+namespace orv::serial_port {
 
 // A terminal device opened through termios directly (POSIX only), for the
 // terminals libserialport does not open. libserialport finds a port by its
@@ -18,7 +18,7 @@ namespace orv {
 // a time-out (an error, the far end hung up) is a loss: the device is closed
 // and the operation returns Lost. It cannot notice a loss between
 // operations: the lost handler is kept and never called.
-class TerminalDevice final : public SerialDevice {
+class TerminalDevice final : public link::SerialDevice {
 public:
     TerminalDevice() = default;
     ~TerminalDevice() override;
@@ -27,17 +27,18 @@ public:
 
     // Opens `path` only if it is a terminal.
     bool open(const std::string& path) override;
-    IoStatus write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds bound) override;
-    ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override;
+    link::IoStatus write(std::span<const std::uint8_t> bytes,
+                         std::chrono::milliseconds bound) override;
+    link::ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override;
     void clear() override;
     void close() override;
     void setLostHandler(std::function<void()> onLost) override { onLost_ = std::move(onLost); }
 
 private:
-    IoStatus lose();
+    link::IoStatus lose();
 
     int fd_ = -1;
     std::function<void()> onLost_;
 };
 
-}  // namespace orv
+}  // namespace orv::serial_port

@@ -36,7 +36,7 @@ Inputs defaultInputs(double toneHz) {
 }
 
 const char* inputName(std::size_t input) {
-    return input < kInputCount ? kChannelNames[input] : "";
+    return input < kInputCount ? orv::converter::kChannelNames[input] : "";
 }
 
 }  // namespace orv::sim

@@ -10,8 +10,8 @@ namespace orv::sim {
 
 // The converter's analog inputs, as MUX selects them: AIN0 to AIN7, then
 // AINCOM (kChannelNames).
-inline constexpr std::size_t kInputCount = kChannelNames.size();
-inline constexpr std::size_t kAincom = kAinCom;
+inline constexpr std::size_t kInputCount = orv::converter::kChannelNames.size();
+inline constexpr std::size_t kAincom = orv::converter::kAinCom;
 
 // Every input stays within ±kInputLimit volts, peaks included.
 inline constexpr double kInputLimit = 5.0;

@@ -12,6 +12,8 @@
 
 #include "numbers/parse.h"
 
+using namespace orv::link;
+
 namespace orv::sim {
 
 namespace {

@@ -6,6 +6,9 @@
 
 #include "sim/converter.h"
 
+using namespace orv::converter;
+using namespace orv::link;
+
 namespace orv::sim {
 
 namespace {

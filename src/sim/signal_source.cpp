@@ -5,6 +5,8 @@
 #include <numbers>
 #include <utility>
 
+using namespace orv::converter;
+
 namespace orv::sim {
 
 namespace {

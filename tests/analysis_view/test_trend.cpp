@@ -20,7 +20,7 @@ namespace {
 // 2026-12-11T12:00:00Z: where the rows below start.
 const capture::UtcMillis kStart{std::chrono::sys_days{std::chrono::December / 11 / 2026} + 12h};
 
-TrendRow rowAt(std::chrono::milliseconds since, double meanV, double rmsNoiseUv) {
+capture::TrendRow rowAt(std::chrono::milliseconds since, double meanV, double rmsNoiseUv) {
     return {.start = kStart + since, .meanV = meanV, .rmsNoiseUv = rmsNoiseUv};
 }
 
@@ -172,7 +172,7 @@ private slots:
         auto* repeat = f.named<QPushButton>(QStringLiteral("Repeat"));
         QVERIFY(repeat && repeat->isCheckable() && !repeat->isChecked());
         QVERIFY(f.named<QLabel>(QStringLiteral("Repeat status")));
-        QSignalSpy toggled(&f.window, &AnalysisWindow::repeatToggled);
+        QSignalSpy toggled(&f.window, &analysis_view::AnalysisWindow::repeatToggled);
 
         QTest::mouseClick(repeat, Qt::LeftButton);
         QVERIFY(f.window.repeating());

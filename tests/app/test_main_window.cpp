@@ -19,6 +19,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::app;
 
 namespace {
 
@@ -64,8 +65,8 @@ private slots:
         QCOMPARE(w.bus.openCount("/dev/ttyS0"), 2);
         // The handshake and the reset, then the new panel's register Read.
         QCOMPARE(evm.frames().size(), std::size_t{2 + 11});
-        QCOMPARE(evm.frames()[0][2], std::uint8_t(Command::Handshake));
-        QCOMPARE(evm.frames()[1][2], std::uint8_t(Command::Reset));
+        QCOMPARE(evm.frames()[0][2], std::uint8_t(link::Command::Handshake));
+        QCOMPARE(evm.frames()[1][2], std::uint8_t(link::Command::Reset));
     }
 
     void noSelectionScansWithTypeMinusOneAndSaysNothing() {
@@ -156,11 +157,11 @@ private slots:
     void findsTheSimulatorThroughTheRealSerialPort() {
         test::SimProcess simulator;
         QVERIFY(!simulator.path().isEmpty());
-        SystemClock clock;
+        seams::SystemClock clock;
         test::RecordingPrompts prompts;
-        Link link(
+        link::Link link(
             {"/dev/orvellin-no-such-port", simulator.port()},
-            [] { return std::make_unique<QtSerialDevice>(); }, clock);
+            [] { return std::make_unique<qt_serial::QtSerialDevice>(); }, clock);
         COrvellinDlg window(link, prompts);
         window.findChild<QPushButton*>("detectEvmButton")->click();
         QCOMPARE(window.findChild<QLabel*>("portStatus")->text(),

@@ -18,14 +18,14 @@ namespace {
 
 // The main window over a detected EVM with 0 V on AIN0.
 struct NoiseTableLink : test::Window {
-    explicit NoiseTableLink(const VersionResource* version = nullptr) : test::Window(version) {
+    explicit NoiseTableLink(const app::VersionResource* version = nullptr) : test::Window(version) {
         bus.addEvm("/dev/ttyS0", sim::EvmConfig{.toneHz = 0.0});
         detect()->click();
     }
     // Opens the Noise Table window on one cell: gain 1 at 30000 SPS, 16
     // results.
     void chooseOneCell() {
-        window.OnSysCommand(kSysNoiseTable);
+        window.OnSysCommand(app::kSysNoiseTable);
         for (const char* gain : {"2", "4", "8", "16", "32", "64"}) {
             tableControl<QCheckBox>(gain)->setChecked(false);
         }
@@ -58,8 +58,8 @@ private slots:
     void menuAndButtonOpenOneWindow() {
         NoiseTableLink f;
         QVERIFY(!f.window.noiseTableWindow());
-        f.window.OnSysCommand(kSysNoiseTable);
-        NoiseTableWindow* table = f.window.noiseTableWindow();
+        f.window.OnSysCommand(app::kSysNoiseTable);
+        characterise_view::NoiseTableWindow* table = f.window.noiseTableWindow();
         QVERIFY(table && table->isVisible() && table->isWindow());
         QCOMPARE(table->windowTitle(), QString("Noise Table"));
         table->close();
@@ -114,7 +114,7 @@ private slots:
     // The table's files name the program by the version the main window
     // reads, and the port the run measured on.
     void exportsNameTheProgramAndThePort() {
-        const VersionResource version = test::productVersion2017();
+        const app::VersionResource version = test::productVersion2017();
         NoiseTableLink f(&version);
         f.chooseOneCell();
         f.tableControl<QPushButton>("Start")->click();

@@ -26,6 +26,9 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
+using namespace orv::device;
+using namespace orv::seams;
 using capture::TrendRow;
 
 namespace {
@@ -52,11 +55,11 @@ struct RepeatFixture : test::Window {
             detect()->click();
             panel()->findChild<QLineEdit*>("dataCount")->setText(QString::number(kCount));
         }
-        window.OnSysCommand(kSysAnalysis);
+        window.OnSysCommand(app::kSysAnalysis);
     }
 
     ZN410Dlg* panel() { return window.findChild<ZN410Dlg*>("devicePanel"); }
-    AnalysisWindow* analysis() { return window.analysisWindow(); }
+    analysis_view::AnalysisWindow* analysis() { return window.analysisWindow(); }
     QPushButton* repeat() { return analysis()->findChild<QPushButton*>("repeat"); }
     QString status() { return analysis()->findChild<QLabel*>("repeatStatus")->text(); }
     QCustomPlot* trendPlot() {
@@ -69,8 +72,8 @@ struct RepeatFixture : test::Window {
     }
     int trendPoints() { return trendPlot()->graph(0)->dataCount(); }
     std::size_t dataCommands() const {
-        return std::size_t(std::ranges::count_if(evm.frames(), [](const Frame& frame) {
-            return frame[2] == std::uint8_t(Command::ReadData);
+        return std::size_t(std::ranges::count_if(evm.frames(), [](const link::Frame& frame) {
+            return frame[2] == std::uint8_t(link::Command::ReadData);
         }));
     }
 
@@ -151,7 +154,7 @@ private slots:
         QCOMPARE(f.status(), QStringLiteral("Repeating: 5 blocks"));
 
         // The Trend tab shows the run's trend: another file waits.
-        f.window.OnSysCommand(kSysOpenTrend);
+        f.window.OnSysCommand(app::kSysOpenTrend);
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(1));
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));
         f.prompts.messages.clear();
@@ -188,7 +191,8 @@ private slots:
         }
         // The last row measures the chart's block: its extremes in volts.
         const PanelData& data = f.window.panelData();
-        const analysis::Scale scale = analysis::scaleOf(data.image[ADCON], data.image[DRATE]);
+        const analysis::Scale scale =
+            analysis::scaleOf(data.image[orv::converter::ADCON], data.image[orv::converter::DRATE]);
         const auto [low, high] = std::ranges::minmax(data.block.capture.codes);
         QCOMPARE(trend.rows.back().minV, low * scale.voltsPerCode());
         QCOMPARE(trend.rows.back().maxV, high * scale.voltsPerCode());

@@ -51,14 +51,14 @@ private slots:
         if (QStringLiteral(ORVELLIN_TEST_PYTHON).isEmpty()) {
             QFAIL("no Python 3 with numpy was found at configuration: install python3-numpy");
         }
-        Capture capture{{}, spreadCodes(2000, unsigned(gain))};
+        capture::Capture capture{{}, spreadCodes(2000, unsigned(gain))};
         capture.codes.insert(capture.codes.end(), {-8388608, 8388607, 0, -1, 1, 168});
         capture.info.scale = {gain, 1000.0, vref};
 
         QTemporaryDir folder;
         const std::string path =
             QDir::toNativeSeparators(folder.filePath("capture.csv")).toStdString();
-        WholeFile file(path);
+        capture::WholeFile file(path);
         QVERIFY2(file.write(captureText(capture)) && file.commit(), file.error().c_str());
 
         QProcess python;

@@ -12,7 +12,7 @@ using namespace orv;
 using namespace orv::capture;
 using namespace std::chrono;
 
-Q_DECLARE_METATYPE(orv::LocalTime)
+Q_DECLARE_METATYPE(seams::LocalTime)
 
 namespace {
 
@@ -32,20 +32,20 @@ class TrendTest final : public QObject {
     Q_OBJECT
 private slots:
     void writesStamps_data() {
-        QTest::addColumn<LocalTime>("utc");
+        QTest::addColumn<seams::LocalTime>("utc");
         QTest::addColumn<int>("millis");
         QTest::addColumn<QString>("text");
         QTest::newRow("whole second")
-            << LocalTime{2026, 12, 11, 12, 0, 0} << 0 << "2026-12-11T12:00:00.000Z";
+            << seams::LocalTime{2026, 12, 11, 12, 0, 0} << 0 << "2026-12-11T12:00:00.000Z";
         QTest::newRow("milliseconds")
-            << LocalTime{2026, 12, 11, 12, 0, 0} << 250 << "2026-12-11T12:00:00.250Z";
+            << seams::LocalTime{2026, 12, 11, 12, 0, 0} << 250 << "2026-12-11T12:00:00.250Z";
         QTest::newRow("over midnight at the year's end")
-            << LocalTime{2026, 12, 31, 23, 59, 59} << 1001 << "2027-01-01T00:00:00.001Z";
-        QTest::newRow("leap day") << LocalTime{2028, 2, 28, 23, 59, 59} << 1000
+            << seams::LocalTime{2026, 12, 31, 23, 59, 59} << 1001 << "2027-01-01T00:00:00.001Z";
+        QTest::newRow("leap day") << seams::LocalTime{2028, 2, 28, 23, 59, 59} << 1000
                                   << "2028-02-29T00:00:00.000Z";
     }
     void writesStamps() {
-        QFETCH(LocalTime, utc);
+        QFETCH(seams::LocalTime, utc);
         QFETCH(int, millis);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(utcMillisText(utcMillisOf(utc) + milliseconds(millis))),
@@ -55,7 +55,7 @@ private slots:
     // A run's stamps follow the steady clock from the UTC time it began,
     // to its millisecond.
     void stampsARunByTheSteadyClock() {
-        ManualClock clock;
+        seams::ManualClock clock;
         clock.setUtcTime({2026, 12, 11, 23, 59, 58, 250});
         const RunClock run(clock);
         QCOMPARE(QString::fromStdString(utcMillisText(run.now())),
@@ -64,7 +64,7 @@ private slots:
         clock.setUtcTime({2020, 1, 1, 0, 0, 0});  // the wall clock set back: no matter
         QCOMPARE(QString::fromStdString(utcMillisText(run.now())),
                  QString("2026-12-12T00:00:00.750Z"));
-        const LocalTime calendar = calendarOf(run.now());
+        const seams::LocalTime calendar = calendarOf(run.now());
         QCOMPARE(calendar.second, 0);
         QCOMPARE(calendar.millisecond, 750);
         QCOMPARE(utcMillisOf(calendar), run.now());
@@ -86,7 +86,7 @@ private slots:
 
     void readsWhatItWrites() {
         CaptureInfo info;
-        info.created = LocalTime{2026, 12, 11, 12, 0, 0};
+        info.created = seams::LocalTime{2026, 12, 11, 12, 0, 0};
         info.tool = "orvellin 1.1.0.3";
         info.port = "ttyEVM";
         info.registers = std::array<std::uint8_t, 11>{0x30, 0x01, 0x23, 0xA1, 0xE1, 0x00,
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QStringList, differing);
         const TrendReading reading = readTrend(kHeader);
         QVERIFY(reading.trend);
-        std::optional<RegisterImage> image;
+        std::optional<converter::RegisterImage> image;
         if (!registers.isEmpty()) {
             image = file_text::parseRegisters(registers.toStdString());
         }

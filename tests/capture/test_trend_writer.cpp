@@ -21,7 +21,7 @@ using namespace std::chrono;
 
 namespace {
 
-const LocalTime kStart{2026, 12, 11, 12, 0, 0};
+const seams::LocalTime kStart{2026, 12, 11, 12, 0, 0};
 
 std::string header() {
     CaptureInfo info;
@@ -29,7 +29,7 @@ std::string header() {
     info.tool = "orvellin test";
     info.port = "ttyEVM";
     info.registers =
-        RegisterImage{0x30, 0x01, 0x23, 0xA1, 0xE1, 0x00, 0x00, 0x00, 0x3E, 0x5A, 0x45};
+        converter::RegisterImage{0x30, 0x01, 0x23, 0xA1, 0xE1, 0x00, 0x00, 0x00, 0x3E, 0x5A, 0x45};
     info.scale = {.gain = 8, .rateHz = 1000.0, .vref = 2.5};
     return trendHeader(info, 4);
 }

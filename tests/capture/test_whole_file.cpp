@@ -17,6 +17,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
 using test::contentOf;
 using test::FileSizeLimit;
 using test::snapshot;

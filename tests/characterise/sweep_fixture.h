@@ -31,10 +31,10 @@ struct SimulatedBoard {
         return config;
     }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
-    Link link;
+    link::Link link;
     RecordingPrompts prompts;
 };
 

@@ -17,8 +17,8 @@
 #include "test_registry.h"
 
 using namespace orv;
-using namespace orv::characterise;
 using namespace orv::capture;
+using namespace orv::characterise;
 using namespace orv::test;
 using namespace std::chrono;
 
@@ -29,8 +29,8 @@ namespace {
 // 1000 SPS at gain 8.
 sim::EvmConfig gain8At1000() {
     sim::EvmConfig config = SimulatedBoard::shorted();
-    config.powerOn[ADCON] = 0x23;
-    config.powerOn[DRATE] = 0xA1;
+    config.powerOn[orv::converter::ADCON] = 0x23;
+    config.powerOn[orv::converter::DRATE] = 0xA1;
     return config;
 }
 

@@ -15,6 +15,8 @@
 using namespace orv;
 using namespace orv::characterise;
 using namespace orv::test;
+using namespace orv::converter;
+using namespace orv::link;
 
 Q_DECLARE_METATYPE(SweepPlan)
 Q_DECLARE_METATYPE(SweepEnd)
@@ -276,7 +278,7 @@ private slots:
         QFETCH(double, after);
         QFETCH(double, left);
         const SweepPlan plan = sweepPlanOf({1, 2}, {2.5}, 16, false);
-        ManualClock clock;
+        seams::ManualClock clock;
         SweepTimeLeft timeLeft(plan, clock);
         timeLeft.cellStarted(std::size_t(cell), sweepFloorSeconds(plan) - 8.0 * cell);
         clock.advance(std::chrono::duration<double>(after));

@@ -58,11 +58,11 @@ public:
 // same history (detected, then the run): the simulator is deterministic, so
 // the window's cells must be these.
 inline characterise::SweepOutcome coreOutcome(const characterise::SweepPlan& plan) {
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus(clock);
     bus.addEvm(kPort, shortedInput());
     RecordingPrompts prompts;
-    Link link({kPort}, bus.factory(), clock);
+    link::Link link({kPort}, bus.factory(), clock);
     DetectEvm(link, prompts, kEvmType);
     QuietSweep view;
     return characterise::runNoiseTable(link, prompts, plan, view);
@@ -92,7 +92,7 @@ struct NoiseTableFixture {
     void press(const QString& caption) {
         QTest::mouseClick(named<QPushButton>(caption), Qt::LeftButton);
     }
-    QString value(const QString& name) { return named<ValueLabel>(name)->text(); }
+    QString value(const QString& name) { return named<controls::ValueLabel>(name)->text(); }
     QString status() { return value(QStringLiteral("Status")); }
     QTableWidget* table() { return named<QTableWidget>(QStringLiteral("Noise table")); }
 
@@ -159,12 +159,13 @@ struct NoiseTableFixture {
             });
     }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm = bus.addEvm(kPort, shortedInput());
     RecordingPrompts prompts;
-    Link link{{kPort}, bus.factory(), clock};
-    QPointer<NoiseTableWindow> window = new NoiseTableWindow(link, prompts);
+    link::Link link{{kPort}, bus.factory(), clock};
+    QPointer<characterise_view::NoiseTableWindow> window =
+        new characterise_view::NoiseTableWindow(link, prompts);
 };
 
 }  // namespace orv::test

@@ -75,7 +75,7 @@ private slots:
     void cellsOverRangeSaySo() {
         QFETCH(int, figureCode);
         NoiseTableFixture f;
-        f.evm.setRegister(MUX, 0x78);
+        f.evm.setRegister(orv::converter::MUX, 0x78);
         f.run(test::smallPlan());
         f.show(TableFigure(figureCode));
         QCOMPARE(f.window->cells().size(), std::size_t(4));
@@ -85,7 +85,7 @@ private slots:
             const QTableWidgetItem* gain64 = f.table()->item(row, 1);
             QCOMPARE(gain64->text(), QString("over range"));
             QCOMPARE(gain64->data(Qt::AccessibleTextRole).toString(), QString("over range"));
-            QCOMPARE(gain64->background().color(), shadeOf(1.0));
+            QCOMPARE(gain64->background().color(), characterise_view::shadeOf(1.0));
         }
     }
 
@@ -204,7 +204,7 @@ private slots:
     // Start while another operation holds the EVM does nothing at all.
     void aHeldFlagBlocksStart() {
         NoiseTableFixture f;
-        const Link::Lease held = f.link.tryLease();
+        const link::Link::Lease held = f.link.tryLease();
         f.run(test::smallPlan());
         QVERIFY(f.evm.frames().empty());
         QVERIFY(f.window->cells().empty());
@@ -231,13 +231,14 @@ private slots:
             const bool isControl =
                 qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
                 qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QProgressBar*>(control) ||
-                qobject_cast<QTableWidget*>(control) || qobject_cast<ValueLabel*>(control);
+                qobject_cast<QTableWidget*>(control) ||
+                qobject_cast<controls::ValueLabel*>(control);
             if (isControl && !partOfAnother(control)) {
                 QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
             }
         }
         QAccessibleInterface* estimate =
-            QAccessible::queryAccessibleInterface(f.named<ValueLabel>("Estimate"));
+            QAccessible::queryAccessibleInterface(f.named<controls::ValueLabel>("Estimate"));
         QCOMPARE(estimate->text(QAccessible::Value), f.value("Estimate"));
         QVERIFY(f.value("Estimate").startsWith("At least "));
 

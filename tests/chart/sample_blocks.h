@@ -6,8 +6,8 @@
 namespace orv::test {
 
 // Every value from `low` to `high`, in steps of one.
-inline SampleList ramp(int low, int high) {
-    SampleList samples;
+inline converter::SampleList ramp(int low, int high) {
+    converter::SampleList samples;
     for (int v = low; v <= high; ++v) {
         samples.push_back(v);
     }

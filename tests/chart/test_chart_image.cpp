@@ -8,6 +8,8 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::chart;
+using namespace orv::converter;
 using test::ramp;
 
 namespace {
@@ -22,7 +24,7 @@ struct Picture {
         }
         image = renderChart(state, samples, first, colours, kSize, QFont());
     }
-    std::uint32_t at(int x, int y) const { return toColourRef(image.pixelColor(x, y)); }
+    std::uint32_t at(int x, int y) const { return controls::toColourRef(image.pixelColor(x, y)); }
     // How many pixels of `colour` the picture has inside `box`.
     int count(std::uint32_t colour, QRect box) const {
         int n = 0;

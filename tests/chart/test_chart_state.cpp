@@ -5,10 +5,12 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::chart;
+using namespace orv::converter;
 using test::ramp;
 
-Q_DECLARE_METATYPE(orv::SampleList)
-Q_DECLARE_METATYPE(orv::ScrollRequest)
+Q_DECLARE_METATYPE(converter::SampleList)
+Q_DECLARE_METATYPE(chart::ScrollRequest)
 
 namespace {
 

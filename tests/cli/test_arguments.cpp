@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("collect with a file") << Args{"collect", "run.csv"} << "takes no arg";
         QTest::newRow("count with a file")
             << Args{"analyze", "x.txt", "-n", "100"} << "-n does not apply to analyze with a file";
+        QTest::newRow("analyze: an option it never takes, with no file to blame")
+            << Args{"analyze", "--for", "1s"} << "--for does not apply to analyze\n";
         QTest::newRow("analyze gain 3") << Args{"analyze", "--gain", "3"} << "bad --gain '3'";
         QTest::newRow("analyze vref 0") << Args{"analyze", "--vref=0"} << "bad --vref '0'";
         QTest::newRow("analyze vref -1") << Args{"analyze", "--vref", "-1"} << "bad --vref";

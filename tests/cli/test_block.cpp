@@ -23,6 +23,8 @@
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::capture;
+using namespace orv::link;
 
 using Args = std::vector<std::string>;
 using Codes = std::vector<std::int32_t>;
@@ -33,8 +35,8 @@ namespace {
 // Gain 8 at 1000 SPS, reading the 50 Hz tone on AIN0.
 sim::EvmConfig gain8At1000() {
     sim::EvmConfig config;
-    config.powerOn[ADCON] = 0x23;
-    config.powerOn[DRATE] = 0xA1;
+    config.powerOn[orv::converter::ADCON] = 0x23;
+    config.powerOn[orv::converter::DRATE] = 0xA1;
     return config;
 }
 

@@ -27,6 +27,8 @@
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
+using namespace orv::capture;
+using namespace orv::link;
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)
@@ -390,7 +392,7 @@ private slots:
     void sweepFilesSayWhereAndHow() {
         QFETCH(bool, calibration);
         sim::EvmConfig config = shortedInput();
-        config.powerOn[MUX] = 0x23;
+        config.powerOn[orv::converter::MUX] = 0x23;
         CliFixture cli(config);
         const sim::Registers found = cli.evm.registers();
         QTemporaryDir folder;
@@ -836,7 +838,7 @@ private slots:
             file.write(QByteArray::fromStdString(captureText({.info = {}, .codes = {1, 2}})));
         } else {
             sim::EvmConfig config = shortedInput();
-            config.powerOn[ADCON] = static_cast<std::uint8_t>(firstAdcon);
+            config.powerOn[orv::converter::ADCON] = static_cast<std::uint8_t>(firstAdcon);
             CliFixture first(config);
             QCOMPARE(first.run({"log", "--blocks", "1", "-n", "50", "-o", path}).code, 0);
         }

@@ -26,9 +26,9 @@ struct ConnectedEvm {
     }
 
     // The frames sent with command `command`, in order.
-    std::vector<Frame> framesOf(Command command) const {
-        std::vector<Frame> found;
-        for (const Frame& frame : evm.frames()) {
+    std::vector<link::Frame> framesOf(link::Command command) const {
+        std::vector<link::Frame> found;
+        for (const link::Frame& frame : evm.frames()) {
             if (frame[2] == static_cast<std::uint8_t>(command)) {
                 found.push_back(frame);
             }
@@ -36,11 +36,11 @@ struct ConnectedEvm {
         return found;
     }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     RecordingPrompts prompts;
-    Link link{{kPort}, bus.factory(), clock};
+    link::Link link{{kPort}, bus.factory(), clock};
 };
 
 }  // namespace orv::test

@@ -17,6 +17,9 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
+using namespace orv::converter;
+using namespace orv::link;
 using test::ConnectedEvm;
 
 Q_DECLARE_METATYPE(orv::sim::Fault)
@@ -120,7 +123,7 @@ private slots:
         board.clock.setUtcTime({2026, 12, 11, 13, 5, 9, 250});
         board.clock.setLocalTime({2026, 12, 11, 14, 5, 9, 250});
         board.clock.advance(std::chrono::hours(5));
-        const Clock::TimePoint before = board.clock.now();
+        const seams::Clock::TimePoint before = board.clock.now();
         const RegisterImage image{0x30, 0x23, 0x25, 0x82, 0xE1, 0, 0, 0, 0x3E, 0x5A, 0x45};
         RecordingView view;
         CollectedBlock block;
@@ -223,7 +226,7 @@ private slots:
         ConnectedEvm board(config, sim::Wire::Paced);
         RecordingView view;
         CollectedBlock block;
-        const Clock::TimePoint start = board.clock.now();
+        const seams::Clock::TimePoint start = board.clock.now();
         QCOMPARE(collectBlock(board.link, board.prompts, {}, count, view, block), 0);
         const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
         const double slack = 1.0 / rate + wireSeconds(4.0) + 1e-6;

@@ -10,6 +10,8 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
+using namespace orv::link;
 using test::ConnectedEvm;
 
 Q_DECLARE_METATYPE(orv::sim::Fault)
@@ -66,7 +68,7 @@ private slots:
         QCOMPARE(readRegisters(board.link, board.prompts, read), message.isEmpty());
         Bytes sequence(static_cast<std::size_t>(reads));
         std::iota(sequence.begin(), sequence.end(), 0);
-        QCOMPARE(addressesOf(board.framesOf(Command::ReadReg)), sequence);
+        QCOMPARE(addressesOf(board.framesOf(link::Command::ReadReg)), sequence);
         QCOMPARE(board.evm.frames().size(), std::size_t(reads));
         QCOMPARE(Bytes(read.begin(), read.end()), image);
         QCOMPARE(board.prompts.texts(), message.isEmpty()
@@ -101,7 +103,7 @@ private slots:
         ConnectedEvm board({.fault = fault});
         QCOMPARE(writeRegisters(board.link, board.prompts, kWrites), std::size_t(confirmed));
         const auto sent = std::size_t(std::min(confirmed + 1, int(kWrites.size())));
-        const std::vector<Frame> frames = board.framesOf(Command::WriteReg);
+        const std::vector<Frame> frames = board.framesOf(link::Command::WriteReg);
         QCOMPARE(frames.size(), sent);
         QCOMPARE(board.evm.frames().size(), sent);
         for (std::size_t k = 0; k < sent; ++k) {

@@ -12,6 +12,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::AcquisitionFixture;
 
 Q_DECLARE_METATYPE(orv::sim::Fault)
@@ -151,7 +152,7 @@ private slots:
     // panel window must stay.
     void refusesWhatWouldDisturbACollection() {
         AcquisitionFixture f;
-        const QPointer<ZN410Dlg> panel = f.panel();
+        const QPointer<device::ZN410Dlg> panel = f.panel();
         bool startEnabled = true;
         f.during([&] {
             startEnabled = f.control<QPushButton>("startButton")->isEnabled();
@@ -188,7 +189,7 @@ private slots:
     void aPanelGoneDuringACollectionIsLeftAlone() {
         AcquisitionFixture f;
         f.dataCount()->setText("45");
-        ZN410Dlg* panel = f.panel();
+        device::ZN410Dlg* panel = f.panel();
         f.during([&] { delete panel; });
         panel->StartAcquisition();
         QVERIFY(f.duringCollection);
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.collect("100");
         const QImage chart = f.chart()->picture();
-        auto* swatch = f.control<Swatch>("gridColor");
+        auto* swatch = f.control<chart::Swatch>("gridColor");
         f.prompts.colourAnswers = {0x00FF00FF};
         QTest::mouseClick(swatch, Qt::LeftButton);
         QCOMPARE(f.prompts.colourChoices.size(), std::size_t{1});
@@ -274,10 +275,10 @@ private slots:
         QCOMPARE(f.prompts.colourChoices[0].owner, f.panel());
         QCOMPARE(f.panel()->colours().grid, 0x00FF00FFU);
         const QImage painted = swatch->grab().toImage();
-        QCOMPARE(toColourRef(painted.pixelColor(painted.rect().center())), 0x00FF00FFU);
+        QCOMPARE(controls::toColourRef(painted.pixelColor(painted.rect().center())), 0x00FF00FFU);
         QCOMPARE(f.chart()->picture(), chart);
         f.chart()->repaint();
-        QCOMPARE(toColourRef(f.chart()->picture().pixelColor(50, 0)), 0x00FF00FFU);
+        QCOMPARE(controls::toColourRef(f.chart()->picture().pixelColor(50, 0)), 0x00FF00FFU);
 
         QTest::mouseClick(swatch, Qt::LeftButton);  // cancelled
         QCOMPARE(f.prompts.colourChoices.size(), std::size_t{2});

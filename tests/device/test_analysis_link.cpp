@@ -15,11 +15,14 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::app;
+using namespace orv::capture;
+using namespace orv::converter;
 
 namespace {
 
 struct AnalysisFixture : test::AcquisitionFixture {
-    AnalysisWindow* analysis() { return window.analysisWindow(); }
+    analysis_view::AnalysisWindow* analysis() { return window.analysisWindow(); }
     QString figure(const char* name) {
         for (auto* field : analysis()->findChildren<QLineEdit*>()) {
             if (field->accessibleName() == QLatin1String(name)) {
@@ -96,7 +99,7 @@ private slots:
     void followsTheChartWhileOpen() {
         AnalysisFixture f;
         f.window.OnSysCommand(kSysAnalysis);
-        AnalysisWindow* window = f.analysis();
+        analysis_view::AnalysisWindow* window = f.analysis();
         QVERIFY(window && window->isVisible());
         QCOMPARE(f.figure("Samples"), QString());
 

@@ -12,12 +12,13 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::AcquisitionFixture;
 
 namespace {
 
-constexpr LocalTime kFirstSave{2025, 3, 7, 9, 5, 41};
-constexpr LocalTime kSecondSave{2025, 3, 7, 9, 6, 2};
+constexpr seams::LocalTime kFirstSave{2025, 3, 7, 9, 5, 41};
+constexpr seams::LocalTime kSecondSave{2025, 3, 7, 9, 6, 2};
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -27,7 +28,7 @@ QByteArray contents(const QString& path) {
 QByteArray textOf(const SampleList& samples) {
     QByteArray text;
     for (const std::int32_t sample : samples) {
-        text += QByteArray::fromStdString(textLine(sample));
+        text += QByteArray::fromStdString(capture::textLine(sample));
     }
     return text;
 }
@@ -76,9 +77,9 @@ private slots:
         QCOMPARE(text, textOf(f.data().block.capture.codes));
         QCOMPARE(f.logField(), f.path("run1.txt"));
 
-        const FileRequest& request = f.prompts.fileChoices.at(0).request;
+        const seams::FileRequest& request = f.prompts.fileChoices.at(0).request;
         QCOMPARE(f.prompts.fileChoices.at(0).owner, f.panel());
-        QVERIFY(request.kind == FileRequest::Kind::Save);
+        QVERIFY(request.kind == seams::FileRequest::Kind::Save);
         QCOMPARE(request.initialPath, std::string("ADC_20250307_09_05_41"));
         QCOMPARE(request.filters.size(), std::size_t(2));
         QCOMPARE(request.filters[0].description, std::string("Normal text file(*.txt)"));

@@ -22,6 +22,9 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::controls;
+using namespace orv::converter;
+using namespace orv::link;
 
 namespace {
 
@@ -45,7 +48,7 @@ struct Desk {
     Desk(Link& link, WindowPrompts& prompts) : window(link, prompts) { window.show(); }
 
     void detect() { window.findChild<QPushButton*>("detectEvmButton")->click(); }
-    ZN410Dlg* panel() { return window.findChild<ZN410Dlg*>("devicePanel"); }
+    device::ZN410Dlg* panel() { return window.findChild<device::ZN410Dlg*>("devicePanel"); }
     ValueLabel* portStatus() { return window.findChild<ValueLabel*>("portStatus"); }
     QString status() { return portStatus()->text(); }
     // What assistive technology reads as the port status's value.
@@ -61,14 +64,14 @@ struct Desk {
     }
     void saveProfile(test::RecordingPrompts& prompts, const QString& name) {
         prompts.fileAnswers.push_back(path(name).toStdString());
-        window.OnSysCommand(kSysSaveProfile);
+        window.OnSysCommand(app::kSysSaveProfile);
     }
     void saveFile(test::RecordingPrompts& prompts, const QString& name) {
         prompts.fileAnswers.push_back(path(name).toStdString());
         panel()->findChild<QPushButton*>("saveFileButton")->click();
     }
 
-    COrvellinDlg window;
+    app::COrvellinDlg window;
     QTemporaryDir folder;
 };
 
@@ -97,7 +100,7 @@ struct HotPlugFixture {
     }
 
     std::vector<std::string> listed{"/dev/ttyS9"};
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     test::RecordingPrompts prompts;
     Link link;
@@ -241,11 +244,11 @@ private:
         explicit RealDesk(std::vector<std::string> initial)
             : ports(std::move(initial)),
               link([this] { return portsNamed(ports); },
-                   [] { return std::make_unique<QtSerialDevice>(); }, clock),
+                   [] { return std::make_unique<qt_serial::QtSerialDevice>(); }, clock),
               desk(link, prompts) {}
 
         std::vector<std::string> ports;
-        SystemClock clock;
+        seams::SystemClock clock;
         test::RecordingPrompts prompts;
         Link link;
         Desk desk;

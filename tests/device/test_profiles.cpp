@@ -9,9 +9,11 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::app;
+using namespace orv::converter;
 using test::AcquisitionFixture;
 
-Q_DECLARE_METATYPE(orv::RegisterImage)
+Q_DECLARE_METATYPE(converter::RegisterImage)
 
 namespace {
 
@@ -94,8 +96,8 @@ private slots:
             QCOMPARE(choice.request.defaultExtension, std::string("ini"));
             QVERIFY(choice.request.confirmOverwrite);
         }
-        QVERIFY(f.prompts.fileChoices[0].request.kind == FileRequest::Kind::Save);
-        QVERIFY(f.prompts.fileChoices[1].request.kind == FileRequest::Kind::Open);
+        QVERIFY(f.prompts.fileChoices[0].request.kind == seams::FileRequest::Kind::Save);
+        QVERIFY(f.prompts.fileChoices[1].request.kind == seams::FileRequest::Kind::Open);
     }
 
     void loadReadsEachRegisterAsItsKeySays_data() {
@@ -138,7 +140,7 @@ private slots:
         QCOMPARE(f.control<QComboBox>("dataRateList")->currentText().trimmed(), QString("100 SPS"));
         QCOMPARE(f.data().dataRateCode, std::uint8_t(0x82));
         QCOMPARE(f.data().mux.value, std::uint8_t(0x23));
-        f.selectTab(ZN410Dlg::kMuxTab);
+        f.selectTab(device::ZN410Dlg::kMuxTab);
         f.write();
         QCOMPARE(f.evm.registers()[MUX], std::uint8_t(0x23));
         QCOMPARE(f.evm.registers()[ADCON], std::uint8_t(0x2D));
@@ -168,7 +170,7 @@ private slots:
     void aProfileForAnotherEvmChangesNothing() {
         QFETCH(QByteArray, file);
         ProfileFixture f;
-        const PanelData before = f.data();
+        const device::PanelData before = f.data();
         putFile(f.path("p.ini"), file);
         f.load("p.ini");
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));

@@ -11,6 +11,8 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
+using namespace orv::device;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
+using namespace orv::link;
 using test::PanelFixture;
 using test::readFrame;
 using test::writeFrame;
@@ -172,7 +174,7 @@ private slots:
         QCOMPARE(f.prompts.texts(),
                  std::vector<std::string>{"AIN+ and AIN- cannot select the same channel !"});
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error"));
-        QCOMPARE(f.prompts.messages[0].icon, MessageIcon::Error);
+        QCOMPARE(f.prompts.messages[0].icon, seams::MessageIcon::Error);
         QCOMPARE(f.prompts.messages[0].owner, static_cast<QWidget*>(f.panel()));
 
         // The Read shows the EVM's AIN2 against AIN3 again.

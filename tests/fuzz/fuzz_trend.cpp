@@ -18,6 +18,8 @@
 #include "capture/trend.h"
 #include "fuzz_support.h"
 
+using namespace orv::capture;
+
 namespace {
 
 using orv::capture::Trend;
@@ -41,10 +43,11 @@ bool sameRows(const std::vector<TrendRow>& a, const std::vector<TrendRow>& b) {
 
 // Every setting alike, numbers exactly, and the rows.
 bool sameTrend(const Trend& a, const Trend& b) {
-    const orv::CaptureInfo& x = a.info;
-    const orv::CaptureInfo& y = b.info;
-    const bool sameCreated = x.created.has_value() == y.created.has_value() &&
-                             (!x.created || orv::utcText(*x.created) == orv::utcText(*y.created));
+    const orv::capture::CaptureInfo& x = a.info;
+    const orv::capture::CaptureInfo& y = b.info;
+    const bool sameCreated =
+        x.created.has_value() == y.created.has_value() &&
+        (!x.created || orv::capture::utcText(*x.created) == orv::capture::utcText(*y.created));
     return sameCreated && x.tool == y.tool && x.port == y.port && x.registers == y.registers &&
            x.scale.gain == y.scale.gain && x.scale.vref == y.scale.vref &&
            x.scale.rateHz == y.scale.rateHz && a.count == b.count && sameRows(a.rows, b.rows);

@@ -7,6 +7,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Connected {
     }
     std::vector<std::string> shown() const { return prompts.texts(); }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     test::RecordingPrompts prompts;

@@ -9,12 +9,13 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
 namespace {
 
 // A link with no port: the lease is the link's whether a port is open or not.
 struct Idle {
-    ManualClock clock;
+    seams::ManualClock clock;
     Link link{std::vector<std::string>{}, [] { return std::unique_ptr<SerialDevice>(); }, clock};
 };
 

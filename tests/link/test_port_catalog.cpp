@@ -8,10 +8,11 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
 using Names = std::vector<std::string>;
-using Ports = std::vector<orv::PortInfo>;
-Q_DECLARE_METATYPE(orv::Platform)
+using Ports = std::vector<link::PortInfo>;
+Q_DECLARE_METATYPE(link::Platform)
 Q_DECLARE_METATYPE(Names)
 Q_DECLARE_METATYPE(Ports)
 
@@ -137,7 +138,7 @@ private slots:
     // The link numbers the candidates as the lister gives them, identity
     // and all, afresh at every scan.
     void theLinkKeepsEachPortsIdentity() {
-        ManualClock clock;
+        seams::ManualClock clock;
         sim::SimBus bus{clock};
         const PortInfo board{.name = "/dev/ttyUSB3",
                              .description = "EVM adapter",
@@ -157,7 +158,7 @@ private slots:
 
     // Every scan asks for the list again and numbers the ports by it.
     void eachScanListsThePortsAfresh() {
-        ManualClock clock;
+        seams::ManualClock clock;
         sim::SimBus bus{clock};
         test::RecordingPrompts prompts;
         Names system;

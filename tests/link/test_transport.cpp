@@ -11,8 +11,9 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
-Q_DECLARE_METATYPE(orv::SerialDeviceFactory)
+Q_DECLARE_METATYPE(link::SerialDeviceFactory)
 
 namespace {
 
@@ -23,9 +24,9 @@ using namespace std::chrono_literals;
 void addRealDevices() {
     QTest::addColumn<SerialDeviceFactory>("devices");
     QTest::newRow("Qt Serial Port")
-        << SerialDeviceFactory([] { return std::make_unique<QtSerialDevice>(); });
+        << SerialDeviceFactory([] { return std::make_unique<qt_serial::QtSerialDevice>(); });
     QTest::newRow("libserialport")
-        << SerialDeviceFactory([] { return std::make_unique<SerialPortDevice>(); });
+        << SerialDeviceFactory([] { return std::make_unique<serial_port::SerialPortDevice>(); });
 }
 
 // The transport over a real serial port, against the simulator on a
@@ -42,7 +43,7 @@ struct RealLink {
     }
 
     test::SimProcess simulator;
-    SystemClock clock;
+    seams::SystemClock clock;
     std::unique_ptr<Link> link;
 };
 
@@ -56,12 +57,12 @@ private slots:
     void noPortOpen_data() { addRealDevices(); }
     void noPortOpen() {
         QFETCH(SerialDeviceFactory, devices);
-        ManualClock clock;
+        seams::ManualClock clock;
         Link link({"COM1"}, devices, clock);
         Reply reply{};
         QCOMPARE(link.SendFrame(CommandFrame(1, Command::Handshake), 3000), 6);
         QCOMPARE(link.ReceiveBytes(reply), 6);
-        QCOMPARE(clock.now(), ManualClock::TimePoint{});
+        QCOMPARE(clock.now(), seams::ManualClock::TimePoint{});
     }
 
     void shortAnswerTimesOutAfterOneSecond_data() { addRealDevices(); }
@@ -136,7 +137,7 @@ private slots:
         test::SimProcess simulator;
         const std::string shown = displayNameOfPort(simulator.port());
         QVERIFY2(shown.starts_with("pts/"), shown.c_str());
-        SystemClock clock;
+        seams::SystemClock clock;
         Link link({shown}, devices, clock);
         QVERIFY(link.OpenPort(1));
         Reply reply{};
@@ -149,8 +150,10 @@ private slots:
     void refusesWhatIsNoTerminal_data() {
         QTest::addColumn<SerialDeviceFactory>("devices");
         QTest::addColumn<std::string>("name");
-        const SerialDeviceFactory qt = [] { return std::make_unique<QtSerialDevice>(); };
-        const SerialDeviceFactory plain = [] { return std::make_unique<SerialPortDevice>(); };
+        const SerialDeviceFactory qt = [] { return std::make_unique<qt_serial::QtSerialDevice>(); };
+        const SerialDeviceFactory plain = [] {
+            return std::make_unique<serial_port::SerialPortDevice>();
+        };
         for (const char* name : {"/dev/null", "/dev/orvellin-no-such-port", "ttyOrvellinNone"}) {
             QTest::addRow("Qt Serial Port, %s", name) << qt << std::string(name);
             QTest::addRow("libserialport, %s", name) << plain << std::string(name);

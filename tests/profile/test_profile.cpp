@@ -4,15 +4,16 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::profile;
 using orv::test::bytes;
 using orv::test::toBytes;
 using orv::test::toStd;
 
-Q_DECLARE_METATYPE(std::optional<orv::ProfileRegisters>)
+Q_DECLARE_METATYPE(std::optional<profile::ProfileRegisters>)
 
 namespace QTest {
 template <>
-inline char* toString(const std::optional<orv::ProfileRegisters>& registers) {
+inline char* toString(const std::optional<profile::ProfileRegisters>& registers) {
     if (!registers) {
         return qstrdup("none");
     }

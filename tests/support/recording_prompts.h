@@ -17,12 +17,12 @@ struct RecordedMessage {
     std::string text;
     std::string caption;
     QWidget* owner = nullptr;
-    MessageIcon icon = MessageIcon::None;
+    seams::MessageIcon icon = seams::MessageIcon::None;
 };
 
 struct RecordedFileChoice {
     QWidget* owner = nullptr;
-    FileRequest request;
+    seams::FileRequest request;
 };
 
 struct RecordedColourChoice {
@@ -35,16 +35,17 @@ struct RecordedColourChoice {
 // `whileOpen` runs for each message as if the user acted while the box was
 // open. Colour and file choices are answered from `colourAnswers` and
 // `fileAnswers` in order, then cancelled.
-class RecordingPrompts final : public WindowPrompts, public Prompts {
+class RecordingPrompts final : public controls::WindowPrompts, public seams::Prompts {
 public:
     void message(QWidget* owner, const std::string& text, const std::string& caption,
-                 MessageIcon icon) override {
+                 seams::MessageIcon icon) override {
         messages.push_back({text, caption, owner, icon});
         if (whileOpen) {
             whileOpen(messages.back());
         }
     }
-    void message(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    void message(const std::string& text, const std::string& caption,
+                 seams::MessageIcon icon) override {
         message(nullptr, text, caption, icon);
     }
 
@@ -61,7 +62,8 @@ public:
         return chooseColour(nullptr, initial);
     }
 
-    std::optional<std::string> chooseFile(QWidget* owner, const FileRequest& request) override {
+    std::optional<std::string> chooseFile(QWidget* owner,
+                                          const seams::FileRequest& request) override {
         fileChoices.push_back({owner, request});
         if (fileAnswers.empty()) {
             return std::nullopt;
@@ -70,7 +72,7 @@ public:
         fileAnswers.pop_front();
         return answer;
     }
-    std::optional<std::string> chooseFile(const FileRequest& request) override {
+    std::optional<std::string> chooseFile(const seams::FileRequest& request) override {
         return chooseFile(nullptr, request);
     }
 
