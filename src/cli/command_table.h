@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace orv::cli {
 // Why a command line is refused: one line for the user, thrown by the
 // readers of arguments and values and caught by parseArguments.
 struct Refusal {
+    // A constructor rather than parenthesised aggregate initialisation, which
+    // not every C++20 compiler takes yet.
+    Refusal(std::string why) : text(std::move(why)) {}
     std::string text;
 };
 
