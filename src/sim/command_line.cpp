@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -187,6 +188,31 @@ Fault parseFault(const std::string& text) {
     return fault;
 }
 
+// VID:PID[:SERIAL], the ids in hex.
+void parseUsb(const std::string& text, PortInfo& usb) {
+    const auto first = text.find(':');
+    if (first == std::string::npos) {
+        reject("--usb takes VID:PID or VID:PID:SERIAL: '" + text + "'");
+    }
+    const auto second = text.find(':', first + 1);
+    const auto id = [&](std::string_view digits, const char* what) {
+        const auto value = parseNumber<unsigned>(digits, 16, what);
+        if (value > 0xFFFF) {
+            reject(std::string(what) + " out of range: '" + std::string(digits) + "'");
+        }
+        return static_cast<std::uint16_t>(value);
+    };
+    const auto view = std::string_view(text);
+    usb.usbVendorId = id(view.substr(0, first), "USB vendor id");
+    usb.usbProductId = id(view.substr(first + 1, second - first - 1), "USB product id");
+    if (second != std::string::npos) {
+        if (second + 1 == text.size()) {
+            reject("empty USB serial number: '" + text + "'");
+        }
+        usb.usbSerialNumber = text.substr(second + 1);
+    }
+}
+
 }  // namespace
 
 SimOptions parseCommandLine(std::span<const std::string> args) {
@@ -206,6 +232,21 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
             options.help = true;
         } else if (option == "--paced") {
             options.wire = Wire::Paced;
+        } else if (option == "--stream-block") {
+            const std::string& rule = value();
+            if (rule == "hold") {
+                options.evm.blockInput = BlockInput::Held;
+            } else if (rule == "drop") {
+                options.evm.blockInput = BlockInput::Dropped;
+            } else {
+                reject("--stream-block takes hold or drop: '" + rule + "'");
+            }
+        } else if (option == "--calibration-time") {
+            options.evm.calibrationTime = true;
+        } else if (option == "--filter-settling") {
+            options.evm.filterSettling = true;
+        } else if (option == "--usb") {
+            parseUsb(value(), options.usb);
         } else if (option == "--tone") {
             options.evm.toneHz = parseFrequency(value());
         } else if (option == "--input") {
@@ -257,6 +298,20 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
     return options;
 }
 
+std::string identityLine(const PortInfo& usb) {
+    if (!usb.usbVendorId || !usb.usbProductId) {
+        return {};
+    }
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", unsigned{*usb.usbVendorId},
+                  unsigned{*usb.usbProductId});
+    std::string line = std::string("usb ") + ids;
+    if (usb.usbSerialNumber) {
+        line += " serial " + *usb.usbSerialNumber;
+    }
+    return line;
+}
+
 std::string usageText() {
     return R"(Usage: orvellin-evm-sim [OPTION]...
 Simulates the evaluation module on a new pseudo-terminal. Prints the terminal's
@@ -287,6 +342,19 @@ Options:
   --command CODE          apply the fault only to this command code (hex)
   --address ADDR          apply the fault only to register writes and reads of
                           this address (hex)
+  --stream-block RULE     a data block streams to its end before anything
+                          else is answered; bytes arriving meanwhile are
+                          held and read after it (RULE hold, a USB serial
+                          link) or dropped (RULE drop, a plain UART)
+  --calibration-time      a calibration keeps the converter busy after its
+                          answer, 8 conversion periods for the self
+                          calibration (03) and 4 for the others; results
+                          asked for meanwhile start after it
+  --filter-settling       after a change of MUX, gain or data rate the
+                          filter settles over 4 conversions: result k of
+                          them weighs the new input k/4, the old one the rest
+  --usb VID:PID[:SERIAL]  list the port with this USB identity (hex ids),
+                          printed as a second line: usb VID:PID serial SERIAL
   -h, --help              show this text and exit
 
 Inputs (volts against ground, until --input sets another):

@@ -2,6 +2,7 @@
 #include "sim/evm_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "sim/converter.h"
@@ -31,7 +32,27 @@ SampleItem sampleItem(std::int32_t value) {
     return {d0, d1, d2, static_cast<std::uint8_t>(d0 + d1 + d2)};
 }
 
+bool changesFilter(const Registers& before, const Registers& after) {
+    return before[kMux] != after[kMux] || gainOf(before[kAdcon]) != gainOf(after[kAdcon]) ||
+           before[kDrate] != after[kDrate];
+}
+
 }  // namespace
+
+// The self calibration does both measurements, one after the other.
+int calibrationPeriods(Command command) {
+    switch (command) {
+        case Command::SelfCal:
+            return 8;
+        case Command::SelfOffsetCal:
+        case Command::SelfGainCal:
+        case Command::SysOffsetCal:
+        case Command::SysGainCal:
+            return 4;
+        default:
+            return 0;
+    }
+}
 
 Inputs inputsOf(const EvmConfig& config) {
     Inputs inputs = defaultInputs(config.toneHz);
@@ -86,13 +107,15 @@ std::optional<Reaction> EvmModel::answer(const Frame& frame) {
         reaction.bytes = sendItems(frame, faulty);
     } else if (const auto reply = replyTo(frame, faulty)) {
         reaction.bytes.assign(reply->begin(), reply->end());
+        reaction.converterBusy = calibrationBusy(frame, faulty);
     } else {
         return std::nullopt;
     }
     if (faulty) {
         deliver(frame, reaction);
     }
-    if (reaction.bytes.empty() && !reaction.hangUp) {
+    if (reaction.bytes.empty() && !reaction.hangUp &&
+        reaction.converterBusy == std::chrono::nanoseconds(0)) {
         return std::nullopt;
     }
     return reaction;
@@ -217,23 +240,64 @@ std::vector<std::uint8_t> EvmModel::sendItems(const Frame& frame, bool faulty) {
 
 // The ID bits of STATUS are fixed by the converter; other addresses hold
 // nothing and writes to them are answered but lost.
+// With the filter settling, a write that changes MUX, the gain or the data
+// rate starts the settling from the registers before it.
 void EvmModel::writeRegister(std::uint8_t address, std::uint8_t value) {
+    const Registers before = registers_;
     if (address == kStatus) {
         registers_[kStatus] = static_cast<std::uint8_t>((registers_[kStatus] & kStatusIdBits) |
                                                         (value & ~kStatusIdBits));
     } else if (address < kRegisterCount) {
         registers_[address] = value;
     }
+    if (config_.filterSettling && changesFilter(before, registers_)) {
+        settling_ = Settling{before, 0};
+    }
 }
 
 void EvmModel::reset() {
     registers_ = config_.powerOn;
     signal_.restart();
+    settling_.reset();
+}
+
+// A calibration the model has carried out keeps the converter busy for its
+// periods at the present data rate, rounded up to the next nanosecond.
+std::chrono::nanoseconds EvmModel::calibrationBusy(const Frame& frame, bool faulty) const {
+    const int periods = calibrationPeriods(static_cast<Command>(frame[2]));
+    if (!config_.calibrationTime || periods == 0 ||
+        (faulty && config_.fault.kind == FaultKind::FailingReset)) {
+        return std::chrono::nanoseconds(0);
+    }
+    const double nanos = std::ceil(periods * 1e9 / dataRateOf(registers_[kDrate]));
+    return std::chrono::nanoseconds(static_cast<long long>(nanos));
 }
 
 std::int32_t EvmModel::nextResult() {
+    if (settling_) {
+        return settlingResult();
+    }
     const double raw = rawOf(signal_.next(registers_));
     return converter::result(raw, offsetRegister(registers_), fullScaleRegister(registers_));
+}
+
+// Result k of the settling (from 1) blends the converter's output for the
+// old settings and for the new ones, with weight k / kSettlingConversions on
+// the new; both see the same noise, and OFC and FSC correct the blend. The
+// result is affine in the raw output, so blending raw outputs blends results.
+std::int32_t EvmModel::settlingResult() {
+    const Registers& old = settling_->from;
+    const double oldInput = signal_.applied(old);
+    const double newClean = signal_.applied(registers_);
+    const double newInput = signal_.next(registers_);
+    const double noise = newInput - newClean;
+    const double weight = static_cast<double>(++settling_->done) / kSettlingConversions;
+    const double blend = (1.0 - weight) * converter::raw(oldInput + noise, gainOf(old[kAdcon])) +
+                         weight * rawOf(newInput);
+    if (settling_->done >= kSettlingConversions) {
+        settling_.reset();
+    }
+    return converter::result(blend, offsetRegister(registers_), fullScaleRegister(registers_));
 }
 
 double EvmModel::rawOf(double volts) const {

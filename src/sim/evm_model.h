@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,12 +19,31 @@
 
 namespace orv::sim {
 
+// What the board does with bytes from the tool that arrive while a data block
+// is still on its way: read them at once and answer after the block (the
+// simulator's own way), hold them until the block's last byte is out and read
+// them then (a USB serial link), or drop them (a plain UART).
+enum class BlockInput { Answered, Held, Dropped };
+
+// The digital filter settles over this many conversions after a change of
+// MUX, gain or data rate.
+inline constexpr int kSettlingConversions = 4;
+
+// Conversion periods at the present data rate a calibration keeps the
+// converter busy after its answer; 0 for any other command.
+int calibrationPeriods(link::Command command);
+
 struct EvmConfig {
     int type = 1;                           // frames for another type get no answer
     Registers powerOn = kPowerOnRegisters;  // the registers at start and after a reset
     double toneHz = kDefaultToneHz;         // the test tone's frequency, on AIN0 by default
     std::array<std::optional<AnalogInput>, kInputCount> inputs{};  // in place of the defaults
     Fault fault{};
+    // Board behaviours, all off by default: what arrives during a data block,
+    // calibrations that take time, and the filter's settling.
+    BlockInput blockInput = BlockInput::Answered;
+    bool calibrationTime = false;
+    bool filterSettling = false;
 };
 
 // The inputs a configuration gives: the defaults with the test tone at
@@ -59,6 +79,7 @@ public:
     const std::vector<link::Frame>& frames() const { return frames_; }
     void clearFrames() { frames_.clear(); }
 
+    const EvmConfig& config() const { return config_; }
     const Fault& fault() const { return config_.fault; }
     void setFault(Fault fault) { config_.fault = std::move(fault); }
 
@@ -71,7 +92,9 @@ private:
 
     void writeRegister(std::uint8_t address, std::uint8_t value);
     void reset();
+    std::chrono::nanoseconds calibrationBusy(const link::Frame& frame, bool faulty) const;
     std::int32_t nextResult();
+    std::int32_t settlingResult();
     double rawOf(double volts) const;  // for the present gain
     void calibrateOffset(double volts);
     void calibrateSelfGain();
@@ -80,6 +103,13 @@ private:
     EvmConfig config_;
     Registers registers_;
     SignalSource signal_;
+    // The registers before the last change that set the filter settling, and
+    // the conversions done since.
+    struct Settling {
+        Registers from{};
+        int done = 0;
+    };
+    std::optional<Settling> settling_;
     std::vector<std::uint8_t> pending_;
     std::vector<link::Frame> frames_;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "link/frame.h"
+#include "sim/evm_model.h"
 
 namespace orv::sim {
 
@@ -28,11 +29,19 @@ void Outbox::post(TimePoint now, std::vector<Reaction> reactions) {
         if (hangUpPosted_) {
             return;
         }
-        const TimePoint start = std::max(now + reaction.delay, free_);
+        const bool data = reaction.conversionRate > 0.0;
+        TimePoint start = std::max(now + reaction.delay, free_);
+        if (data) {
+            start = std::max(start, converterFree_);
+        }
         const std::size_t size = reaction.bytes.size();
         bursts_.push_back(
             {start, std::move(reaction.bytes), 0, reaction.hangUp, reaction.conversionRate});
         free_ = start + offset(bursts_.back(), size);
+        if (data) {
+            streamEnd_ = free_;
+        }
+        converterFree_ = std::max(converterFree_, free_ + reaction.converterBusy);
         hangUpPosted_ = reaction.hangUp;
     }
 }
@@ -85,7 +94,16 @@ bool Outbox::hangUpDue(TimePoint now) const {
 void Outbox::clear() {
     bursts_.clear();
     free_ = {};
+    converterFree_ = {};
+    streamEnd_ = {};
     hangUpPosted_ = false;
+}
+
+std::optional<Outbox::TimePoint> Outbox::streamingUntil(TimePoint now) const {
+    if (streamEnd_ > now) {
+        return streamEnd_;
+    }
+    return std::nullopt;
 }
 
 // Items come one conversion apart when the wire could carry them faster
@@ -131,6 +149,24 @@ void Outbox::dropFinished() {
     while (!bursts_.empty() && !bursts_.front().hangUp &&
            bursts_.front().taken == bursts_.front().bytes.size()) {
         bursts_.pop_front();
+    }
+}
+
+void feed(EvmModel& model, Outbox& outbox, Outbox::TimePoint now,
+          std::span<const std::uint8_t> bytes) {
+    const auto streaming = outbox.streamingUntil(now);
+    switch (model.config().blockInput) {
+        case BlockInput::Answered:
+            outbox.post(now, model.receive(bytes));
+            break;
+        case BlockInput::Held:
+            outbox.post(streaming.value_or(now), model.receive(bytes));
+            break;
+        case BlockInput::Dropped:
+            if (!streaming) {
+                outbox.post(now, model.receive(bytes));
+            }
+            break;
     }
 }
 

@@ -25,7 +25,8 @@ namespace orv::sim {
 // its first byte is due then or when the wire is free, whichever is later
 // (computed from the index, never summed). A hang-up is due when its reaction
 // finishes and every byte before it has been taken; whatever is posted after
-// a hang-up is dropped.
+// a hang-up is dropped. Data items start no sooner than the converter is free
+// of a calibration: `converterBusy` after the calibration's answer is out.
 class Outbox {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -48,6 +49,10 @@ public:
     bool hangUpDue(TimePoint now) const;
     void clear();
 
+    // When the last data block posted has its last byte out, if that is
+    // later than `now`.
+    std::optional<TimePoint> streamingUntil(TimePoint now) const;
+
 private:
     struct Burst {
         TimePoint start;
@@ -65,8 +70,19 @@ private:
 
     Wire wire_;
     std::deque<Burst> bursts_;
-    TimePoint free_{};  // when the last posted reaction finishes
+    TimePoint free_{};           // when the last posted reaction finishes
+    TimePoint converterFree_{};  // when the last calibration is done
+    TimePoint streamEnd_{};      // when the last data block finishes
     bool hangUpPosted_ = false;
 };
+
+class EvmModel;
+
+// Bytes from the tool at `now`: the model reads them and its reactions are
+// posted, or, while a data block is still streaming, the model's block input
+// rule holds them until the block's last byte is out (they are read then) or
+// drops them.
+void feed(EvmModel& model, Outbox& outbox, Outbox::TimePoint now,
+          std::span<const std::uint8_t> bytes);
 
 }  // namespace orv::sim

@@ -199,7 +199,7 @@ void PtyServer::serve() {
                 // built a long block.
                 const auto arrived = SteadyClock::now();
                 const auto bytes = std::span(input).first(static_cast<std::size_t>(count));
-                outbox.post(arrived, model_.receive(bytes));
+                feed(model_, outbox, arrived, bytes);
             }
         }
     }

@@ -12,12 +12,14 @@ namespace orv::sim {
 // they are out it hangs up if `hangUp` is set (the port disappears).
 // `conversionRate` is set for data items (four bytes each): on a paced wire,
 // item k leaves no sooner than k + 1 conversions after the start, at that
-// many conversions a second.
+// many conversions a second. `converterBusy` is how long the converter stays
+// busy once the bytes are out (a calibration): data items wait for it.
 struct Reaction {
     std::chrono::milliseconds delay{0};
     std::vector<std::uint8_t> bytes{};
     bool hangUp = false;
     double conversionRate = 0.0;
+    std::chrono::nanoseconds converterBusy{0};
 
     bool operator==(const Reaction&) const = default;
 };

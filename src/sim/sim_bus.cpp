@@ -24,7 +24,11 @@ public:
         port_ = &found->second;
         port_->device = this;
         ++port_->opens;
-        outbox_ = Outbox(port_->wire);
+        if (streamsOn()) {
+            outbox().dropDue(now());
+        } else {
+            outbox() = Outbox(port_->wire);
+        }
         lost_ = false;
         return true;
     }
@@ -34,7 +38,7 @@ public:
             return IoStatus::Lost;
         }
         if (port_->model) {
-            outbox_.post(now(), port_->model->receive(bytes));
+            feed(*port_->model, outbox(), now(), bytes);
         }
         return IoStatus::Ok;
     }
@@ -47,13 +51,13 @@ public:
             return {};
         }
         const auto deadline = now() + bound;
-        if (const auto next = outbox_.nextDue(); !hasDue() && next && *next <= deadline) {
+        if (const auto next = outbox().nextDue(); !hasDue() && next && *next <= deadline) {
             bus_.clock_.advanceTo(*next);
         }
         if (const std::size_t count = takeDue(buffer); count > 0) {
             return {count, IoStatus::Ok};
         }
-        if (outbox_.hangUpDue(now())) {
+        if (outbox().hangUpDue(now())) {
             lost_ = true;
             port_->present = false;
             return {0, IoStatus::Lost};
@@ -64,15 +68,19 @@ public:
 
     void clear() override {
         if (port_) {
-            outbox_.dropDue(now());
+            outbox().dropDue(now());
         }
     }
 
     void close() override {
         if (port_) {
+            if (streamsOn()) {
+                outbox().dropDue(now());
+            } else {
+                outbox().clear();
+            }
             port_->device = nullptr;
             port_ = nullptr;
-            outbox_.clear();
         }
     }
 
@@ -89,15 +97,22 @@ public:
 private:
     seams::Clock::TimePoint now() const { return bus_.clock_.now(); }
 
-    bool hasDue() { return !outbox_.due(now()).empty(); }
+    Outbox& outbox() { return port_->outbox; }
+
+    // The board streams on across the host's closing and reopening.
+    bool streamsOn() const {
+        return port_->model && port_->model->config().blockInput != BlockInput::Answered;
+    }
+
+    bool hasDue() { return !outbox().due(now()).empty(); }
 
     std::size_t takeDue(std::span<std::uint8_t> buffer) {
         std::size_t count = 0;
-        for (auto due = outbox_.due(now()); count < buffer.size() && !due.empty();
-             due = outbox_.due(now())) {
+        for (auto due = outbox().due(now()); count < buffer.size() && !due.empty();
+             due = outbox().due(now())) {
             const std::size_t n = std::min(due.size(), buffer.size() - count);
             std::copy_n(due.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(count));
-            outbox_.take(n);
+            outbox().take(n);
             count += n;
         }
         return count;
@@ -105,7 +120,6 @@ private:
 
     SimBus& bus_;
     Port* port_ = nullptr;
-    Outbox outbox_{Wire::Instant};
     bool lost_ = false;
     std::function<void()> onLost_;
 };
@@ -133,6 +147,29 @@ void SimBus::unplug(const std::string& name) {
     }
 }
 
+void SimBus::setUsbIdentity(const std::string& name, std::uint16_t vendorId,
+                            std::uint16_t productId, std::optional<std::string> serialNumber) {
+    if (Port* port = findPort(name)) {
+        port->info.usbVendorId = vendorId;
+        port->info.usbProductId = productId;
+        port->info.usbSerialNumber = std::move(serialNumber);
+    }
+}
+
+std::vector<PortInfo> SimBus::ports() const {
+    std::vector<PortInfo> listed;
+    for (const auto& [name, port] : ports_) {
+        if (port.present) {
+            listed.push_back(port.info);
+        }
+    }
+    return listed;
+}
+
+PortLister SimBus::lister() const {
+    return [this] { return ports(); };
+}
+
 int SimBus::openCount(const std::string& name) const {
     const Port* port = find(name);
     return port ? port->opens : 0;
@@ -155,7 +192,14 @@ SimBus::Port& SimBus::addPort(const std::string& name, std::unique_ptr<EvmModel>
     }
     where->second.model = std::move(model);
     where->second.wire = wire;
+    where->second.outbox = Outbox(wire);
+    where->second.info.name = name;
     return where->second;
+}
+
+SimBus::Port* SimBus::findPort(const std::string& name) {
+    const auto found = ports_.find(name);
+    return found == ports_.end() ? nullptr : &found->second;
 }
 
 const SimBus::Port* SimBus::find(const std::string& name) const {

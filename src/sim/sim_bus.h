@@ -3,11 +3,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/serial_device.h"
 #include "seams/clock.h"
 #include "sim/evm_model.h"
+#include "sim/outbox.h"
 #include "sim/reaction.h"
 
 namespace orv::sim {
@@ -22,6 +25,10 @@ namespace orv::sim {
 // the EVM at the clock's time and take none. When the EVM hangs up, reads give
 // Lost once the bytes before the hang-up are taken, and the port is gone from
 // the bus: later opens of its name fail.
+//
+// An EVM whose block input is held or dropped streams on whatever the host
+// does: closing or reopening the port loses only the bytes already arrived,
+// and the rest of a block keeps coming at its pace to the next open device.
 class SimBus {
 public:
     explicit SimBus(seams::ManualClock& clock) : clock_(clock) {}
@@ -43,6 +50,15 @@ public:
     // for a name that is not on the bus.
     void unplug(const std::string& name);
 
+    // The USB identity port `name` is listed with; none by default.
+    void setUsbIdentity(const std::string& name, std::uint16_t vendorId, std::uint16_t productId,
+                        std::optional<std::string> serialNumber = {});
+
+    // The ports present, by name, each with its USB identity if it has one;
+    // a lister gives them afresh at every call.
+    std::vector<link::PortInfo> ports() const;
+    link::PortLister lister() const;
+
     int openCount(const std::string& name) const;  // successful opens so far
     bool isOpen(const std::string& name) const;
     bool isPresent(const std::string& name) const;  // on the bus and not hung up
@@ -53,11 +69,14 @@ private:
     struct Port {
         std::unique_ptr<EvmModel> model;  // none for a silent port
         Wire wire = Wire::Instant;
+        Outbox outbox{Wire::Instant};
+        link::PortInfo info{};
         int opens = 0;
         Device* device = nullptr;  // the device open on this port, if any
         bool present = true;
     };
 
+    Port* findPort(const std::string& name);
     Port& addPort(const std::string& name, std::unique_ptr<EvmModel> model, Wire wire);
     const Port* find(const std::string& name) const;
 

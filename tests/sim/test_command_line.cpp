@@ -133,6 +133,46 @@ private slots:
         QVERIFY(parse({"--help"}).help);
     }
 
+    // Each board behaviour is off unless asked for; the USB identity is
+    // printed as its own line.
+    void boardBehaviours_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("blockInput");
+        QTest::addColumn<bool>("calibrationTime");
+        QTest::addColumn<bool>("filterSettling");
+        QTest::addColumn<QString>("usbLine");
+        const auto answered = int(sim::BlockInput::Answered);
+        QTest::newRow("none") << QStringList() << answered << false << false << QString();
+        QTest::newRow("hold") << QStringList{"--stream-block", "hold"} << int(sim::BlockInput::Held)
+                              << false << false << QString();
+        QTest::newRow("drop") << QStringList{"--stream-block", "drop"}
+                              << int(sim::BlockInput::Dropped) << false << false << QString();
+        QTest::newRow("timed calibrations and settling")
+            << QStringList{"--calibration-time", "--filter-settling"} << answered << true << true
+            << QString();
+        QTest::newRow("usb with serial") << QStringList{"--usb", "0451:bc01:EVM-0042"} << answered
+                                         << false << false << "usb 0451:BC01 serial EVM-0042";
+        QTest::newRow("usb without serial")
+            << QStringList{"--usb", "0x403:6001"} << answered << false << false << "usb 0403:6001";
+    }
+    void boardBehaviours() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, blockInput);
+        QFETCH(bool, calibrationTime);
+        QFETCH(bool, filterSettling);
+        QFETCH(QString, usbLine);
+        const auto options = parse(arguments);
+        QCOMPARE(int(options.evm.blockInput), blockInput);
+        QCOMPARE(options.evm.calibrationTime, calibrationTime);
+        QCOMPARE(options.evm.filterSettling, filterSettling);
+        QCOMPARE(QString::fromStdString(sim::identityLine(options.usb)), usbLine);
+        const std::string usage = sim::usageText();
+        for (const char* option :
+             {"--stream-block", "--calibration-time", "--filter-settling", "--usb"}) {
+            QVERIFY2(usage.find(option) != std::string::npos, option);
+        }
+    }
+
     void rejects_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("unknown option") << QStringList{"--verbose"};
@@ -164,6 +204,10 @@ private slots:
         QTest::newRow("negative frequency") << QStringList{"--input", "AIN0=sine:-50:1"};
         QTest::newRow("negative peak") << QStringList{"--input", "AIN0=sine:50:-1"};
         QTest::newRow("other waveform") << QStringList{"--input", "AIN0=square:50:1"};
+        QTest::newRow("unknown block rule") << QStringList{"--stream-block", "queue"};
+        QTest::newRow("usb without product") << QStringList{"--usb", "0451"};
+        QTest::newRow("usb id too big") << QStringList{"--usb", "10000:0001"};
+        QTest::newRow("usb empty serial") << QStringList{"--usb", "0451:BC01:"};
     }
     void rejects() {
         QFETCH(QStringList, arguments);

@@ -93,6 +93,41 @@ private slots:
         }
     }
 
+    void printsTheUsbIdentity() {
+        QProcess process;
+        process.start(simulator(), {"--usb", "0451:bc01:EVM-0042"});
+        QVERIFY(process.waitForStarted(5000));
+        while (process.bytesAvailable() < 40 && process.waitForReadyRead(5000)) {
+        }
+        QVERIFY(process.readLine().startsWith("/dev/"));
+        QCOMPARE(process.readLine(), QByteArray("usb 0451:BC01 serial EVM-0042\n"));
+        process.terminate();
+        QVERIFY(process.waitForFinished(2000));
+    }
+
+    // Paced at 1000 SPS, 100 items take 0.1 s; a handshake sent once the
+    // first item is in is answered after the block's last item, or dropped.
+    void commandDuringBlockOnTheTerminal_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("hold") << "hold" << QByteArray("00 00 F0");
+        QTest::newRow("drop") << "drop" << QByteArray();
+    }
+    void commandDuringBlockOnTheTerminal() {
+        QFETCH(QString, rule);
+        QFETCH(QByteArray, tail);
+        SimProcess process({"--paced", "--stream-block", rule, "--register", "03=A1"});
+        PtyClient client(process.port());
+        QVERIFY(client.isOpen());
+        QVERIFY(client.write(toBytes(link::ReadDataFrame(1, 100))));
+        QCOMPARE(client.read(4, 2000ms).bytes.size(), std::size_t{4});
+        QVERIFY(client.write(toBytes(link::CommandFrame(1, link::Command::Handshake))));
+        const Bytes rest = client.read(399, 500ms).bytes;
+        QCOMPARE(rest.size(), std::size_t(396 + (tail.size() + 1) / 3));
+        QCOMPARE(toHex(std::span(rest).subspan(396)), tail);
+        QVERIFY(client.read(1, 200ms).bytes.empty());
+    }
+
     void refusesABadOption() {
         QProcess process;
         process.start(simulator(), {"--fault", "sometimes"});

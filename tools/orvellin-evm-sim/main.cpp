@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << server.path() << std::endl;
+    if (const std::string usb = orv::sim::identityLine(options.usb); !usb.empty()) {
+        std::cout << usb << std::endl;
+    }
     waitForStop();
     return 0;
 }
