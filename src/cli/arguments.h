@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,10 +16,20 @@
 
 namespace orv::cli {
 
+// A USB adapter's identity as --usb names it: "0451:BC01" or
+// "0451:BC01:SERIAL".
+struct UsbIdentity {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::optional<std::string> serialNumber;  // any serial number when none
+};
+
 // The options every command takes: where to look for the EVM, and how to
 // print the result.
 struct GlobalOptions {
     std::vector<std::string> ports;  // --port NAME, tried first, in order
+    // --usb: of the system's ports, only those of this adapter are tried.
+    std::optional<UsbIdentity> usb;
     bool simulate = false;
     bool json = false;
 };

@@ -335,11 +335,24 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
      .value = "NAME",
      .repeats = true,
      .apply = [](GlobalOptions& options,
-                 const std::string& text) { options.ports.push_back(text); }},
+                 const std::string& text) { options.ports.push_back(text); },
+     .help = "a port to try first (ttyUSB0, /dev/pts/3, COM3); may repeat.\n"
+             "Then --simulate's port, the port that answered last time, the\n"
+             "system's USB ports, the others: the first that answers the\n"
+             "handshake is used; a port that does not is tried once a run"},
+    {.name = {"--usb", ""},
+     .value = "VID:PID[:SERIAL]",
+     .apply = [](GlobalOptions& options,
+                 const std::string& text) { options.usb = usbIdentity(text); },
+     .help = "of the system's ports, try only those of this USB adapter\n"
+             "(the ids in hexadecimal: 0451:BC01); the --port names and\n"
+             "--simulate's port are tried as well"},
     {.name = {"--simulate", "", false},
-     .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; }},
+     .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; },
+     .help = "add an in-memory simulated EVM (port SIM), fresh each run"},
     {.name = {"--json", "", false},
-     .apply = [](GlobalOptions& options, const std::string&) { options.json = true; }},
+     .apply = [](GlobalOptions& options, const std::string&) { options.json = true; },
+     .help = "print one JSON document on standard output"},
 };
 
 // "[-n COUNT]", "-o FILE", "[--no-calibrate]".

@@ -104,16 +104,20 @@ struct CommandRow {
 // The rows, in the order the help and the manual page show them.
 std::span<const CommandRow> commandTable();
 
-// The options every command takes: --port, --simulate, --json.
+// The options every command takes: --port, --usb, --simulate, --json.
 struct GlobalOptionRow {
     OptionName name = {};
     std::string_view value = {};  // empty for a flag
     bool repeats = false;         // "[--port NAME]..."
     void (*apply)(GlobalOptions& options, const std::string& text) = nullptr;
+    // The --help text beside "--name VALUE", from column 19, none past
+    // column 81; its lines apart by '\n'.
+    std::string_view help = {};
 };
 std::span<const GlobalOptionRow> globalOptionTable();
 
-// "orvellin-cli [--port NAME]... [--simulate] [--json] COMMAND [ARGUMENTS]",
+// "orvellin-cli [--port NAME]... [--usb VID:PID[:SERIAL]] [--simulate] [--json]
+// COMMAND [ARGUMENTS]",
 // in pieces as synopsisPieces below.
 std::vector<std::string> programSynopsis();
 

@@ -3,6 +3,7 @@
 // calibrations and the power commands.
 
 #include <chrono>
+#include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/option_values.h"
@@ -63,6 +64,24 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+// "0451:BC01:SERIAL" for a USB adapter, as --usb takes it; none otherwise.
+std::optional<std::string> usbIdentityOf(const PortInfo& port) {
+    if (!port.usbVendorId || !port.usbProductId) {
+        return std::nullopt;
+    }
+    return usbIdentityText(*port.usbVendorId, *port.usbProductId, port.usbSerialNumber);
+}
+
+// "0451": an id as four hexadecimal digits; null for none.
+Json usbIdJson(const std::optional<std::uint16_t>& id) {
+    if (!id) {
+        return nullptr;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", unsigned(*id));
+    return text;
+}
+
 // The calibration page's self calibration, with its reply examined as
 // well, which the window never does: a program that exits with a status
 // must know whether the EVM answered 00 00 03. A wrong or missing reply
@@ -85,17 +104,33 @@ bool selfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts) {
 // The detection's steps on every port in turn, not only up to the first
 // EVM: the handshake, then for an EVM that answers it the reset, with the
 // detection's message when the reset fails. Every port is closed again.
-// "Can't find" is said only when no EVM answered at all.
+// "Can't find" is said only when no EVM answered at all. Each port's USB
+// identity is shown as --usb takes it; the table has its column only when
+// a port has one.
 Outcome runScan(Session& session) {
     Link& link = session.link();
     link.refreshPorts();
     Json ports = Json::array();
-    std::string text = "Port                 EVM\n";
+    bool anyUsb = false;
+    for (int n = 1; n <= link.portCount(); ++n) {
+        anyUsb = anyUsb || usbIdentityOf(link.portInfo(n));
+    }
+    std::string text =
+        anyUsb ? padded("Port", 21) + padded("EVM", 24) + "USB\n" : "Port                 EVM\n";
     std::optional<std::string> evmPort;
+    std::optional<int> evmNumber;
     bool resetFailed = false;
     for (int n = 1; n <= link.portCount(); ++n) {
         const std::string name = link.portName(n);
-        Json entry = {{"port", name}, {"opened", false}, {"answered", false}, {"reset", nullptr}};
+        const PortInfo info = link.portInfo(n);
+        Json entry = {
+            {"port", name},
+            {"opened", false},
+            {"answered", false},
+            {"reset", nullptr},
+            {"vid", usbIdJson(info.usbVendorId)},
+            {"pid", usbIdJson(info.usbProductId)},
+            {"serial", info.usbSerialNumber ? Json(*info.usbSerialNumber) : Json(nullptr)}};
         std::string state = "cannot open";
         if (link.OpenPort(n)) {
             entry["opened"] = true;
@@ -108,6 +143,7 @@ Outcome runScan(Session& session) {
                 if (reset) {
                     state = evmName() + ", reset";
                     evmPort = evmPort.value_or(name);
+                    evmNumber = evmNumber.value_or(n);
                 } else {
                     session.prompts().message(kResetFailed, "Error");
                     state = evmName() + ", reset failed";
@@ -117,7 +153,11 @@ Outcome runScan(Session& session) {
             link.ClosePort();
         }
         ports.push_back(std::move(entry));
-        text += padded(name, 21) + state + "\n";
+        const std::optional<std::string> usb = usbIdentityOf(info);
+        text += padded(name, 21) + (usb ? padded(state, 24) + *usb : state) + "\n";
+    }
+    if (evmNumber) {
+        session.rememberPort(*evmNumber);
     }
     Outcome outcome{exit_code::kDone, {{"ports", ports}}, text};
     outcome.json["evm_port"] = evmPort ? Json(*evmPort) : Json(nullptr);
@@ -139,6 +179,7 @@ Outcome runReset(Session& session) {
     if (port < 0) {
         return failure(prompts.resetFailed() ? exit_code::kEvmFailed : exit_code::kNoEvm);
     }
+    session.rememberPort(port);
     const std::string name = session.link().portName(port);
     return {exit_code::kDone,
             {{"port", name}, {"reset", true}},

@@ -35,6 +35,10 @@ struct CliEnvironment {
     // True once the user asked the program to stop (Ctrl-C); looked at after
     // every item of a collection.
     std::function<bool()> stopRequested;
+    // The user's folder of this program's settings, where the port that
+    // answered last is kept (userConfigFolder in remembered_port.h); made
+    // when first written. Empty: nothing is remembered.
+    std::string configFolder = {};
 };
 
 }  // namespace orv::cli

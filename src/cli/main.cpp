@@ -7,6 +7,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #endif
 
 #include "analysis/spectrum.h"
+#include "cli/remembered_port.h"
 #include "cli/runner.h"
 #include "seams/clock.h"
 #include "serial_port/port_list.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
         .err = std::cerr,
         .errIsTerminal = errorStreamIsTerminal(),
         .stopRequested = [] { return interrupted.load(); },
+        .configFolder = orv::cli::userConfigFolder(
+            [](const char* name) -> const char* { return std::getenv(name); }),
     };
     return orv::cli::runCommandLine(args, environment);
 }

@@ -2,6 +2,7 @@
 #include "cli/option_values.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -93,7 +94,43 @@ std::vector<std::string_view> choices(std::string_view arguments) {
     }
 }
 
+// One to four hexadecimal digits, nothing else.
+std::optional<std::uint16_t> usbId(std::string_view text) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return numbers::hexValue<std::uint16_t>(text);
+}
+
 }  // namespace
+
+UsbIdentity usbIdentity(const std::string& text) {
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    const std::string_view whole(text);
+    const auto vendor = usbId(whole.substr(0, first));
+    const auto product = first == std::string::npos
+                             ? std::nullopt
+                             : usbId(whole.substr(first + 1, second - first - 1));
+    const bool serialGiven = second != std::string::npos;
+    if (!vendor || !product || (serialGiven && second + 1 == text.size())) {
+        throw Refusal("bad --usb '" + text +
+                      "' (VID:PID or VID:PID:SERIAL, the ids in hexadecimal as 0451:BC01)");
+    }
+    UsbIdentity identity{*vendor, *product, std::nullopt};
+    if (serialGiven) {
+        identity.serialNumber = text.substr(second + 1);
+    }
+    return identity;
+}
+
+std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
+                            const std::optional<std::string>& serialNumber) {
+    char ids[10];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", unsigned(vendorId), unsigned(productId));
+    return serialNumber ? std::string(ids) + ":" + *serialNumber : std::string(ids);
+}
 
 int dataCount(const std::string& text) {
     return countIn(text, 1, kMaxDataCount);

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +18,13 @@ namespace orv::cli {
 // The checks of the command table: each reader takes the text the command
 // line gives and returns its value, or throws a Refusal that names the
 // option and what it takes ("bad -n '0' (a count from 1 to 65535)").
+
+// --usb: VID:PID or VID:PID:SERIAL, the ids of one to four hexadecimal
+// digits, the serial number any text but an empty one.
+UsbIdentity usbIdentity(const std::string& text);
+// "0451:BC01", or "0451:BC01:SERIAL" with a serial number: as --usb takes it.
+std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
+                            const std::optional<std::string>& serialNumber);
 
 // -n of collect, analyze and log: 1 to 65535.
 int dataCount(const std::string& text);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/session.h"
 
+#include <algorithm>
+
 #include "analysis/scale.h"
+#include "cli/option_values.h"
+#include "cli/remembered_port.h"
 #include "converter/register_io.h"
 #include "link/detect.h"
 #include "link/port_catalog.h"
@@ -21,35 +25,85 @@ Session::Session(const GlobalOptions& options, CliEnvironment& environment)
 
 Session::~Session() = default;
 
+namespace {
+
+bool hasIdentity(const PortInfo& port, const UsbIdentity& identity) {
+    return port.usbVendorId == identity.vendorId && port.usbProductId == identity.productId &&
+           (!identity.serialNumber || port.usbSerialNumber == identity.serialNumber);
+}
+
+}  // namespace
+
+const std::string& Session::remembered() {
+    if (!remembered_) {
+        RememberedPort kept = readRememberedPort(environment_.configFolder);
+        if (!kept.problem.empty()) {
+            note(kept.problem);
+        }
+        remembered_ = kept.name.value_or(std::string());
+    }
+    return *remembered_;
+}
+
+std::vector<PortInfo> Session::candidates() {
+    const auto given = [this](const std::string& name) {
+        return name == simulatorPort_ || std::find(options_.ports.begin(), options_.ports.end(),
+                                                   name) != options_.ports.end();
+    };
+    std::vector<PortInfo> ports;
+    if (listing_ == Listing::KnownOnly) {
+        // The remembered port's identity needs the system's list.
+        const std::string kept = options_.usb ? std::string() : remembered();
+        ports = preferredPorts(kHostPlatform, options_.ports, simulatorPort_, kept, {});
+        std::erase_if(ports,
+                      [&](const PortInfo& port) { return !given(port.name) && port.name != kept; });
+    } else {
+        const std::vector<PortInfo> listed =
+            environment_.systemPorts ? environment_.systemPorts() : std::vector<PortInfo>{};
+        ports = preferredPorts(kHostPlatform, options_.ports, simulatorPort_, remembered(), listed);
+        if (const auto& usb = options_.usb) {
+            if (!usbMissingNoted_ &&
+                std::none_of(listed.begin(), listed.end(),
+                             [&](const PortInfo& port) { return hasIdentity(port, *usb); })) {
+                usbMissingNoted_ = true;
+                note("no port the system lists has the USB identity " +
+                     usbIdentityText(usb->vendorId, usb->productId, usb->serialNumber));
+            }
+            std::erase_if(ports, [&](const PortInfo& port) {
+                return !given(port.name) && !hasIdentity(port, *usb);
+            });
+        }
+    }
+    std::erase_if(ports, [this](const PortInfo& port) { return silent_.contains(port.name); });
+    return ports;
+}
+
 Link& Session::link() {
     if (link_) {
         return *link_;
     }
-    std::string simulatorPort;
     SerialDeviceFactory devices = environment_.devices;
     if (options_.simulate && environment_.simulator) {
         SimulatedEvmPort simulated = environment_.simulator();
-        simulatorPort = simulated.name;
+        simulatorPort_ = simulated.name;
         devices = routedDevices(simulated.name, std::move(simulated.factory), std::move(devices));
     }
-    PortLister candidates = [this, simulatorPort] {
-        const std::vector<PortInfo> known =
-            candidatePorts(kHostPlatform, options_.ports, simulatorPort, std::vector<PortInfo>{});
-        if (listing_ == Listing::KnownOnly) {
-            return known;
-        }
-        const std::vector<PortInfo> listed =
-            environment_.systemPorts ? environment_.systemPorts() : std::vector<PortInfo>{};
-        std::vector<PortInfo> all =
-            candidatePorts(kHostPlatform, options_.ports, simulatorPort, listed);
-        if (listing_ == Listing::SystemOnly) {
-            // The known ports lead the whole list, in the same order.
-            all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(known.size()));
-        }
-        return all;
-    };
-    link_ = std::make_unique<Link>(std::move(candidates), std::move(devices), environment_.clock);
+    link_ = std::make_unique<Link>([this] { return candidates(); }, std::move(devices),
+                                   environment_.clock);
     return *link_;
+}
+
+void Session::rememberPort(int port) {
+    const std::string name = link().portName(port);
+    if (environment_.configFolder.empty() || name.empty() || name == simulatorPort_ ||
+        name == remembered()) {
+        return;
+    }
+    if (const auto problem = cli::rememberPort(environment_.configFolder, name)) {
+        note(*problem);
+        return;
+    }
+    remembered_ = name;
 }
 
 namespace {
@@ -69,17 +123,27 @@ public:
 
 std::optional<int> Session::findEvm() {
     Link& scanning = link();
+    // Every port a round tried before the one that answered, or all of them,
+    // stays silent for the rest of the run.
+    const auto round = [&](seams::Prompts& prompts) {
+        const int port = FindEvm(scanning, prompts, kEvmTypeCode);
+        const int tried = port < 0 ? scanning.portCount() : port - 1;
+        for (int n = 1; n <= tried; ++n) {
+            silent_.insert(scanning.portName(n));
+        }
+        return port;
+    };
     listing_ = Listing::KnownOnly;
     NoPrompts quiet;
-    int port = FindEvm(scanning, quiet, kEvmTypeCode);
-    if (port < 0) {
-        listing_ = Listing::SystemOnly;
-        port = FindEvm(scanning, prompts_, kEvmTypeCode);
-    }
+    int port = round(quiet);
     listing_ = Listing::Everything;
+    if (port < 0) {
+        port = round(prompts_);
+    }
     if (port < 0) {
         return std::nullopt;
     }
+    rememberPort(port);
     return port;
 }
 

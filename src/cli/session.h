@@ -3,7 +3,9 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
 #include "cli/arguments.h"
@@ -60,16 +62,24 @@ public:
     seams::Clock& clock() { return environment_.clock; }
 
     // The link over the candidate ports: the --port names, then the simulated
-    // EVM's port with --simulate, then the system's ports, listed afresh at
-    // every scan.
+    // EVM's port with --simulate, then the port that answered last time, the
+    // system's USB ports and its other ports (link::preferredPorts), listed
+    // afresh at every scan. With --usb, of the system's ports only those of
+    // that adapter; a port findEvm tried in vain is not listed again.
     link::Link& link();
 
+    // Keeps port `port` of the link as the one to try first next time; a
+    // note at most when it cannot be kept. The simulated EVM's port is not
+    // kept.
+    void rememberPort(int port);
+
     // Finds the EVM by the handshake alone, so that the converter keeps its
-    // settings: the number of the port it answered on, or nothing after
-    // "Can't find VXR5307 !". The --port names and --simulate's port are
-    // tried before the system is asked for its ports, which is only done
-    // when none of them answers: listing them walks every terminal device
-    // the system has, which costs more than the handshake itself.
+    // settings: the number of the port it answered on, which is remembered,
+    // or nothing after "Can't find VXR5307 !". The --port names,
+    // --simulate's port and the remembered port (without --usb) are tried
+    // before the system is asked for its ports, which is only done when none
+    // of them answers: listing them walks every terminal device the system
+    // has, which costs more than the handshake itself.
     std::optional<int> findEvm();
 
     // Reads the eleven registers as the panel's Read does; false after its
@@ -106,11 +116,17 @@ private:
     CliEnvironment& environment_;
     StreamPrompts prompts_;
     std::unique_ptr<link::Link> link_;
-    // Which candidates the link's next scan lists: all of them (scan, reset),
-    // or findEvm's two rounds, the ports known without the system's list
-    // and then the system's ports not tried in the first round.
-    enum class Listing { Everything, KnownOnly, SystemOnly };
+    // Which candidates the link's next scan lists: all of them, or in
+    // findEvm's first round the ports known without the system's list.
+    enum class Listing { Everything, KnownOnly };
     Listing listing_ = Listing::Everything;
+    std::vector<link::PortInfo> candidates();
+    const std::string& remembered();
+
+    std::string simulatorPort_;
+    std::optional<std::string> remembered_;  // read when first needed
+    std::set<std::string> silent_;           // tried by findEvm in vain
+    bool usbMissingNoted_ = false;
 };
 
 }  // namespace orv::cli

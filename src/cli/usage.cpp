@@ -158,8 +158,54 @@ std::vector<std::string> fieldSettingHelp() {
     return lines;
 }
 
+namespace {
+
+// The global options' lines: each name and value, and its help from column
+// 19, or on the lines under a name and value too long for that.
+std::string globalOptionsText() {
+    constexpr std::size_t kOptionColumn = 18;
+    const std::string hang(kOptionColumn, ' ');
+    std::string text;
+    for (const GlobalOptionRow& option : globalOptionTable()) {
+        std::string line = "  " + std::string(option.name.longName);
+        if (!option.value.empty()) {
+            line += " " + std::string(option.value);
+        }
+        line += line.size() < kOptionColumn ? std::string(kOptionColumn - line.size(), ' ')
+                                            : "\n" + hang;
+        for (const char c : option.help) {
+            line += c == '\n' ? "\n" + hang : std::string(1, c);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// "Usage: orvellin-cli [--port NAME]... ...", broken between the pieces of
+// the synopsis short of column 81, further lines under the first option.
+std::string usageLine() {
+    const std::vector<std::string> pieces = programSynopsis();
+    std::string text = "Usage: " + pieces.front();
+    const std::size_t hang = text.size() + 1;
+    std::size_t at = text.size();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        if (at + 1 + pieces[i].size() > kSynopsisWidth) {
+            text += "\n" + std::string(hang, ' ');
+            at = hang;
+        } else {
+            text += ' ';
+            ++at;
+        }
+        text += pieces[i];
+        at += pieces[i].size();
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string usageText() {
-    return "Usage: " + joined(programSynopsis(), " ") + R"(
+    return usageLine() + R"(
 
 Sets up, reads and records the converter on the evaluation module (EVM)
 without a window, with the frames and messages of the window's own commands.
@@ -168,12 +214,8 @@ Commands:
 )" + commandsText() +
            R"(
 Options:
-  --port NAME     a port to try first (ttyUSB0, /dev/pts/3, COM3); may repeat.
-                  Then --simulate's port, then the system's ports: the first
-                  that answers the handshake is used
-  --simulate      add an in-memory simulated EVM (port SIM), fresh each run
-  --json          print one JSON document on standard output
-  --count COUNT, --output FILE
+)" + globalOptionsText() +
+           R"(  --count COUNT, --output FILE
                   -n and -o spelt out
   --gain, --rate  one value for analyze, a list for sweep
   --vref V        the board's reference in volts, for the volts (default 2.5)

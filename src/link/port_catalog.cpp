@@ -79,6 +79,27 @@ std::vector<PortInfo> candidatePorts(Platform platform,
     return ports;
 }
 
+std::vector<PortInfo> preferredPorts(Platform platform,
+                                     const std::vector<std::string>& commandLinePorts,
+                                     const std::string& simulatorPort,
+                                     const std::string& rememberedPort,
+                                     const std::vector<PortInfo>& listedPorts) {
+    // The leading groups as names tried first; candidatePorts then adds the
+    // rest of the system's ports in its own order and merges spellings.
+    std::vector<std::string> first = commandLinePorts;
+    first.push_back(simulatorPort);
+    first.push_back(rememberedPort);
+    std::vector<std::string> usb;
+    for (const PortInfo& port : listedPorts) {
+        if (port.usbVendorId && port.usbProductId) {
+            usb.push_back(port.name);
+        }
+    }
+    std::sort(usb.begin(), usb.end());
+    first.insert(first.end(), usb.begin(), usb.end());
+    return candidatePorts(platform, first, {}, listedPorts);
+}
+
 std::vector<std::string> candidatePorts(Platform platform,
                                         const std::vector<std::string>& commandLinePorts,
                                         const std::string& simulatorPort,

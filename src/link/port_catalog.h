@@ -32,6 +32,18 @@ std::vector<PortInfo> candidatePorts(Platform platform,
                                      const std::string& simulatorPort,
                                      const std::vector<PortInfo>& listedPorts);
 
+// The candidates in the command line's order, which spends no handshake on a
+// silent port before a likely one: the ports named on the command line, the
+// simulator's port, `rememberedPort` (the one that answered last time; may
+// be empty), the system's ports with a USB identity, then the others, each
+// of the system's groups sorted by name. The same merging and limit as
+// above; the windows keep the order above.
+std::vector<PortInfo> preferredPorts(Platform platform,
+                                     const std::vector<std::string>& commandLinePorts,
+                                     const std::string& simulatorPort,
+                                     const std::string& rememberedPort,
+                                     const std::vector<PortInfo>& listedPorts);
+
 // The same candidates by name alone.
 std::vector<std::string> candidatePorts(Platform platform,
                                         const std::vector<std::string>& commandLinePorts,

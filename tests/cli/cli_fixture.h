@@ -64,7 +64,7 @@ public:
             .systemPorts =
                 [this] {
                     ++listings;
-                    return link::portsNamed(systemPorts);
+                    return lister ? lister() : link::portsNamed(systemPorts);
                 },
             .devices =
                 [this] {
@@ -83,6 +83,7 @@ public:
             .err = err,
             .errIsTerminal = errIsTerminal,
             .stopRequested = stopRequested,
+            .configFolder = configFolder,
         };
         CliRun result;
         result.code = cli::runCommandLine(args, environment);
@@ -108,6 +109,8 @@ public:
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     std::vector<std::string> systemPorts;
+    link::PortLister lister;   // when set, the system's ports in place of systemPorts
+    std::string configFolder;  // none by default: nothing is remembered
     bool errIsTerminal = false;
     std::function<bool()> stopRequested;
     std::optional<sim::SimBus> simulated;  // --simulate's own bus

@@ -40,10 +40,14 @@ private slots:
         QCOMPARE(run.code, 0);
         QCOMPARE(run.err, std::string("orvellin-cli: Reset EVM failed !\n"));
         const QJsonObject expected = QJsonDocument::fromJson(R"({"ports": [
-            {"port": "ttyA", "opened": true, "answered": true, "reset": false},
-            {"port": "ttyEVM", "opened": true, "answered": true, "reset": true},
-            {"port": "ttyGone", "opened": false, "answered": false, "reset": null},
-            {"port": "ttyMute", "opened": true, "answered": false, "reset": null}],
+            {"port": "ttyA", "opened": true, "answered": true, "reset": false,
+             "vid": null, "pid": null, "serial": null},
+            {"port": "ttyEVM", "opened": true, "answered": true, "reset": true,
+             "vid": null, "pid": null, "serial": null},
+            {"port": "ttyGone", "opened": false, "answered": false, "reset": null,
+             "vid": null, "pid": null, "serial": null},
+            {"port": "ttyMute", "opened": true, "answered": false, "reset": null,
+             "vid": null, "pid": null, "serial": null}],
             "evm_port": "ttyEVM"})")
                                          .object();
         QCOMPARE(run.json(), expected);
