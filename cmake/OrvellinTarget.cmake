@@ -3,7 +3,7 @@
 # sanitizers when ORVELLIN_SANITIZE is on, and with ORVELLIN_FUZZ (Clang
 # only) the coverage the fuzzing engine steers by as well.
 add_library(orvellin_options INTERFACE)
-target_compile_options(orvellin_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+target_compile_options(orvellin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Werror)
 if(ORVELLIN_SANITIZE)
     target_compile_options(orvellin_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -19,11 +19,21 @@ if(ORVELLIN_FUZZ)
     target_link_options(orvellin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# orvellin_library(name SOURCES ... LINKS ...): a subsystem library whose headers
-# are included as "folder/header.h" from src/.
+# orvellin_library(name SOURCES ... [LINKS ...] [PRIVATE_LINKS ...]): a
+# subsystem library whose headers are included as "folder/header.h" from src/.
+# LINKS: the libraries its own headers include, which its users then get too
+# (PUBLIC). PRIVATE_LINKS: those only its sources use; a user that includes
+# one of them links it itself.
 function(orvellin_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "orvellin_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE orvellin_options)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS} orvellin_options)
+    # Its folder and sources, for scripts/architecture.py's check of which
+    # links its headers expose.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/architecture/${name}.sources
+        CONTENT "${CMAKE_CURRENT_SOURCE_DIR}\n$<JOIN:${ARG_SOURCES},\n>\n")
 endfunction()

@@ -22,9 +22,20 @@ install(FILES ${packaging_source}/copyright DESTINATION ${orvellin_docdir})
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(compressed_files)
 configure_file(${packaging_source}/changelog ${packaging_binary}/changelog COPYONLY)
-foreach(page orvellin.1 orvellin-cli.1 orvellin-evm-sim.1)
+foreach(page orvellin.1 orvellin-evm-sim.1)
     configure_file(${packaging_source}/${page}.in ${packaging_binary}/${page} @ONLY)
 endforeach()
+# orvellin-cli's synopsis and commands come from its command table, printed
+# by orvellin-cli-manual while building.
+add_custom_command(OUTPUT ${packaging_binary}/orvellin-cli.1
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:orvellin-cli-manual>
+        -DTEMPLATE=${packaging_source}/orvellin-cli.1.in
+        -DOUTPUT=${packaging_binary}/orvellin-cli.1 -DPROJECT_VERSION=${PROJECT_VERSION}
+        -P ${PROJECT_SOURCE_DIR}/cmake/CliManualPage.cmake
+    DEPENDS orvellin-cli-manual ${packaging_source}/orvellin-cli.1.in
+        ${PROJECT_SOURCE_DIR}/cmake/CliManualPage.cmake
+    COMMENT "Writing orvellin-cli's manual page from its command table"
+    VERBATIM)
 foreach(file changelog orvellin.1 orvellin-cli.1 orvellin-evm-sim.1)
     set(input ${packaging_binary}/${file})
     set(plain ${packaging_binary}/gz/${file})

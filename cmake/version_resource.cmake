@@ -86,7 +86,7 @@ else()
 // ${header}
 #include \"app/version_info.h\"
 
-namespace orv {
+namespace orv::app {
 
 const VersionResource* ownVersionResource(int* /*error*/) {
     static const VersionResource resource{
@@ -99,7 +99,7 @@ ${strings}          }}},
     return &resource;
 }
 
-}  // namespace orv
+}  // namespace orv::app
 ")
 endif()
 

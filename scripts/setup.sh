@@ -11,9 +11,11 @@ set -euo pipefail
 # libfftw3-dev: spectra; libqcustomplot-dev: the analysis plots; qt6-svg-dev:
 # saving them as SVG; python3-numpy: the independent figures the analysis
 # tests compare against; python3-pandas: the captures' load test;
-# nlohmann-json3-dev: the command line's JSON.
+# nlohmann-json3-dev: the command line's JSON; libserialport-dev: the command
+# line's serial port (the window's is qt6-serialport-dev).
 packages=(cmake g++ make pkgconf qt6-base-dev qt6-serialport-dev python3-serial locales libc-l10n
-    libfftw3-dev libqcustomplot-dev qt6-svg-dev python3-numpy python3-pandas nlohmann-json3-dev)
+    libfftw3-dev libqcustomplot-dev qt6-svg-dev python3-numpy python3-pandas nlohmann-json3-dev
+    libserialport-dev)
 if [ "${1:-}" = "--package" ]; then
     # CPack finds the dependencies with file and dpkg-shlibdeps (dpkg-dev).
     packages+=(dpkg-dev file lintian)

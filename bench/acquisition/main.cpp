@@ -36,11 +36,11 @@
 
 #include "app/main_window.h"
 #include "controls/tc_edit.h"
+#include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "link/link.h"
-#include "link/qt_serial_device.h"
+#include "qt_serial/qt_serial_device.h"
 #include "seams/clock.h"
-#include "seams/prompts.h"
 #include "simulator.h"
 
 namespace {
@@ -153,16 +153,16 @@ const char* yesNo(bool value) {
 
 // Records every message instead of showing it: in a collection that works,
 // none is shown, so any of them is the reason it failed.
-class RecordingPrompts final : public orv::Prompts {
+class RecordingPrompts final : public orv::controls::WindowPrompts {
 public:
-    void message(orv::PromptOwner, const std::string& text, const std::string& caption,
-                 orv::MessageIcon) override {
+    void message(QWidget*, const std::string& text, const std::string& caption,
+                 orv::seams::MessageIcon) override {
         messages.push_back(caption + ": " + text);
     }
-    std::optional<std::uint32_t> chooseColour(orv::PromptOwner, std::uint32_t) override {
+    std::optional<std::uint32_t> chooseColour(QWidget*, std::uint32_t) override {
         return std::nullopt;
     }
-    std::optional<std::string> chooseFile(orv::PromptOwner, const orv::FileRequest&) override {
+    std::optional<std::string> chooseFile(QWidget*, const orv::seams::FileRequest&) override {
         return std::nullopt;
     }
 
@@ -186,20 +186,21 @@ struct Measurement {
 // The window and the link go on return, which closes the port. Empty, with
 // the reason on stderr, when it failed.
 std::optional<Measurement> collectWithTool(const std::string& port, int count) {
-    orv::SystemClock clock;
-    orv::Link link(
-        {port}, [] { return std::make_unique<orv::QtSerialDevice>(); }, clock);
+    orv::seams::SystemClock clock;
+    orv::link::Link link(
+        {port}, [] { return std::make_unique<orv::qt_serial::QtSerialDevice>(); }, clock);
     RecordingPrompts prompts;
-    orv::COrvellinDlg window(link, prompts);
+    orv::app::COrvellinDlg window(link, prompts);
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("detectEvmButton"))->click();
-    auto* panel = window.findChild<orv::ZN410Dlg*>(QStringLiteral("devicePanel"));
+    auto* panel = window.findChild<orv::device::ZN410Dlg*>(QStringLiteral("devicePanel"));
     if (panel == nullptr || !prompts.messages.empty()) {
         std::fprintf(stderr, "Detect EVM on %s did not open the device panel\n", port.c_str());
         prompts.printTo(stderr);
         return std::nullopt;
     }
-    panel->findChild<orv::CTCEdit*>(QStringLiteral("dataCount"))->setText(QString::number(count));
+    panel->findChild<orv::controls::CTCEdit*>(QStringLiteral("dataCount"))
+        ->setText(QString::number(count));
     // The window is laid out and painted before the user can press Start;
     // that work is not the collection's.
     QCoreApplication::processEvents();
@@ -210,7 +211,7 @@ std::optional<Measurement> collectWithTool(const std::string& port, int count) {
     const auto wallAfter = std::chrono::steady_clock::now();
     const double cpuAfter = processCpuSeconds();
 
-    const auto collected = window.panelData().samples.size();
+    const auto collected = window.panelData().block.capture.codes.size();
     if (collected != static_cast<std::size_t>(count) || !prompts.messages.empty()) {
         std::fprintf(stderr, "the collection failed: %zu of %d results\n", collected, count);
         prompts.printTo(stderr);

@@ -16,7 +16,6 @@
 // missed goal is only reported: the exit code is 0 unless the command line
 // is bad (2).
 #include <QApplication>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +27,7 @@
 
 #include "analysis/figures.h"
 #include "measure.h"
+#include "numbers/parse.h"
 #include "redraw.h"
 
 using namespace orv::analysis;
@@ -52,10 +52,8 @@ struct Options {
 };
 
 std::optional<int> parseInt(std::string_view text, int lowest, int highest) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < lowest ||
-        value > highest) {
+    const std::optional<int> value = orv::numbers::integerValue<int>(text);
+    if (!value || *value < lowest || *value > highest) {
         return std::nullopt;
     }
     return value;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "analysis_view/analysis_window.h"
+#include "controls/window_prompts.h"
 #include "measure.h"
-#include "seams/prompts.h"
 
 namespace orv::bench {
 
@@ -17,18 +17,20 @@ namespace {
 constexpr double kGoalMs = 30.0;
 
 // The benchmark asks nothing of the user.
-class SilentPrompts final : public Prompts {
+class SilentPrompts final : public controls::WindowPrompts {
 public:
-    void message(PromptOwner, const std::string&, const std::string&, MessageIcon) override {}
-    std::optional<std::uint32_t> chooseColour(PromptOwner, std::uint32_t) override { return {}; }
-    std::optional<std::string> chooseFile(PromptOwner, const FileRequest&) override { return {}; }
+    void message(QWidget*, const std::string&, const std::string&, seams::MessageIcon) override {}
+    std::optional<std::uint32_t> chooseColour(QWidget*, std::uint32_t) override { return {}; }
+    std::optional<std::string> chooseFile(QWidget*, const seams::FileRequest&) override {
+        return {};
+    }
 };
 
 }  // namespace
 
 void runRedraw(const std::vector<std::int32_t>& codes, int repeats) {
     SilentPrompts prompts;
-    AnalysisWindow window(prompts);
+    analysis_view::AnalysisWindow window(prompts);
     window.resize(1100, 700);
     window.show();
     QApplication::processEvents();

@@ -45,6 +45,7 @@
 namespace {
 
 using namespace orv;
+using namespace orv::capture;
 using namespace orv::characterise;
 
 constexpr double kGoalSweepOverFloor = 1.05;
@@ -199,14 +200,14 @@ Memory memoryNow() {
     return memory;
 }
 
-class QuietPrompts final : public Prompts {
+class QuietPrompts final : public seams::Prompts {
 public:
-    void message(PromptOwner, const std::string& text, const std::string&, MessageIcon) override {
+    void message(const std::string& text, const std::string&, seams::MessageIcon) override {
         std::fprintf(stderr, "  message shown: %s\n", text.c_str());
         shown = true;
     }
-    std::optional<std::uint32_t> chooseColour(PromptOwner, std::uint32_t) override { return {}; }
-    std::optional<std::string> chooseFile(PromptOwner, const FileRequest&) override { return {}; }
+    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return {}; }
+    std::optional<std::string> chooseFile(const seams::FileRequest&) override { return {}; }
     bool shown = false;
 };
 
@@ -223,7 +224,7 @@ public:
         if (number == 100 || number == 1000 || number % 5000 == 0 || number == blocks_) {
             Memory memory = memoryNow();
             memory.heapKib -=
-                static_cast<double>(evm_.frames().capacity() * sizeof(Frame)) / 1024.0;
+                static_cast<double>(evm_.frames().capacity() * sizeof(link::Frame)) / 1024.0;
             samples.emplace_back(number, memory);
         }
     }
@@ -239,14 +240,14 @@ bool soakRun(const Options& options) {
         "Soak, in-memory paced simulator in virtual time, %zu blocks of %d results at "
         "2.5 SPS\n",
         options.blocks, kSoakCount);
-    ManualClock clock;
+    seams::ManualClock clock;
     clock.setUtcTime({2026, 12, 11, 12, 0, 0});
     sim::SimBus bus(clock);
     sim::EvmConfig config;
     config.toneHz = 0.0;
     config.powerOn[0x03] = 0x03;  // DRATE: 2.5 SPS
     const sim::EvmModel& evm = bus.addEvm("SIM", config, sim::Wire::Paced);
-    Link link({"SIM"}, bus.factory(), clock);
+    link::Link link({"SIM"}, bus.factory(), clock);
     QuietPrompts prompts;
     if (FindEvm(link, prompts, 1) != 1) {
         return false;
@@ -266,7 +267,7 @@ bool soakRun(const Options& options) {
     SamplingView view(options.blocks, evm);
     const auto virtualStart = clock.now();
     const auto started = std::chrono::steady_clock::now();
-    const LongRunOutcome outcome = runLongRun(link, prompts, nullptr, plan, info, trend, view);
+    const LongRunOutcome outcome = runLongRun(link, prompts, plan, info, trend, view);
     const double real =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (outcome.end != LongRunEnd::Finished || outcome.blocks != options.blocks) {

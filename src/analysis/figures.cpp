@@ -3,11 +3,14 @@
 
 #include <cmath>
 
-#include "analysis/number_text.h"
+#include "numbers/format.h"
 
 namespace orv::analysis {
 
 namespace {
+
+using numbers::fixedText;
+using numbers::shortestText;
 
 constexpr double kMicro = 1e6;
 constexpr const char* kNotAvailable = "n/a";

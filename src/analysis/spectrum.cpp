@@ -163,11 +163,11 @@ std::vector<double> blackmanHarris7(std::size_t length) {
 
 // One length's transform: FFTW's buffers and plan, and the window with its sums.
 struct SpectrumAnalyser::Plan {
-    explicit Plan(std::size_t length)
-        : length(length),
-          window(blackmanHarris7(length)),
-          input(fftw_alloc_real(length)),
-          output(fftw_alloc_complex(length / 2 + 1)) {
+    explicit Plan(std::size_t count)
+        : length(count),
+          window(blackmanHarris7(count)),
+          input(fftw_alloc_real(count)),
+          output(fftw_alloc_complex(count / 2 + 1)) {
         double fourthPowerSum = 0.0;
         for (const double w : window) {
             windowSum += w;

@@ -25,9 +25,9 @@
 #include "analysis_view/spectrum_view.h"
 #include "analysis_view/trend_view.h"
 #include "capture/data_files.h"
-#include "seams/prompts.h"
+#include "controls/window_prompts.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr int kHeight = 800;
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(Prompts& prompts, QWidget* parent)
+AnalysisWindow::AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent)
     : QWidget(parent, Qt::Window), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Analysis"));
     buildLayout();
@@ -133,7 +133,7 @@ void AnalysisWindow::buildLayout() {
     layout->addLayout(body, 1);
 }
 
-void AnalysisWindow::showBlock(Capture block, const QString& origin,
+void AnalysisWindow::showBlock(capture::Capture block, const QString& origin,
                                const std::string& capturePath) {
     block_ = std::move(block);
     capturePath_ = capturePath.empty() ? std::string("capture.csv") : capturePath;
@@ -151,7 +151,7 @@ void AnalysisWindow::showBlock(Capture block, const QString& origin,
 
 void AnalysisWindow::showBlock(std::span<const std::int32_t> codes,
                                const analysis::Scale& collectedWith, const QString& origin) {
-    Capture block;
+    capture::Capture block;
     block.info.scale = collectedWith;
     block.codes.assign(codes.begin(), codes.end());
     showBlock(std::move(block), origin);
@@ -173,12 +173,12 @@ void AnalysisWindow::clearBlock() {
     replotViews();
 }
 
-void AnalysisWindow::addTrendRow(const characterise::TrendRow& row) {
+void AnalysisWindow::addTrendRow(const capture::TrendRow& row) {
     trendView_->addRow(row);
     trendChanged();
 }
 
-void AnalysisWindow::showTrend(const characterise::Trend& trend, const QString& origin) {
+void AnalysisWindow::showTrend(const capture::Trend& trend, const QString& origin) {
     trendView_->setRows(trend.rows, origin);
     views_->setCurrentIndex(kTrendTab);
     trendChanged();
@@ -270,8 +270,8 @@ void AnalysisWindow::enableSaveView() {
 }
 
 void AnalysisWindow::saveView() {
-    FileRequest request;
-    request.kind = FileRequest::Kind::Save;
+    seams::FileRequest request;
+    request.kind = seams::FileRequest::Kind::Save;
     request.initialPath = views_->tabText(views_->currentIndex()).toLower().toStdString() + ".png";
     request.filters = {{"PNG image (*.png)", "*.png"},
                        {"SVG drawing (*.svg)", "*.svg"},
@@ -284,7 +284,7 @@ void AnalysisWindow::saveView() {
     }
     if (!savePlot(*currentPlot(), QString::fromStdString(*path))) {
         prompts_.message(this, "Cannot save the view as " + *path + ".", "Analysis",
-                         MessageIcon::Error);
+                         seams::MessageIcon::Error);
     }
 }
 
@@ -295,7 +295,7 @@ void AnalysisWindow::saveCapture() {
         return;
     }
     const std::optional<std::string> path =
-        prompts_.chooseFile(this, {.kind = FileRequest::Kind::Save,
+        prompts_.chooseFile(this, {.kind = seams::FileRequest::Kind::Save,
                                    .initialPath = capturePath_,
                                    .filters = {{"Capture file(*.csv)", "*.csv"}},
                                    .defaultExtension = "csv",
@@ -303,9 +303,9 @@ void AnalysisWindow::saveCapture() {
     if (!path) {
         return;
     }
-    WholeFile file(*path);
+    capture::WholeFile file(*path);
     if (!file.write(captureText(block_)) || !file.commit()) {
-        prompts_.message(this, file.error(), "Analysis", MessageIcon::Error);
+        prompts_.message(this, file.error(), "Analysis", seams::MessageIcon::Error);
     }
 }
 
@@ -317,4 +317,4 @@ void AnalysisWindow::copyFigures() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(report));
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -12,19 +12,22 @@
 #include "analysis/scale.h"
 #include "analysis/spectrum.h"
 #include "capture/capture.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 
 class QCustomPlot;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 
-namespace orv {
+namespace orv::controls {
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::analysis_view {
 
 class BlockView;
 class FiguresBox;
 class HistogramView;
-class Prompts;
 class SettingsBox;
 class SpectrumView;
 class TrendView;
@@ -38,7 +41,7 @@ class TrendView;
 class AnalysisWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit AnalysisWindow(Prompts& prompts, QWidget* parent = nullptr);
+    explicit AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
     // Shows `block`, which the window keeps for "Save Capture…" (the caller's
@@ -50,7 +53,8 @@ public:
     // when empty). A saved capture holds `block.info` as given (its tool
     // too: the caller names the writer) with the window's settings of the
     // moment.
-    void showBlock(Capture block, const QString& origin, const std::string& capturePath = {});
+    void showBlock(capture::Capture block, const QString& origin,
+                   const std::string& capturePath = {});
     // Shows `codes` known only by the settings they were collected with.
     void showBlock(std::span<const std::int32_t> codes, const analysis::Scale& collectedWith,
                    const QString& origin);
@@ -60,8 +64,8 @@ public:
     // The trend of the Trend tab: one more row (in time order), a whole
     // trend read from a file with where it came from ("Trend run.csv"),
     // shown in front, or none. Only the rows are kept.
-    void addTrendRow(const characterise::TrendRow& row);
-    void showTrend(const characterise::Trend& trend, const QString& origin);
+    void addTrendRow(const capture::TrendRow& row);
+    void showTrend(const capture::Trend& trend, const QString& origin);
     void clearTrend();
     // The caption over the trend, for a trend that grows ("Repeat into
     // trend.csv").
@@ -102,10 +106,10 @@ private:
     void saveCapture();
     void copyFigures();
 
-    Prompts& prompts_;
+    controls::WindowPrompts& prompts_;
     analysis::SpectrumAnalyser analyser_;  // keeps its plans from block to block
     // The block shown, its settings always the window's current ones.
-    Capture block_;
+    capture::Capture block_;
     std::string capturePath_;
     std::optional<analysis::BlockFigures> figures_;
     analysis::FigureTexts texts_;
@@ -126,4 +130,4 @@ private:
     std::array<bool, kViews> stale_{};
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

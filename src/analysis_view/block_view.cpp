@@ -13,7 +13,7 @@
 
 #include "analysis_view/plot_setup.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 BlockView::BlockView(QWidget* parent)
     : QWidget(parent), plot_(newPlot(this, QStringLiteral("Block plot"))) {
@@ -107,18 +107,18 @@ void BlockView::showAxis() {
 }
 
 void BlockView::readCursor(QMouseEvent* event) {
-    const auto& data = *graph_->data();
+    const auto& shown = *graph_->data();
     const QPointF at = event->position();
     const long number = std::lround(plot_->xAxis->pixelToCoord(at.x()));
-    if (!plot_->axisRect()->rect().contains(at.toPoint()) || number < 1 || number > data.size()) {
+    if (!plot_->axisRect()->rect().contains(at.toPoint()) || number < 1 || number > shown.size()) {
         cursor_->clear();
         return;
     }
-    const double code = data.at(int(number - 1))->value;
+    const double code = shown.at(int(number - 1))->value;
     cursor_->setText(QStringLiteral("Sample %1: code %2, %3")
                          .arg(number)
                          .arg(std::lround(code))
                          .arg(QString::fromStdString(voltsText(code * voltsPerCode_))));
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -14,7 +14,7 @@ class QLineEdit;
 class QMouseEvent;
 class QRadioButton;
 
-namespace orv {
+namespace orv::analysis_view {
 
 class VoltsAxis;
 
@@ -53,4 +53,4 @@ private:
     std::int32_t maximum_ = 0;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <algorithm>
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::analysis_view {
 
 using analysis::kFigureEntries;
 
@@ -77,4 +79,4 @@ void FiguresBox::clear() {
     showTexts({});
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

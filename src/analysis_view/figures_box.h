@@ -9,7 +9,7 @@
 class QLabel;
 class QLineEdit;
 
-namespace orv {
+namespace orv::analysis_view {
 
 // "Figures": the block's warnings, when it has any, over one read-only
 // field per figure, labelled, and named for screen readers by the figure's
@@ -31,4 +31,4 @@ private:
     std::array<QLineEdit*, kFigures> fields_{};
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

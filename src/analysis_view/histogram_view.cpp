@@ -10,7 +10,7 @@
 
 #include "analysis_view/plot_setup.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -108,4 +108,4 @@ void HistogramView::resetView() {
     plot_->yAxis->setRange(0.0, std::max({1.0, barTop, curveTop}) * 1.15);
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -11,7 +11,7 @@ class QCPBars;
 class QCPGraph;
 class QCustomPlot;
 
-namespace orv {
+namespace orv::analysis_view {
 
 class VoltsAxis;
 
@@ -39,4 +39,4 @@ private:
     VoltsAxis* volts_;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool savePlot(QCustomPlot& plot, const QString& path) {
     return false;
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

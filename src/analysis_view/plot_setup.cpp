@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -71,4 +71,4 @@ void VoltsAxis::follow() {
     volts_->setRange(range.lower * unitsPerCode_, range.upper * unitsPerCode_);
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -13,7 +13,7 @@ class QLayout;
 class QPushButton;
 class QWidget;
 
-namespace orv {
+namespace orv::analysis_view {
 
 // A plot as every view of the Analysis window sets it up: tick labels in
 // the C locale (a point for the decimals under any locale), no
@@ -53,4 +53,4 @@ private:
     double unitsPerCode_ = 1.0;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -9,7 +9,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
-namespace orv {
+namespace orv::analysis_view {
 
 // "Settings used": the gain, data rate and reference voltage the figures
 // are computed with. Each block brings its own; the user may change them
@@ -42,4 +42,4 @@ private:
     analysis::Scale scale_;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

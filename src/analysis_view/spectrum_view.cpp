@@ -12,7 +12,7 @@
 
 #include "analysis_view/plot_setup.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -168,4 +168,4 @@ void SpectrumView::resetView() {
     plot_->yAxis->setRange(lowest - kDecibelStep, highest);
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

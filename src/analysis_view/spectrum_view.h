@@ -14,7 +14,7 @@ class QCPItemText;
 class QCustomPlot;
 class QRadioButton;
 
-namespace orv {
+namespace orv::analysis_view {
 
 // The block's spectrum in dBFS over frequency: in Hz when the data rate is
 // known, otherwise in cycles per sample, on a linear or a logarithmic axis
@@ -53,4 +53,4 @@ private:
     std::optional<double> rateHz_;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "analysis/number_text.h"
 #include "analysis_view/plot_setup.h"
+#include "numbers/format.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr std::size_t kMostDottedRows = 500;
 
 // The RMS noise as the figures write it.
 QString noiseText(double microvolts) {
-    return QString::fromStdString(analysis::fixedText(microvolts, 3)) + QStringLiteral(" \u00B5V");
+    return QString::fromStdString(numbers::fixedText(microvolts, 3)) + QStringLiteral(" \u00B5V");
 }
 
 QString blocksText(std::size_t count) {
@@ -79,7 +79,7 @@ TrendView::TrendView(QWidget* parent)
     setRows({}, QString());
 }
 
-void TrendView::setRows(std::vector<characterise::TrendRow> rows, const QString& origin) {
+void TrendView::setRows(std::vector<capture::TrendRow> rows, const QString& origin) {
     rows_ = std::move(rows);
     setOrigin(origin);
     plotRows();
@@ -87,7 +87,7 @@ void TrendView::setRows(std::vector<characterise::TrendRow> rows, const QString&
 
 // A row that needs another unit for the means replots them all; any other
 // is one more point.
-void TrendView::addRow(const characterise::TrendRow& row) {
+void TrendView::addRow(const capture::TrendRow& row) {
     rows_.push_back(row);
     largestMean_ = std::max(largestMean_, std::abs(row.meanV));
     if (rows_.size() == 1 || voltUnitFor(largestMean_).perVolt != meanUnit_.perVolt) {
@@ -105,7 +105,7 @@ void TrendView::setOrigin(const QString& origin) {
 
 void TrendView::plotRows() {
     largestMean_ = 0.0;
-    for (const characterise::TrendRow& row : rows_) {
+    for (const capture::TrendRow& row : rows_) {
         largestMean_ = std::max(largestMean_, std::abs(row.meanV));
     }
     meanUnit_ = voltUnitFor(largestMean_);
@@ -113,20 +113,20 @@ void TrendView::plotRows() {
                            QStringLiteral(")"));
     mean_->data()->clear();
     noise_->data()->clear();
-    for (const characterise::TrendRow& row : rows_) {
+    for (const capture::TrendRow& row : rows_) {
         plotRow(row);
     }
     resetView();
     describe();
 }
 
-void TrendView::plotRow(const characterise::TrendRow& row) {
+void TrendView::plotRow(const capture::TrendRow& row) {
     const double seconds = secondsSinceFirst(row);
     mean_->addData(seconds, row.meanV * meanUnit_.perVolt);
     noise_->addData(seconds, row.rmsNoiseUv);
 }
 
-double TrendView::secondsSinceFirst(const characterise::TrendRow& row) const {
+double TrendView::secondsSinceFirst(const capture::TrendRow& row) const {
     return std::chrono::duration<double>(row.start - rows_.front().start).count();
 }
 
@@ -173,10 +173,10 @@ void TrendView::describe() {
         plot_->setAccessibleDescription(QStringLiteral("No blocks"));
         return;
     }
-    const characterise::TrendRow& last = rows_.back();
+    const capture::TrendRow& last = rows_.back();
     plot_->setAccessibleDescription(blocksText(rows_.size()) + QStringLiteral("; last mean ") +
                                     QString::fromStdString(voltsText(last.meanV)) +
                                     QStringLiteral(", RMS noise ") + noiseText(last.rmsNoiseUv));
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

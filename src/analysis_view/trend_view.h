@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "analysis_view/volt_text.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 
 class QCPGraph;
 class QCustomPlot;
 class QLabel;
 
-namespace orv {
+namespace orv::analysis_view {
 
 // A long run's trend: each block's mean (left axis, volts in the unit that
 // fits the largest mean) and RMS noise (right axis, µV) over the time since
@@ -29,14 +29,14 @@ public:
     std::size_t rowCount() const { return rows_.size(); }
 
     // Replotting is the caller's for all three. Rows come in time order.
-    void setRows(std::vector<characterise::TrendRow> rows, const QString& origin);
-    void addRow(const characterise::TrendRow& row);
+    void setRows(std::vector<capture::TrendRow> rows, const QString& origin);
+    void addRow(const capture::TrendRow& row);
     void setOrigin(const QString& origin);
 
 private:
     void plotRows();
-    void plotRow(const characterise::TrendRow& row);
-    double secondsSinceFirst(const characterise::TrendRow& row) const;
+    void plotRow(const capture::TrendRow& row);
+    double secondsSinceFirst(const capture::TrendRow& row) const;
     void useTimeAxisFor(double seconds);
     void resetView();
     void describe();
@@ -45,10 +45,10 @@ private:
     QCustomPlot* plot_;
     QCPGraph* mean_;
     QCPGraph* noise_;
-    std::vector<characterise::TrendRow> rows_;
+    std::vector<capture::TrendRow> rows_;
     double largestMean_ = 0.0;  // volts, the magnitude the unit fits
     VoltUnit meanUnit_;
     bool longTimeAxis_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis_view/volt_text.h"
 
-#include <charconv>
 #include <cmath>
 
-#include "analysis/number_text.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
 
-namespace orv {
+namespace orv::analysis_view {
 
 namespace {
 
@@ -30,7 +30,7 @@ VoltUnit voltUnitFor(double largestVolts) {
 
 std::string voltsText(double volts) {
     const VoltUnit unit = voltUnitFor(volts);
-    return analysis::fixedText(volts * unit.perVolt, unit.decimals) + ' ' + unit.name;
+    return numbers::fixedText(volts * unit.perVolt, unit.decimals) + ' ' + unit.name;
 }
 
 std::optional<double> parseVref(std::string_view text) {
@@ -40,14 +40,11 @@ std::optional<double> parseVref(std::string_view text) {
     while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value) ||
-        value <= 0.0) {
+    const std::optional<double> value = numbers::fixedNumber(text);
+    if (!value || *value <= 0.0) {
         return std::nullopt;
     }
     return value;
 }
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv {
+namespace orv::analysis_view {
 
 // Volts as the Analysis window writes and reads them: a point for the
 // decimals whatever the locale.
@@ -31,4 +31,4 @@ std::string voltsText(double volts);
 // around it allowed, nothing else. Nothing unless it is positive and finite.
 std::optional<double> parseVref(std::string_view text);
 
-}  // namespace orv
+}  // namespace orv::analysis_view

@@ -8,7 +8,7 @@
 #include "app/version_info.h"
 #include "controls/dialog_units.h"
 
-namespace orv {
+namespace orv::app {
 
 namespace {
 
@@ -38,7 +38,7 @@ CAboutDlg::CAboutDlg(const VersionInfo& info, QWidget* parent)
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About Orvellin"));
     setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     setFixedSize(du.x(kWidthUnits), du.y(kHeightUnits));
 
     auto* icon = new QLabel(this);
@@ -48,9 +48,10 @@ CAboutDlg::CAboutDlg(const VersionInfo& info, QWidget* parent)
     icon->setPixmap(applicationIcon().pixmap(iconRect.size()));
     icon->setGeometry(iconRect);
 
-    addLabel(this, printfFitted(kVersionBuffer, "AP Version : %s", info.productVersion.c_str()),
+    addLabel(this,
+             link::printfFitted(kVersionBuffer, "AP Version : %s", info.productVersion.c_str()),
              QStringLiteral("versionLine"), QStringLiteral("Version"), du.rect(42, 14, 159, 8));
-    addLabel(this, printfText("Copyright (C) 2026 %s", info.companyName.c_str()),
+    addLabel(this, link::printfText("Copyright (C) 2026 %s", info.companyName.c_str()),
              QStringLiteral("noticeLine"), QStringLiteral("Notice"), du.rect(42, 38, 161, 8));
     const std::string rights = "All rights reserved.";
     addLabel(this, rights, QStringLiteral("rightsLine"), QString::fromStdString(rights),
@@ -64,4 +65,4 @@ CAboutDlg::CAboutDlg(const VersionInfo& info, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-namespace orv {
+namespace orv::app {
 
 struct VersionInfo;
 
@@ -15,4 +15,4 @@ public:
     explicit CAboutDlg(const VersionInfo& info, QWidget* parent = nullptr);
 };
 
-}  // namespace orv
+}  // namespace orv::app

@@ -11,10 +11,11 @@
 #include "app/version_info.h"
 #include "link/link.h"
 #include "link/port_catalog.h"
-#include "link/qt_serial_device.h"
+#include "qt_serial/qt_port_list.h"
+#include "qt_serial/qt_serial_device.h"
 #include "seams/clock.h"
 
-namespace orv {
+namespace orv::app {
 
 AppOptions parseCommandLine(QCoreApplication& application) {
     QCommandLineParser parser;
@@ -50,17 +51,19 @@ int COrvellinApp::InitInstance(QApplication& application) {
         return 1;
     }
 
-    SystemClock clock;
+    seams::SystemClock clock;
     QtPrompts prompts;
     // Every scan lists the system's ports again: boards come and go.
     const auto listPorts = [&options, simulatorPort = simulator.name()] {
-        return candidatePorts(kHostPlatform, options.ports, simulatorPort, systemSerialPorts());
+        return candidatePorts(link::kHostPlatform, options.ports, simulatorPort,
+                              qt_serial::systemSerialPorts());
     };
-    Link link(listPorts, simulator.factory([] { return std::make_unique<QtSerialDevice>(); }),
-              clock);
+    link::Link link(listPorts,
+                    simulator.factory([] { return std::make_unique<qt_serial::QtSerialDevice>(); }),
+                    clock);
     COrvellinDlg window(link, prompts, ownVersionResource());
     window.exec();
     return 0;
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -7,7 +7,7 @@
 class QApplication;
 class QCoreApplication;
 
-namespace orv {
+namespace orv::app {
 
 // What the command line asks for.
 struct AppOptions {
@@ -26,4 +26,4 @@ public:
     int InitInstance(QApplication& application);
 };
 
-}  // namespace orv
+}  // namespace orv::app

@@ -4,7 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-namespace orv {
+namespace orv::app {
 
 namespace {
 
@@ -63,4 +63,4 @@ QPixmap logoPixmap() {
     return pixmap;
 }
 
-}  // namespace orv
+}  // namespace orv::app

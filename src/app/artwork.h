@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
-namespace orv {
+namespace orv::app {
 
 // The window icon and the 757 x 54 logo strip, drawn in code.
 QIcon applicationIcon();
@@ -15,4 +15,4 @@ QPixmap logoPixmap();
 // same drawing at every size; the window icon is its 64-pixel rendering.
 QImage applicationIconImage(int size);
 
-}  // namespace orv
+}  // namespace orv::app

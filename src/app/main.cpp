@@ -23,7 +23,7 @@ bool asksForHelp(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (asksForHelp(argc, argv)) {
         QCoreApplication core(argc, argv);
-        orv::parseCommandLine(core);
+        orv::app::parseCommandLine(core);
         return 0;
     }
     QApplication application(argc, argv);
@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
     orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
     // Ties the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("orvellin"));
-    orv::COrvellinApp app;
+    orv::app::COrvellinApp app;
     return app.InitInstance(application);
 }

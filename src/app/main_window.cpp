@@ -17,6 +17,7 @@
 #include "app/artwork.h"
 #include "app/version_title.h"
 #include "characterise_view/noise_table_window.h"
+#include "controls/bound_prompts.h"
 #include "controls/dialog_units.h"
 #include "controls/key_filter.h"
 #include "controls/value_label.h"
@@ -24,9 +25,12 @@
 #include "link/detect.h"
 #include "link/evm_table.h"
 #include "link/link.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::controls;
+using namespace orv::device;
+using namespace orv::link;
+
+namespace orv::app {
 
 namespace {
 
@@ -39,7 +43,7 @@ const QPoint kPanelOrigin{15, 55};
 
 }  // namespace
 
-COrvellinDlg::COrvellinDlg(Link& link, Prompts& prompts, const VersionResource* version,
+COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionResource* version,
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
@@ -73,7 +77,7 @@ COrvellinDlg::~COrvellinDlg() {
 void COrvellinDlg::readVersion(const VersionResource* version) {
     std::string title;
     if (ReadVersionInfo(version, versionInfo_) == 0) {
-        title = orv::windowTitle(executableDisplayName(), versionInfo_);
+        title = app::windowTitle(executableDisplayName(), versionInfo_);
         const VersionInfo& v = versionInfo_;
         tool_ = "orvellin " + std::to_string(v.major) + '.' + std::to_string(v.minor) + '.' +
                 std::to_string(v.build) + '.' + std::to_string(v.revision);
@@ -165,19 +169,21 @@ int COrvellinDlg::selectedTypeCode() const {
 
 // A scan blocks until it ends, except while one of its ownerless message
 // boxes is open; a press that arrives then is ignored, so that no scan runs
-// inside another. A press while the panel is busy is ignored too: its
-// collection lets the user interface run and must keep its window. The
+// inside another. A press while an operation holds the EVM (the link's
+// lease) is ignored too: a collection lets the user interface run and must
+// keep its window. The scan's messages belong to no window. The
 // panel window goes whenever there is one, also when its port was already
 // closed because the device went away.
 void COrvellinDlg::OnDetectEvm() {
-    if (detecting_ || panelData_.busy) {
+    if (detecting_ || link_.busy()) {
         return;
     }
     detecting_ = true;
     link_.ClosePort();
     delete panel_;
     const int typeCode = selectedTypeCode();
-    const int port = DetectEvm(link_, prompts_, typeCode);
+    BoundPrompts ownerless(prompts_, nullptr);
+    const int port = DetectEvm(link_, ownerless, typeCode);
     portStatus_->setValue(port < 0 ? QStringLiteral("Not Found")
                                    : QString::fromStdString(link_.portDisplayName(port)));
     if (port >= 0 && typeCode == kPanelTypeCode) {
@@ -206,10 +212,10 @@ void COrvellinDlg::createPanel() {
 }
 
 // The window outlives the panel windows: it talks to the EVM through the
-// link, whichever panel shows it, and the flag it holds is the panel data's.
+// link, whichever panel shows it, and holds the link's lease while it runs.
 void COrvellinDlg::openNoiseTable() {
     if (!noiseTable_) {
-        noiseTable_ = new NoiseTableWindow(link_, prompts_, panelData_.busy, this);
+        noiseTable_ = new characterise_view::NoiseTableWindow(link_, prompts_, this);
         noiseTable_->setObjectName(QStringLiteral("noiseTableWindow"));
         noiseTable_->setTool(tool_);
     }
@@ -218,7 +224,7 @@ void COrvellinDlg::openNoiseTable() {
     noiseTable_->activateWindow();
 }
 
-NoiseTableWindow* COrvellinDlg::noiseTableWindow() const {
+characterise_view::NoiseTableWindow* COrvellinDlg::noiseTableWindow() const {
     return noiseTable_;
 }
 
@@ -275,7 +281,7 @@ void COrvellinDlg::OnSysCommand(int id) {
 // name when that folder is not known.
 std::optional<std::string> COrvellinDlg::ChooseProfileFile(bool save) {
     return prompts_.chooseFile(
-        this, {.kind = save ? FileRequest::Kind::Save : FileRequest::Kind::Open,
+        this, {.kind = save ? seams::FileRequest::Kind::Save : seams::FileRequest::Kind::Open,
                .initialPath = programFolder_ + kProfileName,
                .filters = {{"Profile Format(*.ini)", "*.ini"}, {"All Format(*.*)", "*.*"}},
                .defaultExtension = "ini",
@@ -301,7 +307,7 @@ bool COrvellinDlg::profileTargetReady() {
 // The file is chosen before the port is looked at, so with no EVM the user
 // chooses a file and nothing happens.
 void COrvellinDlg::OnLoadProfile() {
-    if (detecting_ || panelData_.busy) {
+    if (detecting_ || link_.busy()) {
         return;
     }
     const auto path = ChooseProfileFile(false);
@@ -314,7 +320,7 @@ void COrvellinDlg::OnLoadProfile() {
 }
 
 void COrvellinDlg::OnSaveProfile() {
-    if (detecting_ || panelData_.busy) {
+    if (detecting_ || link_.busy()) {
         return;
     }
     const auto path = ChooseProfileFile(true);
@@ -326,4 +332,4 @@ void COrvellinDlg::OnSaveProfile() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::app

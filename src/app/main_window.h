@@ -6,20 +6,31 @@
 #include <optional>
 #include <string>
 
-#include "app/block_analysis.h"
+#include "app/analysis_controller.h"
 #include "app/version_info.h"
 #include "device/panel_data.h"
 
 class QComboBox;
 class QMenuBar;
 
-namespace orv {
-
+namespace orv::link {
 class Link;
-class NoiseTableWindow;
-class Prompts;
+}  // namespace orv::link
+
+namespace orv::controls {
 class ValueLabel;
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
 class ZN410Dlg;
+}  // namespace orv::device
+
+namespace orv::characterise_view {
+class NoiseTableWindow;
+}  // namespace orv::characterise_view
+
+namespace orv::app {
 
 // System-menu command identifiers, compared after masking with 0xFFF0.
 enum SysCommand : int {
@@ -43,23 +54,23 @@ class COrvellinDlg final : public QDialog {
 public:
     // `version` is the program's version resource, or null when it has none;
     // the title and the About box show what it holds.
-    COrvellinDlg(Link& link, Prompts& prompts, const VersionResource* version = nullptr,
-                 QWidget* parent = nullptr);
+    COrvellinDlg(link::Link& link, controls::WindowPrompts& prompts,
+                 const VersionResource* version = nullptr, QWidget* parent = nullptr);
     ~COrvellinDlg() override;
 
     void OnDetectEvm();
     void OnSysCommand(int id);
     // The profile commands hand the chosen file to the panel once its EVM
-    // is connected, and still after it went away; while the panel is busy
-    // they do nothing.
+    // is connected, and still after it went away; while an operation holds
+    // the EVM (the link's lease) they do nothing.
     void OnLoadProfile();
     void OnSaveProfile();
 
-    PanelData& panelData() { return panelData_; }
+    device::PanelData& panelData() { return panelData_; }
     // The Analysis window once it has been opened, else null.
-    AnalysisWindow* analysisWindow() const { return analysis_.window(); }
+    analysis_view::AnalysisWindow* analysisWindow() const { return analysis_.window(); }
     // The Noise Table window once it has been opened, else null.
-    NoiseTableWindow* noiseTableWindow() const;
+    characterise_view::NoiseTableWindow* noiseTableWindow() const;
     // The executable's folder with a trailing separator; empty when the
     // version could not be read.
     const std::string& programFolder() const { return programFolder_; }
@@ -79,27 +90,27 @@ private:
     int selectedTypeCode() const;
     void createPanel();
     // Shows the one Noise Table window, made on first use, in front. It
-    // holds the panel's busy flag while it runs.
+    // holds the link's lease on the EVM while it runs.
     void openNoiseTable();
     void readVersion(const VersionResource* version);
     // The chosen profile's full path; empty when the user cancels.
     std::optional<std::string> ChooseProfileFile(bool save);
     bool profileTargetReady();
 
-    Link& link_;
-    Prompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
     VersionInfo versionInfo_;
     std::string tool_;  // "orvellin 1.1.0.3", as saved files name their writer
     std::string programFolder_;
-    PanelData panelData_;
-    BlockAnalysis analysis_;
-    QPointer<ZN410Dlg> panel_;
-    QPointer<NoiseTableWindow> noiseTable_;
+    device::PanelData panelData_;
+    AnalysisController analysis_;
+    QPointer<device::ZN410Dlg> panel_;
+    QPointer<characterise_view::NoiseTableWindow> noiseTable_;
     QWidget* client_ = nullptr;
     QComboBox* selector_ = nullptr;
-    ValueLabel* portStatus_ = nullptr;
+    controls::ValueLabel* portStatus_ = nullptr;
     bool detecting_ = false;
     bool closeAfterCollection_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::app

@@ -9,9 +9,11 @@
 
 #include "controls/colour_ref.h"
 
-namespace orv {
+using namespace orv::seams;
 
-void QtPrompts::message(PromptOwner owner, const std::string& text, const std::string& caption,
+namespace orv::app {
+
+void QtPrompts::message(QWidget* owner, const std::string& text, const std::string& caption,
                         MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
@@ -20,12 +22,12 @@ void QtPrompts::message(PromptOwner owner, const std::string& text, const std::s
 }
 
 // The dialog always shows its custom colours beside the basic ones.
-std::optional<std::uint32_t> QtPrompts::chooseColour(PromptOwner owner, std::uint32_t initial) {
-    QColorDialog dialog(fromColourRef(initial), owner);
+std::optional<std::uint32_t> QtPrompts::chooseColour(QWidget* owner, std::uint32_t initial) {
+    QColorDialog dialog(controls::fromColourRef(initial), owner);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return toColourRef(dialog.selectedColor());
+    return controls::toColourRef(dialog.selectedColor());
 }
 
 namespace {
@@ -45,7 +47,7 @@ QString nameFilter(const FileFilter& filter) {
 
 // The dialog starts in the initial name's folder, or in the working folder
 // when the name has none, and uses the system's title.
-std::optional<std::string> QtPrompts::chooseFile(PromptOwner owner, const FileRequest& request) {
+std::optional<std::string> QtPrompts::chooseFile(QWidget* owner, const FileRequest& request) {
     QFileDialog dialog(owner);
     const bool save = request.kind == FileRequest::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -69,4 +71,4 @@ std::optional<std::string> QtPrompts::chooseFile(PromptOwner owner, const FileRe
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-}  // namespace orv
+}  // namespace orv::app

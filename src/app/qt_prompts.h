@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "seams/prompts.h"
+#include "controls/window_prompts.h"
 
-namespace orv {
+namespace orv::app {
 
-// Shows every prompt as a real dialog.
-class QtPrompts final : public Prompts {
+// Shows every prompt as a real dialog, its owner as the dialog's parent.
+class QtPrompts final : public controls::WindowPrompts {
 public:
-    void message(PromptOwner owner, const std::string& text, const std::string& caption,
-                 MessageIcon icon) override;
-    std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) override;
-    std::optional<std::string> chooseFile(PromptOwner owner, const FileRequest& request) override;
+    void message(QWidget* owner, const std::string& text, const std::string& caption,
+                 seams::MessageIcon icon) override;
+    std::optional<std::uint32_t> chooseColour(QWidget* owner, std::uint32_t initial) override;
+    std::optional<std::string> chooseFile(QWidget* owner,
+                                          const seams::FileRequest& request) override;
 };
 
-}  // namespace orv
+}  // namespace orv::app

@@ -6,13 +6,16 @@
 #include <QTimer>
 
 #include "analysis_view/analysis_window.h"
-#include "app/block_analysis.h"
+#include "app/analysis_controller.h"
+#include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::device;
+using namespace orv::link;
+
+namespace orv::app {
 
 namespace {
 
@@ -24,35 +27,38 @@ QString blocksText(std::size_t count) {
 
 }  // namespace
 
-RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link, Prompts& prompts,
-                     AnalysisWindow& window, std::function<void()> ended, QObject* parent)
+RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link,
+                     controls::WindowPrompts& prompts, analysis_view::AnalysisWindow& window,
+                     std::function<void()> ended, QObject* parent)
     : QObject(parent),
       panel_(&panel),
       data_(data),
       link_(link),
       prompts_(prompts),
       window_(&window),
-      ended_(std::move(ended)),
-      clock_(link.clock()) {
+      ended_(std::move(ended)) {
     connect(&panel, &ZN410Dlg::samplesChanged, this, [this] { collected_ = inFlight_; });
     connect(&panel, &ZN410Dlg::acquisitionFinished, this, &RepeatRun::collectionEnded);
 }
 
-bool RepeatRun::start(const std::string& path, CaptureInfo info, int count) {
-    info.created = clock_.startUtc();
-    info_ = std::move(info);
-    count_ = std::size_t(count);
-    if (!trend_.create(path, characterise::trendHeader(info_, count_))) {
+bool RepeatRun::start(const std::string& path, capture::CaptureInfo info, int count) {
+    // Until the owner stops it: no number of blocks, no time.
+    characterise::LongRunPlan plan;
+    plan.count = count;
+    run_.emplace(plan, info, trend_, link_.clock());
+    info.created = run_->startUtc();
+    const auto blockSize = std::size_t(count);
+    if (!trend_.create(path, capture::trendHeader(info, blockSize))) {
         over_ = true;
-        prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
+        prompts_.message(window_, trend_.error(), kCaption, seams::MessageIcon::Error);
         return false;
     }
     const QString name =
         QFileInfo(QDir::fromNativeSeparators(QString::fromStdString(path))).fileName();
-    window_->showTrend({.info = info_, .count = count_, .rows = {}},
+    window_->showTrend({.info = info, .count = blockSize, .rows = {}},
                        QStringLiteral("Repeat into ") + name + QStringLiteral(", started ") +
-                           dateTimeText(clock_.startUtc()) + QStringLiteral(" UTC"));
-    showProgress();
+                           dateTimeText(run_->startUtc()) + QStringLiteral(" UTC"));
+    showBlocks();
     QTimer::singleShot(0, this, &RepeatRun::collectNext);
     return true;
 }
@@ -76,8 +82,12 @@ void RepeatRun::collectNext() {
         fail(QStringLiteral("the EVM was lost"));
         return;
     }
-    if (data_.busy) {
+    if (link_.busy()) {
         fail(QStringLiteral("the EVM was busy with another operation"));
+        return;
+    }
+    if (const auto end = run_->startBlock(*this)) {
+        fail(reasonOf(*end));
         return;
     }
     inFlight_ = true;
@@ -96,42 +106,53 @@ void RepeatRun::collectionEnded() {
         return;  // a collection of the user's, or one this run dropped
     }
     inFlight_ = false;
-    if (!collected_) {
-        fail(failureReason());
+    if (const auto end = run_->endBlock(collectionStatus(), data_.block, *this)) {
+        if (*end == characterise::LongRunEnd::FileFailed) {
+            prompts_.message(window_, run_->error(), kCaption, seams::MessageIcon::Error);
+        }
+        fail(reasonOf(*end));
         return;
     }
-    if (!sameSettings()) {
-        fail(QStringLiteral("the registers or the data count changed"));
-        return;
-    }
-    const characterise::TrendRow row =
-        characterise::trendRowOf(clock_.stampOf(data_.sampleStartedAt), data_.samples, info_.scale);
-    if (!trend_.append(row)) {
-        prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
-        fail(QStringLiteral("the trend file could not be written"));
-        return;
-    }
-    if (window_) {
-        window_->addTrendRow(row);
-    }
-    showProgress();
+    showBlocks();
     QTimer::singleShot(0, this, &RepeatRun::collectNext);
 }
 
-// The panel gave the failure's message already; this says what became of
-// the run.
-QString RepeatRun::failureReason() const {
-    if (panel_ && panel_->stopRequested()) {
-        return QStringLiteral("the collection was stopped");
+void RepeatRun::blockDone(std::size_t, const capture::TrendRow& row) {
+    if (window_) {
+        window_->addTrendRow(row);
     }
-    return link_.isOpen() ? QStringLiteral("the collection failed")
-                          : QStringLiteral("the EVM was lost");
 }
 
-// Every row of a trend is read with the one header: the block must have the
-// registers and the size the run started with.
-bool RepeatRun::sameSettings() const {
-    return info_.registers == data_.sampleImage && data_.samples.size() == count_;
+// How the panel's collection ended, as a collection's status: its block is
+// on the chart, or it was stopped, or it failed (the panel gave the message
+// and keeps the link's status to itself).
+int RepeatRun::collectionStatus() const {
+    if (collected_) {
+        return link_status::kSuccess;
+    }
+    if (panel_ && panel_->stopRequested()) {
+        return converter::kCollectionStopped;
+    }
+    return link_.isOpen() ? link_status::kReadFault : link_status::kDeviceNotConnected;
+}
+
+// What the window says of a run that ended by itself.
+QString RepeatRun::reasonOf(characterise::LongRunEnd end) const {
+    using characterise::LongRunEnd;
+    switch (end) {
+        case LongRunEnd::Finished:
+            break;
+        case LongRunEnd::Stopped:
+            return QStringLiteral("the collection was stopped");
+        case LongRunEnd::EvmFailed:
+            return link_.isOpen() ? QStringLiteral("the collection failed")
+                                  : QStringLiteral("the EVM was lost");
+        case LongRunEnd::FileFailed:
+            return QStringLiteral("the trend file could not be written");
+        case LongRunEnd::SettingsChanged:
+            return QStringLiteral("the registers or the data count changed");
+    }
+    return QString();
 }
 
 void RepeatRun::fail(const QString& reason) {
@@ -152,7 +173,7 @@ void RepeatRun::end(const QString& reason) {
     inFlight_ = false;
     // A file that failed a write was closed by then, its message given.
     if (trend_.isOpen() && !trend_.close()) {
-        prompts_.message(window_, trend_.error(), kCaption, MessageIcon::Error);
+        prompts_.message(window_, trend_.error(), kCaption, seams::MessageIcon::Error);
     }
     if (window_) {
         window_->setRepeatStatus(QStringLiteral("Repeat stopped after ") + blocksText(blocks()) +
@@ -161,10 +182,10 @@ void RepeatRun::end(const QString& reason) {
     }
 }
 
-void RepeatRun::showProgress() {
+void RepeatRun::showBlocks() {
     if (window_) {
         window_->setRepeatStatus(QStringLiteral("Repeating: ") + blocksText(blocks()));
     }
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -6,45 +6,63 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "capture/capture.h"
-#include "characterise/trend.h"
-#include "characterise/trend_writer.h"
+#include "capture/trend.h"
+#include "capture/trend_writer.h"
+#include "characterise/long_run.h"
 
-namespace orv {
-
-class AnalysisWindow;
+namespace orv::link {
 class Link;
-class Prompts;
+}  // namespace orv::link
+
+namespace orv::controls {
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
 class ZN410Dlg;
 struct PanelData;
+}  // namespace orv::device
 
-// One run of the Analysis window's "Repeat": block after block collected by
-// the device panel's own "Start get ADC data" (so that the chart, the
-// Analysis window and the main window see each block as they see any), each
-// measured into a row that goes to the trend file, flushed there, and to the
-// window's trend. One block is in flight at a time; the next collection
-// starts from the event loop once the last has ended, never from inside it.
+namespace orv::analysis_view {
+class AnalysisWindow;
+}  // namespace orv::analysis_view
+
+namespace orv::app {
+
+// One run of the Analysis window's "Repeat": a long run (characterise/
+// long_run.h: the step and stop rules of the command line's `log`) whose
+// blocks the device panel's own "Start get ADC data" collects (so that the
+// chart, the Analysis window and the main window see each block as they see
+// any), each measured into a row that goes to the trend file, flushed there,
+// and to the window's trend. One block is in flight at a time; the next
+// collection starts from the event loop once the last has ended, never from
+// inside it.
 //
 // It ends when its owner stops it (Repeat unchecked, a window closed: the
-// block in flight is dropped), and by itself when a collection fails (its
-// message was the panel's), the panel goes or is busy with something else,
-// the registers or the data count change (a trend holds blocks of one
-// setting), or a row cannot be written (a message names the file and the
-// cause). The file keeps every row written; the window says why it ended.
-class RepeatRun final : public QObject {
+// block in flight is dropped), by the long run's rules (a collection that
+// fails, its message the panel's, or is stopped; the registers or the data
+// count changed, as a trend holds blocks of one setting; a row that cannot
+// be written, with a message naming the file and the cause), and before a
+// collection when the panel went, the EVM is lost or another operation
+// holds it (the link's lease). The file keeps every row written; the window says why it
+// ended.
+class RepeatRun final : public QObject, private characterise::LongRunView {
 public:
     // `ended` runs when the run ends by itself, for the owner to let it go
     // (with deleteLater: the run may be inside a collection then).
-    RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link, Prompts& prompts,
-              AnalysisWindow& window, std::function<void()> ended, QObject* parent = nullptr);
+    RepeatRun(device::ZN410Dlg& panel, const device::PanelData& data, link::Link& link,
+              controls::WindowPrompts& prompts, analysis_view::AnalysisWindow& window,
+              std::function<void()> ended, QObject* parent = nullptr);
 
     // Creates the trend file at `path` with the header of `info` (its
     // creation time is the run's start) for blocks of `count` results, shows
     // the empty trend and starts the first collection. False when the file
     // could not be created: its message was given and nothing started.
-    bool start(const std::string& path, CaptureInfo info, int count);
+    bool start(const std::string& path, capture::CaptureInfo info, int count);
     // Ends the run as its owner asks, dropping the block in flight.
     void stop();
 
@@ -53,25 +71,26 @@ public:
 private:
     void collectNext();
     void collectionEnded();
-    QString failureReason() const;
-    bool sameSettings() const;
+    int collectionStatus() const;
+    QString reasonOf(characterise::LongRunEnd end) const;
     void fail(const QString& reason);
     void end(const QString& reason);
-    void showProgress();
+    void showBlocks();
+    // The long run's view: the rows go to the window's trend as well.
+    void blockStarted(std::size_t) override {}
+    void blockDone(std::size_t number, const capture::TrendRow& row) override;
 
-    QPointer<ZN410Dlg> panel_;
-    const PanelData& data_;
-    Link& link_;
-    Prompts& prompts_;
-    QPointer<AnalysisWindow> window_;
+    QPointer<device::ZN410Dlg> panel_;
+    const device::PanelData& data_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
+    QPointer<analysis_view::AnalysisWindow> window_;
     std::function<void()> ended_;
-    characterise::RunClock clock_;  // made with the run: its start is the trend's
-    characterise::TrendWriter trend_;
-    CaptureInfo info_;
-    std::size_t count_ = 0;
-    bool inFlight_ = false;   // a collection of this run is running
-    bool collected_ = false;  // and the panel has its block
+    capture::TrendWriter trend_;
+    std::optional<characterise::LongRun> run_;  // made at the start, which is the trend's
+    bool inFlight_ = false;                     // a collection of this run is running
+    bool collected_ = false;                    // and the panel has its block
     bool over_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::app

@@ -10,7 +10,7 @@
 #include "sim/sim_bus.h"
 #endif
 
-namespace orv {
+namespace orv::app {
 
 #ifdef __unix__
 
@@ -30,7 +30,7 @@ bool SimulatedPort::start() {
     return true;
 }
 
-SerialDeviceFactory SimulatedPort::factory(SerialDeviceFactory real) {
+link::SerialDeviceFactory SimulatedPort::factory(link::SerialDeviceFactory real) {
     return real;
 }
 
@@ -48,7 +48,7 @@ bool SimulatedPort::start() {
     return true;
 }
 
-SerialDeviceFactory SimulatedPort::factory(SerialDeviceFactory real) {
+link::SerialDeviceFactory SimulatedPort::factory(link::SerialDeviceFactory real) {
     if (!impl_) {
         return real;
     }
@@ -60,4 +60,4 @@ SerialDeviceFactory SimulatedPort::factory(SerialDeviceFactory real) {
 SimulatedPort::SimulatedPort() = default;
 SimulatedPort::~SimulatedPort() = default;
 
-}  // namespace orv
+}  // namespace orv::app

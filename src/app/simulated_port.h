@@ -7,7 +7,7 @@
 #include "link/link.h"
 #include "seams/clock.h"
 
-namespace orv {
+namespace orv::app {
 
 // The simulated EVM that --simulate offers. Where the platform has
 // pseudo-terminals it is served on one, so that the tool reaches it through
@@ -26,7 +26,7 @@ public:
 
     // Makes the device for a port name: the in-memory EVM for this port's
     // name where there is no pseudo-terminal, `real` for every other name.
-    SerialDeviceFactory factory(SerialDeviceFactory real);
+    link::SerialDeviceFactory factory(link::SerialDeviceFactory real);
 
 private:
     struct Impl;
@@ -34,4 +34,4 @@ private:
     std::string name_;
 };
 
-}  // namespace orv
+}  // namespace orv::app

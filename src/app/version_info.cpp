@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/version_info.h"
 
-namespace orv {
+namespace orv::app {
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string readString(const VersionResource& resource, const std::string& path)
     if (!QueryVersionValue(resource, path, value)) {
         return {};
     }
-    return fitBuffer({static_cast<const char*>(value.data), value.size}, kTextBuffer);
+    return link::fitBuffer({static_cast<const char*>(value.data), value.size}, link::kTextBuffer);
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ int ReadVersionInfo(const VersionResource* resource, VersionInfo& info, int miss
         value.size >= sizeof(Translation)) {
         const Translation first = *static_cast<const Translation*>(value.data);
         const auto path = [&first](const char* name) {
-            return printfText("\\StringFileInfo\\%04x%04x\\%s", unsigned{first.language},
-                              unsigned{first.codePage}, name);
+            return link::printfText("\\StringFileInfo\\%04x%04x\\%s", unsigned{first.language},
+                                    unsigned{first.codePage}, name);
         };
         read.companyName = readString(*resource, path("CompanyName"));
         read.productVersion = readString(*resource, path("ProductVersion"));
@@ -92,8 +92,8 @@ int ReadVersionInfo(const VersionResource* resource, VersionInfo& info, int miss
 }
 
 std::string windowTitle(const std::string& displayName, const VersionInfo& info) {
-    return printfText("%s v%d.%d.%d.%d", displayName.c_str(), int{info.major}, int{info.minor},
-                      int{info.build}, int{info.revision});
+    return link::printfText("%s v%d.%d.%d.%d", displayName.c_str(), int{info.major},
+                            int{info.minor}, int{info.build}, int{info.revision});
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -10,7 +10,7 @@
 
 #include "link/printf.h"
 
-namespace orv {
+namespace orv::app {
 
 // The version the program shows: the product version's four numbers and two
 // of its strings, in UTF-8.
@@ -80,4 +80,4 @@ const VersionResource* ownVersionResource(int* error = nullptr);
 // "<displayName> v<major>.<minor>.<build>.<revision>".
 std::string windowTitle(const std::string& displayName, const VersionInfo& info);
 
-}  // namespace orv
+}  // namespace orv::app

@@ -11,7 +11,7 @@
 #include "app/version_info.h"
 #include "link/printf.h"
 
-namespace orv {
+namespace orv::app {
 
 namespace {
 
@@ -51,12 +51,12 @@ VersionResource copyResource(void* block) {
         }
     }
     for (const Translation& translation : resource.translations) {
-        StringTable table{
-            printfText("%04x%04x", unsigned{translation.language}, unsigned{translation.codePage}),
-            {}};
+        StringTable table{link::printfText("%04x%04x", unsigned{translation.language},
+                                           unsigned{translation.codePage}),
+                          {}};
         for (const char* name : kNames) {
             const std::string path =
-                printfText("\\StringFileInfo\\%s\\%s", table.name.c_str(), name);
+                link::printfText("\\StringFileInfo\\%s\\%s", table.name.c_str(), name);
             if (VerQueryValueW(block, widen(path).c_str(), &value, &size) && size > 0) {
                 table.strings.emplace_back(name, narrow(static_cast<const wchar_t*>(value)));
             }
@@ -104,6 +104,6 @@ const VersionResource* ownVersionResource(int* error) {
     return &own.resource;
 }
 
-}  // namespace orv
+}  // namespace orv::app
 
 #endif  // _WIN32

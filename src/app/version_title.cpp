@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-namespace orv {
+namespace orv::app {
 
 std::string executableDisplayName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
 }
 
-}  // namespace orv
+}  // namespace orv::app

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace orv {
+namespace orv::app {
 
 // The running executable's file name without its extension, in UTF-8: the
 // name the window title starts with.
 std::string executableDisplayName();
 
-}  // namespace orv
+}  // namespace orv::app

@@ -10,11 +10,12 @@
 #include <system_error>
 #include <utility>
 
-#include "analysis/number_text.h"
 #include "capture/file_text.h"
 #include "capture/settings_header.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
 
-namespace orv {
+namespace orv::capture {
 
 namespace {
 
@@ -58,28 +59,28 @@ std::optional<std::string> readRow(std::string_view row, std::size_t index, doub
         return quoted(row) + " is not a row index,code,volts";
     }
     const auto [indexText, codeText, voltsText] = *fields;
-    const std::optional<std::int64_t> rowIndex = wholeNumber(indexText);
+    const std::optional<std::int64_t> rowIndex = numbers::wholeNumber(indexText);
     if (!rowIndex) {
         return "index " + quoted(indexText) + " is not a whole number";
     }
     if (*rowIndex < 0 || static_cast<std::size_t>(*rowIndex) != index) {
         return "index " + quoted(indexText) + " where " + std::to_string(index) + " should be";
     }
-    const std::optional<std::int64_t> wide = wholeNumber(codeText);
+    const std::optional<std::int64_t> wide = numbers::wholeNumber(codeText);
     if (!wide) {
         return "code " + quoted(codeText) + " is not a whole number";
     }
     if (*wide < kLowestCode || *wide > kHighestCode) {
         return "code " + quoted(codeText) + " is " + std::string(kCodeRange);
     }
-    const std::optional<double> volts = finiteNumber(voltsText);
+    const std::optional<double> volts = numbers::finiteNumber(voltsText);
     if (!volts) {
         return "volts " + quoted(voltsText) + " is not a number";
     }
     const double expected = static_cast<double>(*wide) * voltsPerCode;
     if (!(std::abs(*volts - expected) <= 0.5 * voltsPerCode)) {
         return "volts " + quoted(voltsText) + " do not match code " + std::to_string(*wide) + " (" +
-               analysis::shortestText(expected) + " V)";
+               numbers::shortestText(expected) + " V)";
     }
     code = static_cast<std::int32_t>(*wide);
     return std::nullopt;
@@ -121,7 +122,7 @@ std::optional<CaptureReading> readRows(Lines& lines, std::size_t count,
 
 }  // namespace
 
-std::string utcText(const LocalTime& utc) {
+std::string utcText(const seams::LocalTime& utc) {
     std::array<char, 96> text{};
     std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.year, utc.month,
                   utc.day, utc.hour, utc.minute, utc.second);
@@ -143,7 +144,7 @@ void appendCaptureRow(std::string& rows, std::size_t index, std::int32_t code,
     rows += ',';
     rows += std::to_string(code);
     rows += ',';
-    rows += analysis::shortestText(code * scale.voltsPerCode());
+    rows += numbers::shortestText(code * scale.voltsPerCode());
     rows += '\n';
 }
 
@@ -201,7 +202,7 @@ CaptureReading readTextFile(std::string_view text) {
         if (emptyLine) {
             return refusal(*emptyLine, "an empty line where a result should be");
         }
-        const std::optional<std::int64_t> code = wholeNumber(number);
+        const std::optional<std::int64_t> code = numbers::wholeNumber(number);
         if (!code) {
             return refusal(lines.number(), quoted(number) + " is not a whole number");
         }
@@ -227,4 +228,4 @@ CaptureReading readBlockFile(std::string_view text) {
     return isCaptureText(text) ? readCapture(text) : readTextFile(text);
 }
 
-}  // namespace orv
+}  // namespace orv::capture

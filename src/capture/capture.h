@@ -11,7 +11,7 @@
 #include "analysis/scale.h"
 #include "seams/clock.h"
 
-namespace orv {
+namespace orv::capture {
 
 // A capture: one block of conversion results and everything needed to read
 // it again, in one UTF-8 text file with LF line ends:
@@ -38,9 +38,9 @@ inline constexpr std::string_view kCaptureFirstLine = "# Orvellin capture 1";
 
 // What a block was collected with and where it came from.
 struct CaptureInfo {
-    std::optional<LocalTime> created;  // UTC; none when not known
-    std::string tool;                  // "orvellin 1.1.0.3"; may be empty
-    std::string port;                  // the port's name; may be empty
+    std::optional<seams::LocalTime> created;  // UTC; none when not known
+    std::string tool;                         // "orvellin 1.1.0.3"; may be empty
+    std::string port;                         // the port's name; may be empty
     std::optional<std::array<std::uint8_t, 11>> registers;
     analysis::Scale scale;  // gain, data rate (none when unknown) and Vref
 };
@@ -51,7 +51,7 @@ struct Capture {
 };
 
 // "2026-12-11T12:00:00Z".
-std::string utcText(const LocalTime& utc);
+std::string utcText(const seams::LocalTime& utc);
 
 // The whole file.
 std::string captureText(const Capture& capture);
@@ -115,4 +115,4 @@ CaptureReading readBlockFile(std::string_view text);
 // capture of 65535 results takes under 3 MB, a text file well under 1 MB.
 inline constexpr std::size_t kMostBlockFileBytes = 16 * 1024 * 1024;
 
-}  // namespace orv
+}  // namespace orv::capture

@@ -23,7 +23,7 @@
 #include <unistd.h>
 #endif
 
-namespace orv {
+namespace orv::capture {
 
 namespace fs = std::filesystem;
 
@@ -215,7 +215,7 @@ char pathSeparator() {
     return static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
-std::string fileNameStamp(const LocalTime& time) {
+std::string fileNameStamp(const seams::LocalTime& time) {
     char text[64];
     std::snprintf(text, sizeof text, "ADC_%d%02d%02d_%02d_%02d_%02d", time.year, time.month,
                   time.day, time.hour, time.minute, time.second);
@@ -425,14 +425,14 @@ std::optional<std::string> cannotWriteFile(const std::string& path) {
 
 std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
                                                const std::string& rawPath,
-                                               std::span<const std::uint8_t> items,
-                                               std::span<const std::int32_t> samples) {
+                                               const CollectedBlock& block) {
     WholeFile raw(rawPath);
-    if (!raw.write({reinterpret_cast<const char*>(items.data()), items.size()})) {
+    if (!raw.write({reinterpret_cast<const char*>(block.items.data()), block.items.size()})) {
         return DataFilesFailure{true, raw.error()};
     }
     WholeFile text(textPath);
-    if (!writeTextLines(samples, [&text](std::string_view piece) { return text.write(piece); })) {
+    if (!writeTextLines(block.codes(),
+                        [&text](std::string_view piece) { return text.write(piece); })) {
         return DataFilesFailure{false, text.error()};
     }
     // Everything that can fail late (a full disk found at the sync) fails
@@ -452,4 +452,9 @@ std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
     return std::nullopt;
 }
 
-}  // namespace orv
+void reportDataFiles(seams::Prompts& prompts, const DataFilesFailure& failure) {
+    prompts.message(failure.error, "Error", seams::MessageIcon::Error);
+    prompts.message(std::string(failure.message()), kDataFilesCaption);
+}
+
+}  // namespace orv::capture

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "capture/collected_block.h"
 #include "seams/clock.h"
+#include "seams/prompts.h"
 
-namespace orv {
+namespace orv::capture {
 
 // The two files a block is saved in: the text file, one sample per line,
 // and the raw file, the block's items exactly as they arrived. Paths are
@@ -21,7 +23,7 @@ namespace orv {
 char pathSeparator();
 
 // A data file's default name from the local time: ADC_20250307_09_05_41.
-std::string fileNameStamp(const LocalTime& time);
+std::string fileNameStamp(const seams::LocalTime& time);
 
 // One line of the text file: the sample right-aligned in nine characters,
 // then CR LF on every platform. No sample needs more than eight characters,
@@ -128,9 +130,14 @@ struct DataFilesFailure {
     }
 };
 inline constexpr const char* kDataFilesCaption = "Error occured !";
+// The block's items go to the raw file, its codes to the text file.
 std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
                                                const std::string& rawPath,
-                                               std::span<const std::uint8_t> items,
-                                               std::span<const std::int32_t> samples);
+                                               const CollectedBlock& block);
 
-}  // namespace orv
+// How "Save File" tells a failure, and the command line after it: the error
+// (naming the file and the cause) under "Error", then the failure's own
+// message under kDataFilesCaption.
+void reportDataFiles(seams::Prompts& prompts, const DataFilesFailure& failure);
+
+}  // namespace orv::capture

@@ -3,12 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
 
-namespace orv::file_text {
+#include "numbers/parse.h"
+
+namespace orv::capture::file_text {
 
 namespace {
 
@@ -59,19 +57,6 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
         }
     }
     return size;
-}
-
-std::optional<int> hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return std::nullopt;
 }
 
 bool isLeapYear(int year) {
@@ -171,41 +156,7 @@ std::string quoted(std::string_view text) {
     return out + '"';
 }
 
-std::optional<std::int64_t> wholeNumber(std::string_view text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ptr != end) {
-        return std::nullopt;
-    }
-    if (result.ec == std::errc::result_out_of_range) {
-        return text.starts_with('-') ? std::numeric_limits<std::int64_t>::min()
-                                     : std::numeric_limits<std::int64_t>::max();
-    }
-    if (result.ec != std::errc()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> finiteNumber(std::string_view text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-bool beyondDoubles(std::string_view text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return !text.empty() && result.ptr == end && result.ec == std::errc::result_out_of_range;
-}
-
-std::optional<LocalTime> parseUtc(std::string_view text) {
+std::optional<seams::LocalTime> parseUtc(std::string_view text) {
     constexpr std::string_view kPattern = "dddd-dd-ddTdd:dd:ddZ";
     if (text.size() != kPattern.size()) {
         return std::nullopt;
@@ -217,10 +168,10 @@ std::optional<LocalTime> parseUtc(std::string_view text) {
         }
     }
     const auto field = [&](std::size_t at, std::size_t size) {
-        return static_cast<int>(*wholeNumber(text.substr(at, size)));
+        return static_cast<int>(*numbers::wholeNumber(text.substr(at, size)));
     };
-    const LocalTime time{field(0, 4),  field(5, 2),  field(8, 2),
-                         field(11, 2), field(14, 2), field(17, 2)};
+    const seams::LocalTime time{field(0, 4),  field(5, 2),  field(8, 2),
+                                field(11, 2), field(14, 2), field(17, 2)};
     if (time.month < 1 || time.month > 12 || time.day < 1 ||
         time.day > daysInMonth(time.year, time.month) || time.hour > 23 || time.minute > 59 ||
         time.second > 60) {
@@ -237,12 +188,11 @@ std::optional<std::array<std::uint8_t, 11>> parseRegisters(std::string_view text
             (text.size() > 2 && !isBlank(text[2]))) {
             return std::nullopt;
         }
-        const std::optional<int> high = hexDigit(text[0]);
-        const std::optional<int> low = hexDigit(text[1]);
-        if (!high || !low) {
+        const auto value = numbers::integerValue<std::uint8_t>(text.substr(0, 2), 16);
+        if (!value) {
             return std::nullopt;
         }
-        registers[taken++] = static_cast<std::uint8_t>(*high * 16 + *low);
+        registers[taken++] = *value;
         text.remove_prefix(2);
     }
     if (taken != registers.size()) {
@@ -269,4 +219,4 @@ std::optional<std::string_view> Lines::next() {
     return line;
 }
 
-}  // namespace orv::file_text
+}  // namespace orv::capture::file_text

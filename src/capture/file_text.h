@@ -10,8 +10,8 @@
 #include "seams/clock.h"
 
 // The pieces of plain text the block files' readers share. Numbers are read
-// with std::from_chars: no locale, no exceptions.
-namespace orv::file_text {
+// by numbers/parse.h: no locale, no exceptions.
+namespace orv::capture::file_text {
 
 // Without blanks (spaces, tabs) at either end.
 std::string_view trimmed(std::string_view text);
@@ -44,20 +44,8 @@ std::string oneLine(std::string_view text);
 // binary file's) shown as '?'.
 std::string quoted(std::string_view text);
 
-// A whole number: digits with an optional leading minus, nothing else. One
-// beyond 64 bits reads as the nearest 64-bit number, so that it is refused
-// as out of range rather than as not a number.
-std::optional<std::int64_t> wholeNumber(std::string_view text);
-
-// A finite decimal number, fixed or scientific.
-std::optional<double> finiteNumber(std::string_view text);
-
-// Whether `text` is a decimal number that no double holds (1e999, 1e-999),
-// which finiteNumber refuses: out of range rather than not a number.
-bool beyondDoubles(std::string_view text);
-
 // "2026-12-11T12:00:00Z" exactly; a second of 60 is a leap second.
-std::optional<LocalTime> parseUtc(std::string_view text);
+std::optional<seams::LocalTime> parseUtc(std::string_view text);
 
 // Eleven bytes of two hexadecimal digits each, separated by blanks.
 std::optional<std::array<std::uint8_t, 11>> parseRegisters(std::string_view text);
@@ -81,4 +69,4 @@ private:
     bool atEnd_ = false;
 };
 
-}  // namespace orv::file_text
+}  // namespace orv::capture::file_text

@@ -4,12 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
-#include "analysis/number_text.h"
+#include "converter/registers.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
 
-namespace orv {
+namespace orv::capture {
 
 namespace {
 
@@ -55,7 +56,7 @@ std::optional<std::string> readRegisters(std::string_view value, SettingsHeader&
 }
 
 std::optional<std::string> readGain(std::string_view value, SettingsHeader& header) {
-    const std::optional<std::int64_t> gain = wholeNumber(value);
+    const std::optional<std::int64_t> gain = numbers::wholeNumber(value);
     if (!gain || *gain < 1 || *gain > 64 || (*gain & (*gain - 1)) != 0) {
         return "gain " + quoted(value) + " is not one of 1, 2, 4, 8, 16, 32 and 64";
     }
@@ -66,8 +67,8 @@ std::optional<std::string> readGain(std::string_view value, SettingsHeader& head
 // Twice Vref must be finite too, or the volts of the largest codes would not
 // be numbers.
 std::optional<std::string> readVref(std::string_view value, SettingsHeader& header) {
-    const std::optional<double> vref = finiteNumber(value);
-    if (beyondDoubles(value)) {
+    const std::optional<double> vref = numbers::finiteNumber(value);
+    if (numbers::beyondDoubles(value)) {
         return "vref_v " + quoted(value) + " is out of range of the numbers read";
     }
     if (vref && *vref > 0.0 && !std::isfinite(2.0 * *vref)) {
@@ -85,8 +86,8 @@ std::optional<std::string> readRate(std::string_view value, SettingsHeader& head
     if (value.empty()) {
         return std::nullopt;
     }
-    const std::optional<double> rate = finiteNumber(value);
-    if (beyondDoubles(value)) {
+    const std::optional<double> rate = numbers::finiteNumber(value);
+    if (numbers::beyondDoubles(value)) {
         return "rate_sps " + quoted(value) + " is out of range of the numbers read";
     }
     if (!rate || *rate <= 0.0) {
@@ -97,7 +98,7 @@ std::optional<std::string> readRate(std::string_view value, SettingsHeader& head
 }
 
 std::optional<std::string> readCount(std::string_view value, SettingsHeader& header) {
-    const std::optional<std::int64_t> count = wholeNumber(value);
+    const std::optional<std::int64_t> count = numbers::wholeNumber(value);
     if (!count) {
         return "count " + quoted(value) + " is not a whole number from 1 to 65535";
     }
@@ -186,12 +187,10 @@ std::string keyLine(std::string_view name, std::string_view value) {
 std::string registersText(const std::array<std::uint8_t, 11>& registers) {
     std::string text;
     for (const std::uint8_t value : registers) {
-        std::array<char, 4> hex{};
-        std::snprintf(hex.data(), hex.size(), "%02X", static_cast<unsigned>(value));
         if (!text.empty()) {
             text += ' ';
         }
-        text += hex.data();
+        text += converter::registerText(value);
     }
     return text;
 }
@@ -203,11 +202,11 @@ std::string settingsLines(const CaptureInfo& info, std::size_t count) {
     text += keyLine("port", info.port);
     text += keyLine("registers", info.registers ? registersText(*info.registers) : std::string());
     text += keyLine("gain", std::to_string(info.scale.gain));
-    text += keyLine("vref_v", analysis::shortestText(info.scale.vref));
+    text += keyLine("vref_v", numbers::shortestText(info.scale.vref));
     text += keyLine("rate_sps",
-                    info.scale.rateHz ? analysis::shortestText(*info.scale.rateHz) : std::string());
+                    info.scale.rateHz ? numbers::shortestText(*info.scale.rateHz) : std::string());
     text += keyLine("count", std::to_string(count));
     return text;
 }
 
-}  // namespace orv
+}  // namespace orv::capture

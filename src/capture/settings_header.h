@@ -11,7 +11,7 @@
 #include "capture/capture.h"
 #include "capture/file_text.h"
 
-namespace orv {
+namespace orv::capture {
 
 // The "# key: value" lines of a capture's header, between its first line
 // and its column header, which other files of settings (a long run's trend)
@@ -39,4 +39,4 @@ struct SettingsHeader {
 std::optional<std::string> readSettingsLines(file_text::Lines& lines, std::string_view columnHeader,
                                              SettingsHeader& header);
 
-}  // namespace orv
+}  // namespace orv::capture

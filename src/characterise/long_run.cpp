@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -11,38 +10,14 @@
 
 #include "capture/data_files.h"
 #include "converter/collect.h"
-#include "converter/samples.h"
 #include "link/link.h"
+#include "numbers/parse.h"
+
+using namespace orv::capture;
 
 namespace orv::characterise {
 
 namespace {
-
-using namespace std::chrono;
-
-class BlockCollection final : public CollectionView {
-public:
-    explicit BlockCollection(LongRunView& view) : view_(view) {}
-    void showProgress(int position) override { view_.showProgress(position); }
-    bool keepGoing() override { return view_.keepGoing(); }
-
-private:
-    LongRunView& view_;
-};
-
-// The block as a capture in the keep folder, its own start its creation:
-// whole, or no file at all.
-bool keepBlock(const std::string& path, const CaptureInfo& info, UtcMillis start,
-               std::span<const std::int32_t> codes, std::string& error) {
-    Capture capture{info, {codes.begin(), codes.end()}};
-    capture.info.created = calendarOf(start);
-    WholeFile file(path);
-    if (!file.write(captureText(capture)) || !file.commit()) {
-        error = file.error();
-        return false;
-    }
-    return true;
-}
 
 // The number of a kept block's file name, "block-000041.csv" 41.
 std::optional<std::size_t> keptNumberOf(std::string_view name) {
@@ -55,17 +30,7 @@ std::optional<std::size_t> keptNumberOf(std::string_view name) {
     }
     const std::string_view digits =
         name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
-    std::size_t number = 0;
-    const auto [end, failure] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (failure != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return number;
-}
-
-bool timeIsUp(const LongRunPlan& plan, const Clock& clock, Clock::TimePoint started) {
-    return plan.duration && clock.now() - started >= *plan.duration;
+    return numbers::integerValue<std::size_t>(digits);
 }
 
 }  // namespace
@@ -90,54 +55,88 @@ std::size_t lastKeptBlock(const std::string& folder) {
     return last;
 }
 
-LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const LongRunPlan& plan,
-                          const CaptureInfo& info, TrendWriter& trend, LongRunView& view) {
-    Clock& clock = link.clock();
-    const RunClock stamps(clock);
-    const Clock::TimePoint started = clock.now();
-    // One block's buffers, reused: nothing grows with the number of blocks.
-    RawBlock items(kItemSize * static_cast<std::size_t>(plan.count));
-    SampleList codes;
-    BlockCollection collection(view);
-    const bool keeping = !plan.keepFolder.empty();
-    const std::size_t keptBefore = keeping ? lastKeptBlock(plan.keepFolder) : 0;
-    LongRunOutcome outcome;
-    while (!(plan.blocks && outcome.blocks >= *plan.blocks) && !timeIsUp(plan, clock, started)) {
-        const std::size_t number = outcome.blocks + 1;
-        view.blockStarted(number);
-        const UtcMillis start = stamps.now();
-        const int status = CollectSamples(link, prompts, owner, items, plan.count, collection);
-        if (status == kCollectionStopped) {
-            outcome.end = LongRunEnd::Stopped;
-            return outcome;
-        }
-        if (status != link_status::kSuccess) {
-            outcome.end = LongRunEnd::EvmFailed;
-            return outcome;
-        }
-        BuildSampleList(items, plan.count, codes);
-        const TrendRow row = trendRowOf(start, codes, info.scale);
-        const std::string kept = keeping ? keptBlockPath(plan.keepFolder, keptBefore + number) : "";
-        std::string error;
-        if (keeping && !keepBlock(kept, info, start, codes, error)) {
-            prompts.message(owner, error, "Error", MessageIcon::Error);
-            outcome.end = LongRunEnd::FileFailed;
-            return outcome;
-        }
-        if (!trend.append(row)) {
-            if (keeping) {
-                std::error_code ignored;
-                std::filesystem::remove(pathOf(kept), ignored);
-            }
-            prompts.message(owner, trend.error(), "Error", MessageIcon::Error);
-            outcome.end = LongRunEnd::FileFailed;
-            return outcome;
-        }
-        ++outcome.blocks;
-        view.blockDone(number, row);
+LongRun::LongRun(const LongRunPlan& plan, const CaptureInfo& info, capture::TrendWriter& trend,
+                 const seams::Clock& clock)
+    : plan_(plan),
+      info_(info),
+      trend_(trend),
+      clock_(clock),
+      stamps_(clock),
+      keptBefore_(plan.keepFolder.empty() ? 0 : lastKeptBlock(plan.keepFolder)) {}
+
+std::optional<LongRunEnd> LongRun::startBlock(LongRunView& view) {
+    const bool enoughBlocks = plan_.blocks && blocks_ >= *plan_.blocks;
+    const bool timeIsUp = plan_.duration && clock_.now() - stamps_.startSteady() >= *plan_.duration;
+    if (enoughBlocks || timeIsUp) {
+        return LongRunEnd::Finished;
     }
-    outcome.end = LongRunEnd::Finished;
-    return outcome;
+    view.blockStarted(blocks_ + 1);
+    return std::nullopt;
+}
+
+std::optional<LongRunEnd> LongRun::endBlock(int status, const CollectedBlock& block,
+                                            LongRunView& view) {
+    if (status == converter::kCollectionStopped) {
+        return LongRunEnd::Stopped;
+    }
+    if (status != link::link_status::kSuccess) {
+        return LongRunEnd::EvmFailed;
+    }
+    if (block.capture.info.registers != info_.registers ||
+        block.codes().size() != static_cast<std::size_t>(plan_.count)) {
+        return LongRunEnd::SettingsChanged;
+    }
+    const std::size_t number = blocks_ + 1;
+    const capture::TrendRow row =
+        capture::trendRowOf(stamps_.stampOf(block.startedAt), block.codes(), info_.scale);
+    const bool keeping = !plan_.keepFolder.empty();
+    const std::string kept = keeping ? keptBlockPath(plan_.keepFolder, keptBefore_ + number) : "";
+    if (keeping && !keep(kept, row.start, block)) {
+        return LongRunEnd::FileFailed;
+    }
+    if (!trend_.append(row)) {
+        if (keeping) {
+            std::error_code ignored;
+            std::filesystem::remove(pathOf(kept), ignored);
+        }
+        error_ = trend_.error();
+        return LongRunEnd::FileFailed;
+    }
+    blocks_ = number;
+    view.blockDone(number, row);
+    return std::nullopt;
+}
+
+// The block as a capture of the run's, its own start its creation: whole,
+// or no file at all.
+bool LongRun::keep(const std::string& path, capture::UtcMillis start, const CollectedBlock& block) {
+    Capture capture{info_, block.codes()};
+    capture.info.created = capture::calendarOf(start);
+    WholeFile file(path);
+    if (!file.write(captureText(capture)) || !file.commit()) {
+        error_ = file.error();
+        return false;
+    }
+    return true;
+}
+
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view) {
+    LongRun run(plan, info, trend, link.clock());
+    CollectedBlock block;  // one at a time, its buffers reused
+    std::optional<LongRunEnd> end = run.startBlock(view);
+    while (!end) {
+        const int status =
+            converter::collectBlock(link, prompts, run.blockSettings(), plan.count, view, block);
+        end = run.endBlock(status, block, view);
+        if (!end) {
+            end = run.startBlock(view);
+        }
+    }
+    if (*end == LongRunEnd::FileFailed) {
+        prompts.message(run.error(), "Error", seams::MessageIcon::Error);
+    }
+    return {*end, run.blocks()};
 }
 
 }  // namespace orv::characterise

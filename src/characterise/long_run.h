@@ -7,20 +7,29 @@
 #include <string>
 
 #include "capture/capture.h"
-#include "characterise/trend.h"
-#include "characterise/trend_writer.h"
+#include "capture/collected_block.h"
+#include "capture/trend.h"
+#include "capture/trend_writer.h"
+#include "converter/collect.h"
+#include "seams/clock.h"
 #include "seams/prompts.h"
 
-namespace orv {
+namespace orv::link {
 class Link;
-}
+}  // namespace orv::link
 
 namespace orv::characterise {
 
-// A long run without windows: block after block of `count` results, each
-// measured into a row of a trend file, until a number of blocks, a time or
-// the user ends it. It holds one block at a time, whatever the number of
-// blocks: memory stays flat over hours.
+// A long run: block after block of `count` results, each measured into a
+// row of a trend file, until a number of blocks, a time or the user ends
+// it. It holds one block at a time, whatever the number of blocks: memory
+// stays flat over hours.
+//
+// Every long run (the command line's `log`, the Analysis window's Repeat)
+// takes the same step for each block and stops by the same rules, in
+// `LongRun`; they differ only in who collects the blocks (the link here,
+// the device panel in the window) and in their `LongRunView`, which shows
+// the progress and takes each row where it goes besides the trend file.
 
 struct LongRunPlan {
     int count = 256;                                    // results per block, 1 to 65535
@@ -38,25 +47,80 @@ std::string keptBlockPath(const std::string& folder, std::size_t blockNumber);
 // from it.
 std::size_t lastKeptBlock(const std::string& folder);
 
-class LongRunView {
+// What a run shows and where its rows go besides the trend file. As a
+// collection's view it shows the progress of a block the run collects over
+// the link (runLongRun) and may stop it; a run whose blocks another
+// collection makes (the panel's, with its own bar) leaves those two alone.
+class LongRunView : public converter::CollectionView {
 public:
-    virtual ~LongRunView() = default;
     // Block `number` (from 1) begins.
     virtual void blockStarted(std::size_t number) = 0;
     // Its collection, 0 to 100 (101 leaves a bar full).
-    virtual void showProgress(int position) = 0;
+    void showProgress(int) override {}
     // Runs after every result; false ends the run there, the block in
     // flight dropped.
-    virtual bool keepGoing() = 0;
+    bool keepGoing() override { return true; }
     // Its row was written.
-    virtual void blockDone(std::size_t number, const TrendRow& row) = 0;
+    virtual void blockDone(std::size_t number, const capture::TrendRow& row) = 0;
 };
 
 enum class LongRunEnd {
-    Finished,    // the blocks or the time asked for
-    Stopped,     // the view stopped it
-    EvmFailed,   // a collection failed (a lost board); its message was given
-    FileFailed,  // a row or a kept block could not be written; its message was given
+    Finished,         // the blocks or the time asked for
+    Stopped,          // the collection was stopped (the view, Ctrl-C, the panel's Stop)
+    EvmFailed,        // a collection failed (a lost board); its message was given
+    FileFailed,       // a row or a kept block could not be written (LongRun::error)
+    SettingsChanged,  // a block of other registers or another count: one header holds every row
+};
+
+// The step of every long run and its stop rules, whoever collects its
+// blocks: before each block, whether the run goes on; after it, the block
+// measured into its row (stamped with the block's start on the clock's
+// steady time since the run's start), kept whole or not at all, then its
+// row written. A block counts once both are; a kept block whose row failed
+// is removed again, so that the trend and the folder agree. A new stop
+// rule or end reason is added here, and every long run has it.
+class LongRun {
+public:
+    // A run of `plan` starting now on `clock`, into `trend`, already created
+    // with its header (`capture::trendHeader` of `info`, created at
+    // startUtc()) or joined. `info` is what every block must be collected
+    // with (blockSettings()) and what every kept block records, with its
+    // own start.
+    LongRun(const LongRunPlan& plan, const capture::CaptureInfo& info, capture::TrendWriter& trend,
+            const seams::Clock& clock);
+
+    // Before each block: the end when the run stops here (Finished: the
+    // blocks or the time asked for); otherwise block blocks() + 1 begins,
+    // told to `view`, and its collection is the caller's.
+    std::optional<LongRunEnd> startBlock(LongRunView& view);
+    // After the block's collection ended with `status` (converter/collect.h):
+    // the end when the run stops here, otherwise the block counted and its
+    // row told to `view`.
+    std::optional<LongRunEnd> endBlock(int status, const capture::CollectedBlock& block,
+                                       LongRunView& view);
+
+    // What each block is to be collected with: the run's registers and
+    // settings.
+    converter::BlockSettings blockSettings() const { return {info_.registers, info_.scale}; }
+    // Rows written, and blocks kept.
+    std::size_t blocks() const { return blocks_; }
+    // After FileFailed: the file's name and the cause, for the caller to tell.
+    const std::string& error() const { return error_; }
+    // The run's start in UTC, to the millisecond.
+    const seams::LocalTime& startUtc() const { return stamps_.startUtc(); }
+
+private:
+    bool keep(const std::string& path, capture::UtcMillis start,
+              const capture::CollectedBlock& block);
+
+    LongRunPlan plan_;
+    capture::CaptureInfo info_;
+    capture::TrendWriter& trend_;
+    const seams::Clock& clock_;
+    const capture::RunClock stamps_;
+    std::size_t keptBefore_ = 0;  // the last kept block's number in the folder at the start
+    std::size_t blocks_ = 0;
+    std::string error_;
 };
 
 struct LongRunOutcome {
@@ -64,14 +128,13 @@ struct LongRunOutcome {
     std::size_t blocks = 0;  // rows written (and blocks kept)
 };
 
-// Runs `plan` over an EVM found and a trend file `trend` already created
-// with its header (trendHeader of `info`) or joined; `info` is what every
-// kept block records, with its own start. The moment a block is measured it
-// is kept, whole or not at all, then its row written; a block counts once
-// both are, and a kept block whose row failed is removed again, so that the
-// trend and the folder agree. A file failure is reported to `prompts`
-// ("Error") with the file's name and the cause.
-LongRunOutcome runLongRun(Link& link, Prompts& prompts, PromptOwner owner, const LongRunPlan& plan,
-                          const CaptureInfo& info, TrendWriter& trend, LongRunView& view);
+// Runs `plan` over an EVM found, each block collected over `link` with
+// `view` as its collection's view, into a trend file `trend` already
+// created with its header (`capture::trendHeader` of `info`) or joined. A
+// file failure is reported to `prompts` ("Error") with the file's name and
+// the cause.
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                          const capture::CaptureInfo& info, capture::TrendWriter& trend,
+                          LongRunView& view);
 
 }  // namespace orv::characterise

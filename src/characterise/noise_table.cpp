@@ -2,47 +2,37 @@
 #include "characterise/noise_table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "analysis/noise.h"
-#include "analysis/number_text.h"
 #include "converter/collect.h"
 #include "converter/register_io.h"
 #include "converter/registers.h"
 #include "link/commands.h"
 #include "link/link.h"
+#include "numbers/format.h"
+
+using namespace orv::converter;
+using namespace orv::link;
 
 namespace orv::characterise {
 
 namespace {
 
 constexpr double kMicro = 1e6;
-constexpr double kBitsPerByte = 10.0;  // start, eight data bits, stop
-constexpr double kBaud = 115200.0;
 constexpr double kFrameBytes = 6.0;
 constexpr double kReplyBytes = 3.0;
 constexpr double kCalibrationPause = 0.2;  // the reply is read this long after the frame
 
-double wireSeconds(double bytes) {
-    return bytes * kBitsPerByte / kBaud;
-}
-
-std::optional<std::uint8_t> gainCodeOf(int gain) {
-    const auto found = std::find(kGains.begin(), kGains.end(), gain);
-    if (found == kGains.end()) {
-        return std::nullopt;
+// "1, 2, 4, 8, 16, 32 and 64".
+std::string gainChoices() {
+    std::string text;
+    for (std::size_t k = 0; k < kGains.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == kGains.size() ? " and " : ", ") + std::to_string(kGains[k]);
     }
-    return static_cast<std::uint8_t>(found - kGains.begin());
-}
-
-std::optional<std::uint8_t> drateOf(double rateSps) {
-    for (const analysis::DataRate& rate : analysis::kDataRates) {
-        if (rate.samplesPerSecond == rateSps) {
-            return rate.code;
-        }
-    }
-    return std::nullopt;
+    return text;
 }
 
 template <class T>
@@ -75,22 +65,22 @@ std::vector<RegisterWrite> restoringWrites(const RegisterImage& found, bool cali
 
 // One cell: its settings written, the calibration, the settling results and
 // the measured ones. Sets `end` when the run ends here.
-std::optional<NoiseCell> measureCell(Link& link, Prompts& prompts, PromptOwner owner,
-                                     const SweepPlan& plan, const SweepCell& cell,
-                                     const RegisterImage& found, SweepView& view, RawBlock& items,
-                                     SampleList& codes, SweepEnd& end) {
+std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const SweepPlan& plan,
+                                     const SweepCell& cell, const RegisterImage& found,
+                                     SweepView& view, capture::CollectedBlock& block,
+                                     SweepEnd& end) {
     const std::array<RegisterWrite, 2> settings{{
-        {ADCON, static_cast<std::uint8_t>((found[ADCON] & field::kGainClear) | cell.gainCode)},
+        {ADCON, withGain(found[ADCON], cell.gainCode)},
         {DRATE, cell.drate},
     }};
-    if (writeRegisters(link, prompts, owner, settings) != settings.size()) {
+    if (writeRegisters(link, prompts, settings) != settings.size()) {
         end = SweepEnd::Failed;
         return std::nullopt;
     }
     if (plan.calibrate) {
-        const SelfCalibration calibration = SelfCalibrate(link, link.clock(), prompts, owner);
+        const SelfCalibration calibration = SelfCalibrate(link, link.clock(), prompts);
         if (calibration == SelfCalibration::NotAnswered) {
-            prompts.message(owner, "Self calibration failed !", "Error");
+            prompts.message("Self calibration failed !", "Error");
         }
         if (calibration != SelfCalibration::Answered) {
             end = SweepEnd::Failed;
@@ -98,9 +88,10 @@ std::optional<NoiseCell> measureCell(Link& link, Prompts& prompts, PromptOwner o
         }
     }
     const int total = kSettlingResults + plan.count;
-    items.assign(kItemSize * static_cast<std::size_t>(total), 0);
     CellCollection collection(view);
-    const int status = CollectSamples(link, prompts, owner, items, total, collection);
+    const BlockSettings measured{std::nullopt,
+                                 {.gain = cell.gain, .rateHz = cell.rateSps, .vref = plan.vref}};
+    const int status = collectBlock(link, prompts, measured, total, collection, block);
     if (status == kCollectionStopped) {
         end = SweepEnd::Stopped;
         return std::nullopt;
@@ -109,9 +100,8 @@ std::optional<NoiseCell> measureCell(Link& link, Prompts& prompts, PromptOwner o
         end = SweepEnd::Failed;
         return std::nullopt;
     }
-    BuildSampleList(items, total, codes);
     return noiseCellOf(cell.gain, cell.rateSps, plan.vref,
-                       std::span<const std::int32_t>(codes).subspan(kSettlingResults));
+                       std::span(block.codes()).subspan(kSettlingResults));
 }
 
 }  // namespace
@@ -132,12 +122,12 @@ std::optional<std::string> planError(const SweepPlan& plan) {
     }
     for (const int gain : plan.gains) {
         if (!gainCodeOf(gain)) {
-            return "gain " + std::to_string(gain) + " is not one of 1, 2, 4, 8, 16, 32 and 64";
+            return "gain " + std::to_string(gain) + " is not one of " + gainChoices();
         }
     }
     for (const double rate : plan.rates) {
         if (!drateOf(rate)) {
-            return "data rate " + analysis::shortestText(rate) +
+            return "data rate " + numbers::shortestText(rate) +
                    " SPS is not on the converter's list";
         }
     }
@@ -158,7 +148,8 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan) {
     std::vector<SweepCell> cells;
     for (const double rate : plan.rates) {
         for (const int gain : plan.gains) {
-            cells.push_back({gain, rate, gainCodeOf(gain).value_or(0), drateOf(rate).value_or(0)});
+            cells.push_back({gain, rate, static_cast<std::uint8_t>(gainCodeOf(gain).value_or(0)),
+                             drateOf(rate).value_or(0)});
         }
     }
     return cells;
@@ -168,12 +159,8 @@ double calibrationSeconds() {
     return kCalibrationPause + wireSeconds(kFrameBytes + kReplyBytes);
 }
 
-double collectionFloorSeconds(int count, double rateSps) {
-    return std::max(count / rateSps, wireSeconds(static_cast<double>(kItemSize) * count));
-}
-
 double cellFloorSeconds(const SweepPlan& plan, double rateSps) {
-    return collectionFloorSeconds(plan.count + kSettlingResults, rateSps) +
+    return collectionSeconds(plan.count + kSettlingResults, rateSps) +
            (plan.calibrate ? calibrationSeconds() : 0.0);
 }
 
@@ -183,6 +170,26 @@ double sweepFloorSeconds(const SweepPlan& plan) {
         seconds += cellFloorSeconds(plan, rate) * static_cast<double>(plan.gains.size());
     }
     return seconds;
+}
+
+double secondsLeft(double leftAtStart, double leftAfterStep, double secondsSince) {
+    return std::max(leftAfterStep, leftAtStart - secondsSince);
+}
+
+SweepTimeLeft::SweepTimeLeft(const SweepPlan& plan, const seams::Clock& clock)
+    : plan_(plan), cells_(cellsOf(plan)), clock_(clock) {}
+
+void SweepTimeLeft::cellStarted(std::size_t index, double secondsLeft) {
+    cellStart_ = clock_.now();
+    leftAtStart_ = secondsLeft;
+    const double thisCell =
+        index < cells_.size() ? cellFloorSeconds(plan_, cells_[index].rateSps) : 0.0;
+    leftAfterCell_ = std::max(0.0, secondsLeft - thisCell);
+}
+
+double SweepTimeLeft::seconds() const {
+    const double since = std::chrono::duration<double>(clock_.now() - cellStart_).count();
+    return secondsLeft(leftAtStart_, leftAfterCell_, since);
 }
 
 std::string durationText(double seconds) {
@@ -219,26 +226,25 @@ NoiseCell noiseCellOf(int gain, double rateSps, double vref, std::span<const std
     };
 }
 
-SweepOutcome runNoiseTable(Link& link, Prompts& prompts, PromptOwner owner, const SweepPlan& plan,
+SweepOutcome runNoiseTable(Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                            SweepView& view) {
     SweepOutcome outcome;
     outcome.origin.created = link.clock().utcTime();
     outcome.origin.port = link.portName(link.state().portNumber);
     RegisterImage found{};
-    if (!readRegisters(link, prompts, owner, found)) {
+    if (!readRegisters(link, prompts, found)) {
         outcome.end = SweepEnd::Failed;
         return outcome;
     }
     outcome.origin.registers = found;
     const std::vector<SweepCell> cells = cellsOf(plan);
     double secondsLeft = sweepFloorSeconds(plan);
-    RawBlock items;  // one cell's at a time, reused
-    SampleList codes;
+    capture::CollectedBlock block;  // one cell's at a time, reused
     outcome.changedRegisters = !cells.empty();
     for (std::size_t index = 0; index < cells.size(); ++index) {
         view.cellStarted(index, cells.size(), secondsLeft);
-        std::optional<NoiseCell> cell = measureCell(link, prompts, owner, plan, cells[index], found,
-                                                    view, items, codes, outcome.end);
+        std::optional<NoiseCell> cell =
+            measureCell(link, prompts, plan, cells[index], found, view, block, outcome.end);
         if (!cell) {
             break;
         }
@@ -247,7 +253,7 @@ SweepOutcome runNoiseTable(Link& link, Prompts& prompts, PromptOwner owner, cons
         secondsLeft -= cellFloorSeconds(plan, cells[index].rateSps);
     }
     const std::vector<RegisterWrite> restoring = restoringWrites(found, plan.calibrate);
-    outcome.restored = writeRegisters(link, prompts, owner, restoring) == restoring.size();
+    outcome.restored = writeRegisters(link, prompts, restoring) == restoring.size();
     return outcome;
 }
 

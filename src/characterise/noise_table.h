@@ -15,17 +15,23 @@
 #include "seams/clock.h"
 #include "seams/prompts.h"
 
-namespace orv {
+namespace orv::link {
 class Link;
-}
+}  // namespace orv::link
 
 namespace orv::characterise {
 
 // The noise table: the converter's noise over a set of gains and data
 // rates, one cell for each pair, as a datasheet's first table gives it.
 
-// The gains of ADCON bits 2-0, codes 0 to 6.
-inline constexpr std::array<int, 7> kGains{1, 2, 4, 8, 16, 32, 64};
+// The gains of ADCON bits 2-0, by code, from the register table.
+inline constexpr std::array<int, converter::kGainCodes.size()> kGains = [] {
+    std::array<int, converter::kGainCodes.size()> gains{};
+    for (std::size_t k = 0; k < gains.size(); ++k) {
+        gains[k] = converter::kGainCodes[k].gain;
+    }
+    return gains;
+}();
 
 // After a change of gain or data rate the converter's digital filter needs a
 // few conversions before its results are settled (up to four for its sinc
@@ -36,7 +42,7 @@ inline constexpr int kSettlingResults = 4;
 
 inline constexpr int kDefaultSweepCount = 256;
 inline constexpr int kLeastSweepCount = 2;  // a standard deviation needs two
-inline constexpr int kMostSweepCount = kMaxDataCount - kSettlingResults;
+inline constexpr int kMostSweepCount = converter::kMaxDataCount - kSettlingResults;
 
 // The rates the default selection measures, with all seven gains: about
 // three and a half minutes at 256 results a cell, most of it at 10 SPS.
@@ -73,15 +79,38 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan);
 // The self calibration's share of a cell: its reply is read 200 ms after
 // its frame, and the frame and the reply take their time on the wire.
 double calibrationSeconds();
-// `count` results need `count` conversions and 4 x `count` bytes on the
-// wire at 115200 baud, ten bits a byte: the longer of the two.
-double collectionFloorSeconds(int count, double rateSps);
-// A cell of `plan` at `rateSps`: its collection of every result it takes,
-// the kSettlingResults it drops included, plus the calibration when the
-// plan calibrates.
+// A cell of `plan` at `rateSps`: its collection of every result it takes
+// (collectionSeconds, converter/collect.h), the kSettlingResults it drops
+// included, plus the calibration when the plan calibrates.
 double cellFloorSeconds(const SweepPlan& plan, double rateSps);
 // The sum over the plan's cells: what the user is told before the start.
 double sweepFloorSeconds(const SweepPlan& plan);
+
+// The time left a progress display shows while a step of a run goes (a
+// cell of a sweep, a long run of a set time): what was left when the step
+// started, less the seconds since, never less than what is left after the
+// step. A board slower than the floor leaves it there rather than below.
+double secondsLeft(double leftAtStart, double leftAfterStep, double secondsSince);
+
+// A sweep's time left as the window and the command line show it: the
+// floor of the cell under way and of every cell after it, counted down on
+// the clock as the cell goes (secondsLeft).
+class SweepTimeLeft {
+public:
+    SweepTimeLeft(const SweepPlan& plan, const seams::Clock& clock);
+    // Cell `index` (from 0) begins, `secondsLeft` as SweepView::cellStarted
+    // gives it.
+    void cellStarted(std::size_t index, double secondsLeft);
+    double seconds() const;
+
+private:
+    SweepPlan plan_;
+    std::vector<SweepCell> cells_;
+    const seams::Clock& clock_;
+    seams::Clock::TimePoint cellStart_{};
+    double leftAtStart_ = 0.0;
+    double leftAfterCell_ = 0.0;
+};
 
 // A duration for the user, rounded up to whole seconds: "45 s",
 // "3 min 25 s", "1 h 02 min" (seconds dropped from an hour on).
@@ -138,10 +167,10 @@ enum class SweepEnd {
 // as the run found them (their MUX the input measured), none when they
 // could not be read. The tool is the caller's to name.
 struct TableOrigin {
-    std::optional<LocalTime> created;
+    std::optional<seams::LocalTime> created;
     std::string tool;  // "orvellin 1.1.0.3"
     std::string port;
-    std::optional<RegisterImage> registers;
+    std::optional<converter::RegisterImage> registers;
 };
 
 struct SweepOutcome {
@@ -165,8 +194,8 @@ struct SweepOutcome {
 // collects kSettlingResults + count results in one data command, drops the
 // first kSettlingResults and measures the rest. At the end, after Stop and
 // after a failure, writes back what it changed, as it found it. Messages
-// (the EVM's failures) go to `prompts` for `owner`, as the panel gives them.
-SweepOutcome runNoiseTable(Link& link, Prompts& prompts, PromptOwner owner, const SweepPlan& plan,
+// (the EVM's failures) go to `prompts`, as the panel gives them.
+SweepOutcome runNoiseTable(link::Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                            SweepView& view);
 
 // What the caller tells the user of the registers after a run: "The

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "capture/settings_header.h"
+#include "numbers/format.h"
+
+using namespace orv::capture;
 
 namespace orv::characterise {
 
@@ -19,7 +21,7 @@ constexpr int kBitDecimals = 2;
 // "123"; a value of 1000 or more keeps its whole digits ("1234").
 std::string significantText(double value) {
     if (!(std::abs(value) > 0.0) || !std::isfinite(value)) {
-        return analysis::fixedText(value, kSignificantDigits - 1);
+        return numbers::fixedText(value, kSignificantDigits - 1);
     }
     const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(value))));
     int decimals = std::max(0, kSignificantDigits - 1 - magnitude);
@@ -30,7 +32,7 @@ std::string significantText(double value) {
     if (std::floor(std::log10(rounded)) > magnitude && decimals > 0) {
         --decimals;
     }
-    return analysis::fixedText(value, decimals);
+    return numbers::fixedText(value, decimals);
 }
 
 }  // namespace
@@ -71,21 +73,21 @@ std::string figureText(const NoiseCell& cell, TableFigure figure) {
         return {};
     }
     return figure == TableFigure::RmsNoiseUv ? significantText(*value)
-                                             : analysis::fixedText(*value, kBitDecimals);
+                                             : numbers::fixedText(*value, kBitDecimals);
 }
 
 std::string cellsCsv(std::span<const NoiseCell> cells) {
     const auto number = [](const std::optional<double>& value) {
-        return value ? analysis::shortestText(*value) : std::string();
+        return value ? numbers::shortestText(*value) : std::string();
     };
     std::string text =
         "gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,"
         "noise_free_resolution_bits,mean_v,over_range_count\n";
     for (const NoiseCell& cell : cells) {
-        text += std::to_string(cell.gain) + ',' + analysis::shortestText(cell.rateSps) + ',' +
-                analysis::shortestText(cell.rmsNoiseUv) + ',' +
-                analysis::shortestText(cell.ppNoiseUv) + ',' + number(cell.effectiveBits) + ',' +
-                number(cell.noiseFreeBits) + ',' + analysis::shortestText(cell.meanV) + ',' +
+        text += std::to_string(cell.gain) + ',' + numbers::shortestText(cell.rateSps) + ',' +
+                numbers::shortestText(cell.rmsNoiseUv) + ',' +
+                numbers::shortestText(cell.ppNoiseUv) + ',' + number(cell.effectiveBits) + ',' +
+                number(cell.noiseFreeBits) + ',' + numbers::shortestText(cell.meanV) + ',' +
                 std::to_string(cell.overRangeCount) + '\n';
     }
     return text;
@@ -99,7 +101,7 @@ std::string tableHeader(const TableOrigin& origin, const SweepPlan& plan) {
     text += keyLine("port", origin.port);
     text +=
         keyLine("registers", origin.registers ? registersText(*origin.registers) : std::string());
-    text += keyLine("vref_v", analysis::shortestText(plan.vref));
+    text += keyLine("vref_v", numbers::shortestText(plan.vref));
     text += keyLine("count", std::to_string(plan.count));
     text += keyLine("calibration", plan.calibrate ? "on" : "off");
     return text;
@@ -133,7 +135,7 @@ std::string markdownTable(const SweepPlan& plan, std::span<const NoiseCell> cell
     }
     text += '\n' + rule + '\n';
     for (const double rate : plan.rates) {
-        text += "| " + analysis::shortestText(rate) + " |";
+        text += "| " + numbers::shortestText(rate) + " |";
         for (const int gain : plan.gains) {
             const NoiseCell* cell = findCell(cells, gain, rate);
             text += cell ? ' ' + figureText(*cell, figure) + " |" : std::string(" |");

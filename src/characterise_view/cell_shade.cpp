@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-namespace orv {
+namespace orv::characterise_view {
 
 namespace {
 
@@ -82,4 +82,4 @@ QColor shadeOf(double badness) {
                   blend(from.blue, to.blue, t));
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -7,7 +7,7 @@
 
 #include "characterise/table_text.h"
 
-namespace orv {
+namespace orv::characterise_view {
 
 // The shading of the noise table's cells: how good each cell is among the
 // cells shown, and the light colour that says so.
@@ -32,4 +32,4 @@ std::vector<double> badnessOf(std::span<const characterise::NoiseCell> cells,
 // The background for a cell of `badness` (0 to 1, clamped).
 QColor shadeOf(double badness);
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -7,7 +7,7 @@
 
 #include "characterise_view/cell_shade.h"
 
-namespace orv {
+namespace orv::characterise_view {
 
 namespace {
 
@@ -110,4 +110,4 @@ QSize NoiseGrid::sizeHint() const {
     return {width, height};
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -7,7 +7,7 @@
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
 
-namespace orv {
+namespace orv::characterise_view {
 
 // The noise table as a datasheet shows it: a row for each data rate
 // ("10 SPS"), a column for each gain ("Gain 8"), in the plan's order, each
@@ -34,4 +34,4 @@ private:
     characterise::SweepPlan shape_;
 };
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -8,8 +8,9 @@
 
 #include "capture/data_files.h"
 #include "characterise_view/noise_table_window.h"
+#include "controls/window_prompts.h"
 
-namespace orv {
+namespace orv::characterise_view {
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string NoiseTableWindow::markdown() const {
 // The files say first where and how the table was measured; the clipboard
 // gets the table alone.
 void NoiseTableWindow::exportCsv() {
-    exportText({.kind = FileRequest::Kind::Save,
+    exportText({.kind = seams::FileRequest::Kind::Save,
                 .initialPath = exportFolder_ + "noise-table.csv",
                 .filters = {{"CSV file (*.csv)", "*.csv"}},
                 .defaultExtension = "csv",
@@ -42,7 +43,7 @@ void NoiseTableWindow::exportCsv() {
 }
 
 void NoiseTableWindow::exportMarkdown() {
-    exportText({.kind = FileRequest::Kind::Save,
+    exportText({.kind = seams::FileRequest::Kind::Save,
                 .initialPath = exportFolder_ + "noise-table.md",
                 .filters = {{"Markdown file (*.md)", "*.md"}},
                 .defaultExtension = "md",
@@ -59,7 +60,7 @@ void NoiseTableWindow::copyTable() {
 // The next export is proposed in the folder of this one. A file is written
 // whole or not at all; one that cannot be is named in an error message with
 // the system's reason, and an old file of its name stays as it was.
-void NoiseTableWindow::exportText(const FileRequest& request, const std::string& text) {
+void NoiseTableWindow::exportText(const seams::FileRequest& request, const std::string& text) {
     if (cells_.empty() || running_) {
         return;
     }
@@ -67,11 +68,11 @@ void NoiseTableWindow::exportText(const FileRequest& request, const std::string&
     if (!path) {
         return;
     }
-    exportFolder_ = folderOf(*path).value_or(std::string());
-    WholeFile file(*path);
+    exportFolder_ = capture::folderOf(*path).value_or(std::string());
+    capture::WholeFile file(*path);
     if (!file.write(text) || !file.commit()) {
-        prompts_.message(this, file.error(), kCaption, MessageIcon::Error);
+        prompts_.message(this, file.error(), kCaption, seams::MessageIcon::Error);
     }
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Noise Table window's run: the busy flag, the progress, the cells as
-// they arrive and what the status line says at the end.
+// The Noise Table window's run: the lease on the EVM, the progress, the
+// cells as they arrive and what the status line says at the end.
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,39 +9,15 @@
 #include "characterise_view/noise_grid.h"
 #include "characterise_view/noise_table_window.h"
 #include "characterise_view/sweep_selection.h"
-#include "controls/busy_scope.h"
+#include "controls/bound_prompts.h"
 #include "controls/value_label.h"
 #include "link/link.h"
-#include "seams/prompts.h"
 
-namespace orv {
+namespace orv::characterise_view {
 
 namespace {
 
 using characterise::SweepEnd;
-
-// The run's messages belong to the window while it lives and to no window
-// once it went: the run writes the registers back after the window was
-// closed and deleted, and a failure then must not name it as the owner.
-class GuardedPrompts final : public Prompts {
-public:
-    GuardedPrompts(Prompts& prompts, QWidget* owner) : prompts_(prompts), owner_(owner) {}
-
-    void message(PromptOwner, const std::string& text, const std::string& caption,
-                 MessageIcon icon) override {
-        prompts_.message(owner_.data(), text, caption, icon);
-    }
-    std::optional<std::uint32_t> chooseColour(PromptOwner, std::uint32_t initial) override {
-        return prompts_.chooseColour(owner_.data(), initial);
-    }
-    std::optional<std::string> chooseFile(PromptOwner, const FileRequest& request) override {
-        return prompts_.chooseFile(owner_.data(), request);
-    }
-
-private:
-    Prompts& prompts_;
-    QPointer<QWidget> owner_;
-};
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -54,17 +30,25 @@ QString text(const std::string& utf8) {
 // after that result without touching the window again.
 class NoiseTableWindow::Progress final : public characterise::SweepView {
 public:
-    explicit Progress(NoiseTableWindow& window) : window_(&window) {}
+    Progress(NoiseTableWindow& window, const characterise::SweepPlan& plan,
+             const seams::Clock& clock)
+        : window_(&window), left_(plan, clock) {}
 
     void cellStarted(std::size_t index, std::size_t total, double secondsLeft) override {
+        index_ = index;
+        total_ = total;
+        left_.cellStarted(index, secondsLeft);
+        shownLeft_.clear();
         if (window_) {
-            window_->cellStarted(index, total, secondsLeft);
+            window_->showProgress(0);
         }
+        showTimeLeft();
     }
     void showProgress(int position) override {
         if (window_) {
             window_->showProgress(position);
         }
+        showTimeLeft();
     }
     bool keepGoing() override {
         QCoreApplication::processEvents();
@@ -77,7 +61,21 @@ public:
     }
 
 private:
+    // The cell under way and the time left, counted down as the cell goes;
+    // redrawn only when its text changes.
+    void showTimeLeft() {
+        const std::string left = characterise::durationText(left_.seconds());
+        if (window_ && left != shownLeft_) {
+            shownLeft_ = left;
+            window_->showCellText(index_, total_, left);
+        }
+    }
+
     QPointer<NoiseTableWindow> window_;
+    characterise::SweepTimeLeft left_;
+    std::size_t index_ = 0;
+    std::size_t total_ = 0;
+    std::string shownLeft_;
 };
 
 // Start is disabled for a plan the run refuses; a Start that still comes
@@ -87,8 +85,8 @@ void NoiseTableWindow::start() {
     if (running_ || characterise::planError(plan)) {
         return;
     }
-    const BusyScope busy(busy_);
-    if (!busy.acquired()) {
+    const link::Link::Lease lease = link_.tryLease();
+    if (!lease.held()) {
         return;
     }
     if (!link_.isOpen()) {
@@ -99,10 +97,12 @@ void NoiseTableWindow::start() {
     const std::size_t total = characterise::cellsOf(plan).size();
     const QPointer<NoiseTableWindow> alive(this);
     beginRun(plan);
-    Progress view(*this);
-    GuardedPrompts prompts(prompts_, this);
+    Progress view(*this, plan, link_.clock());
+    // The run writes the registers back after the window was closed and
+    // deleted: a failure then names no window as its owner.
+    controls::BoundPrompts prompts(prompts_, this);
     const characterise::SweepOutcome outcome =
-        characterise::runNoiseTable(link_, prompts, this, plan, view);
+        characterise::runNoiseTable(link_, prompts, plan, view);
     if (alive) {
         origin_ = outcome.origin;
         origin_.tool = tool_;
@@ -121,12 +121,12 @@ void NoiseTableWindow::beginRun(const characterise::SweepPlan& plan) {
     setRunning(true);
 }
 
-void NoiseTableWindow::cellStarted(std::size_t index, std::size_t total, double secondsLeft) {
-    progress_->setValue(0);
+void NoiseTableWindow::showCellText(std::size_t index, std::size_t total,
+                                    const std::string& timeLeft) {
     runText_->setValue(QStringLiteral("Cell %1 of %2, about %3 left")
                            .arg(index + 1)
                            .arg(total)
-                           .arg(text(characterise::durationText(secondsLeft))));
+                           .arg(text(timeLeft)));
 }
 
 // 101 leaves the bar full: the bar takes no value beyond its range.
@@ -179,4 +179,4 @@ void NoiseTableWindow::endRun(const characterise::SweepOutcome& outcome, std::si
     showStatus(said);
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -13,7 +13,9 @@
 #include "characterise_view/sweep_selection.h"
 #include "controls/value_label.h"
 
-namespace orv {
+using namespace orv::controls;
+
+namespace orv::characterise_view {
 
 namespace {
 
@@ -35,8 +37,8 @@ ValueLabel* valueLabel(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-NoiseTableWindow::NoiseTableWindow(Link& link, Prompts& prompts, int& busy, QWidget* parent)
-    : QWidget(parent, Qt::Window), link_(link), prompts_(prompts), busy_(busy) {
+NoiseTableWindow::NoiseTableWindow(link::Link& link, WindowPrompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), link_(link), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Noise Table"));
     buildLayout();
     connect(selection_, &SweepSelection::changed, this, &NoiseTableWindow::takeSelection);
@@ -183,4 +185,4 @@ void NoiseTableWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

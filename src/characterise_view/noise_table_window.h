@@ -14,21 +14,28 @@ class QComboBox;
 class QProgressBar;
 class QPushButton;
 
-namespace orv {
-
+namespace orv::link {
 class Link;
+}  // namespace orv::link
+
+namespace orv::controls {
+class ValueLabel;
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::characterise_view {
+
 class NoiseGrid;
 class SweepSelection;
-class ValueLabel;
 
 // The Noise Table window: the converter's noise over a chosen set of gains
 // and data rates, measured cell by cell over the EVM the main window
 // detected, shown datasheet style and exported as CSV or Markdown.
 //
 // "Start" runs the plan on the user interface's thread, letting it run
-// after every result, while it holds the busy flag it was given (the device
-// panel's: the panel's operations wait while the run talks to the EVM, and a
-// Start while the flag is held does nothing). Before the start it shows how
+// after every result, while it holds the link's lease on the EVM (the device
+// panel's operations wait while the run talks to the EVM, and a Start while
+// another operation holds it does nothing). Before the start it shows how
 // long the run takes at least; during it, the cell in flight and the time
 // left. "Stop", and closing the window, end the run after its current
 // result; the run then writes back the registers it found, as at its end
@@ -36,8 +43,8 @@ class ValueLabel;
 class NoiseTableWindow final : public QWidget {
     Q_OBJECT
 public:
-    // `busy` outlives the window.
-    NoiseTableWindow(Link& link, Prompts& prompts, int& busy, QWidget* parent = nullptr);
+    // `link` and `prompts` outlive the window.
+    NoiseTableWindow(link::Link& link, controls::WindowPrompts& prompts, QWidget* parent = nullptr);
     ~NoiseTableWindow() override;
 
     // "Start": runs the plan of the selection, returning when it has ended.
@@ -74,7 +81,8 @@ private:
 
     // The run's progress (noise_table_run.cpp).
     void beginRun(const characterise::SweepPlan& plan);
-    void cellStarted(std::size_t index, std::size_t total, double secondsLeft);
+    // "Cell 3 of 28, about 2 min 10 s left".
+    void showCellText(std::size_t index, std::size_t total, const std::string& timeLeft);
     void showProgress(int position);
     void cellMeasured(const characterise::NoiseCell& cell);
     void endRun(const characterise::SweepOutcome& outcome, std::size_t total);
@@ -85,12 +93,11 @@ private:
     void exportMarkdown();
     void copyTable();
     std::string markdown() const;
-    void exportText(const FileRequest& request, const std::string& text);
+    void exportText(const seams::FileRequest& request, const std::string& text);
     void updateExports();
 
-    Link& link_;
-    Prompts& prompts_;
-    int& busy_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
 
     // The plan the table shows: the last run's, or the selection's while no
     // run has measured anything; and the cells measured for it.
@@ -104,17 +111,17 @@ private:
     std::string exportFolder_;  // with its separator; empty for the working folder
 
     SweepSelection* selection_ = nullptr;
-    ValueLabel* estimate_ = nullptr;
+    controls::ValueLabel* estimate_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* stop_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    ValueLabel* runText_ = nullptr;
+    controls::ValueLabel* runText_ = nullptr;
     QComboBox* show_ = nullptr;
     NoiseGrid* grid_ = nullptr;
     QPushButton* exportCsv_ = nullptr;
     QPushButton* exportMarkdown_ = nullptr;
     QPushButton* copy_ = nullptr;
-    ValueLabel* status_ = nullptr;
+    controls::ValueLabel* status_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <algorithm>
 
-namespace orv {
+namespace orv::characterise_view {
 
 namespace {
 
@@ -113,4 +113,4 @@ void SweepSelection::setPlan(const SweepPlan& plan) {
     emit changed();
 }
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -10,7 +10,7 @@
 class QCheckBox;
 class QSpinBox;
 
-namespace orv {
+namespace orv::characterise_view {
 
 // What a noise table run measures: the gains (group "Gains", one check box
 // each, "1" to "64"), the data rates (group "Data rates", "2.5 SPS" to
@@ -39,4 +39,4 @@ private:
     QCheckBox* calibrate_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::characterise_view

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "characterise/long_run.h"
@@ -14,58 +15,90 @@
 
 namespace orv::cli {
 
-enum class CommandKind {
-    Scan,
-    Regs,
-    Write,
-    Set,
-    Calibrate,
-    Standby,
-    Wakeup,
-    PowerDown,
-    Reset,
-    Collect,
-    Analyze,
-    ProfileSave,
-    ProfileLoad,
-    Sweep,
-    Log,
+// The options every command takes: where to look for the EVM, and how to
+// print the result.
+struct GlobalOptions {
+    std::vector<std::string> ports;  // --port NAME, tried first, in order
+    bool simulate = false;
+    bool json = false;
+};
+
+// The options and arguments of each command, one struct per command (the
+// commands without any share NoOptions). Each starts with the command's
+// defaults; the parse sets what the line gives.
+struct NoOptions {};
+
+struct WriteOptions {
+    std::vector<converter::RegisterWrite> writes;  // in the order given
+};
+
+struct SetOptions {
+    FieldSettings fields;
+};
+
+struct CalibrateOptions {
+    link::Command calibration = link::Command::SelfCal;
 };
 
 // Where `collect` puts its block: on standard output as a capture, in a
 // capture file (.csv), or in the text file and its raw file beside it (.txt).
 enum class OutputKind { Stdout, Capture, TextPair };
 
+struct BlockOutput {
+    OutputKind kind = OutputKind::Stdout;
+    std::string path;  // -o; empty for standard output
+};
+
+struct CollectOptions {
+    int count = converter::kDefaultDataCount;
+    BlockOutput output;
+    std::optional<double> vref;
+};
+
+struct AnalyzeOptions {
+    std::string file;                          // empty: a fresh collection of `count` results
+    int count = converter::kDefaultDataCount;  // only without a file
+    std::optional<int> gain;
+    std::optional<double> vref;
+    std::optional<double> rate;
+};
+
+// profile save and profile load.
+struct ProfileOptions {
+    std::string file;
+};
+
+// defaultSweepPlan() with the values given, which planError accepts.
+struct SweepOptions {
+    characterise::SweepPlan plan = characterise::defaultSweepPlan();
+    std::string outputPath;  // -o, the cells as CSV; may be empty
+};
+
+// -n, --blocks or --for (or neither), --keep-blocks; -o names the trend,
+// which a long run always has.
+struct LogOptions {
+    characterise::LongRunPlan plan;
+    std::string outputPath;
+    std::optional<double> vref;
+};
+
+// Adding a command that takes options or arguments adds its struct here.
+using CommandOptions =
+    std::variant<NoOptions, WriteOptions, SetOptions, CalibrateOptions, CollectOptions,
+                 AnalyzeOptions, ProfileOptions, SweepOptions, LogOptions>;
+
+struct CommandRow;
+
 // The command line, parsed and checked: every value in range, so that a
-// command that starts never stops for a bad argument. Only the members of
-// the chosen command are set.
+// command that starts never stops for a bad argument.
 struct CliOptions {
-    std::vector<std::string> ports;  // --port NAME, tried first, in order
-    bool simulate = false;
-    bool json = false;
+    GlobalOptions global;
     bool help = false;
     bool version = false;
-
-    CommandKind command = CommandKind::Regs;
-    std::vector<RegisterWrite> writes;  // write, in the order given
-    FieldSettings fields;               // set
-    Command calibration = Command::SelfCal;
-
-    int count = kDefaultDataCount;  // collect, and analyze without a file
-    OutputKind output = OutputKind::Stdout;
-    std::string outputPath;  // collect, sweep and log -o
-
-    // sweep: defaultSweepPlan() with the values given, which planError
-    // accepts.
-    characterise::SweepPlan sweep;
-    // log: -n, --blocks or --for (or neither), --keep-blocks; -o names the
-    // trend, which it always has.
-    characterise::LongRunPlan longRun;
-
-    std::string file;            // analyze FILE (may be empty), profile save/load FILE
-    std::optional<int> gain;     // analyze
-    std::optional<double> vref;  // analyze, collect, log; sweep has it in its plan too
-    std::optional<double> rate;  // analyze
+    // The command given (command_table.h), and its options, of the struct
+    // its row runs with; none with --help or --version.
+    const CommandRow* row = nullptr;
+    CommandOptions command;
 };
 
 // Either the options or what is wrong with the command line, as one line
@@ -75,18 +108,15 @@ struct ParsedCommandLine {
     std::string error;
 };
 
-// Parses the arguments after the program's name. Options may stand before
-// or after the command; "--name=value" and "--name value" are the same, and
-// "--" ends the options. --help and --version need no command and win over
-// any error elsewhere on the line. Nothing here opens a port or a file.
+// Parses the arguments after the program's name against the command table.
+// Options may stand before or after the command; "--name=value" and "--name
+// value" are the same, and "--" ends the options. --help and --version need
+// no command and win over any error elsewhere on the line. Nothing here
+// opens a port or a file.
 ParsedCommandLine parseArguments(const std::vector<std::string>& args);
 
 // Whether the arguments ask for JSON, judged before they are parsed, so
 // that even a refused command line answers with a JSON document.
 bool asksForJson(const std::vector<std::string>& args);
-
-// The name `calibrate` takes for a calibration command: "self",
-// "self-offset", "self-gain", "system-offset", "system-gain".
-std::string calibrationName(Command calibration);
 
 }  // namespace orv::cli

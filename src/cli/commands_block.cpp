@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "analysis/figures.h"
-#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
 #include "cli/commands.h"
@@ -18,6 +17,10 @@
 #include "converter/collect.h"
 #include "converter/samples.h"
 #include "link/commands.h"
+#include "numbers/format.h"
+
+using namespace orv::capture;
+using namespace orv::converter;
 
 namespace orv::cli {
 
@@ -27,15 +30,14 @@ constexpr double kDefaultRate = 30000.0;
 constexpr int kDefaultGain = 1;
 constexpr double kMicro = 1e6;
 
-// A block collected as the panel collects it, with what a capture records,
-// and the capture's rows, made while the collection ran.
+// A block collected as the panel collects it, and its capture's rows, made
+// while the collection ran.
 struct Collected {
-    Capture capture;
-    RawBlock items;
+    CollectedBlock block;
     std::string rows;
 
     std::string captureText() const {
-        return captureHeader(capture.info, capture.codes.size()) + rows;
+        return captureHeader(block.capture.info, block.codes().size()) + rows;
     }
 };
 
@@ -51,9 +53,9 @@ public:
 
     // Runs once after every item, so item `made_` has just arrived.
     bool keepGoing() override {
-        const std::uint8_t* item = collected_.items.data() + kItemSize * made_;
+        const std::uint8_t* item = collected_.block.items.data() + kItemSize * made_;
         appendCaptureRow(collected_.rows, made_, sampleValue(item[0], item[1], item[2]),
-                         collected_.capture.info.scale);
+                         collected_.block.capture.info.scale);
         ++made_;
         return inner_.keepGoing();
     }
@@ -65,38 +67,34 @@ private:
 };
 
 // The panel's collection: the registers read first (the capture records
-// them, and gain and rate come from them), the start in UTC and the port's
-// name, then the block. The progress bar clears its line before any message.
-int collectBlock(Session& session, int count, double vref, Collected& collected) {
-    const auto port = session.findEvm();
-    if (!port) {
+// them, and gain and rate come from them), then the block, which records
+// its start and the port. The progress bar clears its line before any
+// message.
+int collectFromEvm(Session& session, int count, double vref, Collected& collected) {
+    if (!session.findEvm()) {
         return exit_code::kNoEvm;
     }
     RegisterImage image{};
     if (!session.readRegisters(image)) {
         return exit_code::kEvmFailed;
     }
-    Link& link = session.link();
-    collected.capture.info = session.captureInfo(*port, image, vref);
-
-    collected.items.assign(kItemSize * static_cast<std::size_t>(count), 0);
     ProgressView view = session.progressView();
     session.prompts().setBeforeLine([&view] { view.clear(); });
     constexpr std::size_t kRowChars = 36;  // most rows are about as long
     collected.rows.reserve(kRowChars * static_cast<std::size_t>(count));
     RowMakingView rowMaking(view, collected);
-    const int status =
-        CollectSamples(link, session.prompts(), nullptr, collected.items, count, rowMaking);
+    const int status = collectBlock(session.link(), session.prompts(), settingsOf(image, vref),
+                                    count, rowMaking, collected.block);
+    collected.block.capture.info.tool = Session::tool();
     view.clear();
     session.prompts().setBeforeLine({});
     if (status == kCollectionStopped) {
         session.note("stopped; nothing was written");
         return exit_code::kInterrupted;
     }
-    if (status != link_status::kSuccess) {
+    if (status != link::link_status::kSuccess) {
         return exit_code::kEvmFailed;
     }
-    BuildSampleList(collected.items, count, collected.capture.codes);
     return exit_code::kDone;
 }
 
@@ -104,33 +102,26 @@ Json orNull(const std::optional<double>& value) {
     return value && std::isfinite(*value) ? Json(*value) : Json(nullptr);
 }
 
-// The panel's messages for its text or raw file: the cause, then its own.
-void reportDataFiles(Session& session, const DataFilesFailure& failure) {
-    session.error(failure.error);
-    session.prompts().message(nullptr, std::string(failure.message()), kDataFilesCaption);
-}
-
 // Whether the files of -o can be made, asked before anything is collected
 // (a block is not collected to be lost); told as the writing would tell it.
-bool outputCanBeWritten(Session& session) {
-    const CliOptions& options = session.options();
-    switch (options.output) {
+bool outputCanBeWritten(Session& session, const BlockOutput& output) {
+    switch (output.kind) {
         case OutputKind::Stdout:
             return true;
         case OutputKind::Capture:
-            if (const auto refusal = cannotWriteFile(options.outputPath)) {
+            if (const auto refusal = cannotWriteFile(output.path)) {
                 session.error(*refusal);
                 return false;
             }
             return true;
         case OutputKind::TextPair: {
-            const std::optional<std::string> rawPath = rawPathFor(options.outputPath);
+            const std::optional<std::string> rawPath = rawPathFor(output.path);
             if (!rawPath) {
                 return false;
             }
             for (const bool raw : {true, false}) {
-                if (const auto refusal = cannotWriteFile(raw ? *rawPath : options.outputPath)) {
-                    reportDataFiles(session, {raw, *refusal});
+                if (const auto refusal = cannotWriteFile(raw ? *rawPath : output.path)) {
+                    reportDataFiles(session.prompts(), {raw, *refusal});
                     return false;
                 }
             }
@@ -144,7 +135,7 @@ bool outputCanBeWritten(Session& session) {
 // file's name and cause.
 bool writeCapture(Session& session, const std::string& path, const Collected& collected) {
     WholeFile file(path);
-    const Capture& capture = collected.capture;
+    const Capture& capture = collected.block.capture;
     if (!file.write(captureHeader(capture.info, capture.codes.size())) ||
         !file.write(collected.rows) || !file.commit()) {
         session.error(file.error());
@@ -158,9 +149,8 @@ bool writeCapture(Session& session, const std::string& path, const Collected& co
 // replaced.
 bool writeTextPair(Session& session, const std::string& textPath, const std::string& rawPath,
                    const Collected& collected) {
-    if (const auto failure =
-            writeDataFiles(textPath, rawPath, collected.items, collected.capture.codes)) {
-        reportDataFiles(session, *failure);
+    if (const auto failure = writeDataFiles(textPath, rawPath, collected.block)) {
+        reportDataFiles(session.prompts(), *failure);
         return false;
     }
     return true;
@@ -254,7 +244,7 @@ CaptureReading readRawFile(std::string_view bytes) {
     }
     const std::span<const std::uint8_t> block(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                               bytes.size());
-    if (const int bad = firstBadItem(block); bad >= 0) {
+    if (const int bad = link::firstBadItem(block); bad >= 0) {
         const std::size_t at = kItemSize * static_cast<std::size_t>(bad);
         const std::uint8_t* item = block.data() + at;
         char why[128];
@@ -284,12 +274,12 @@ struct Recorded {
 // source recorded, else gain 1, 2.5 V and 30000 SPS. A flag that differs
 // from what the source recorded wins with a warning that names both:
 // "--vref 4.096 V used; the file says 2.5 V".
-analysis::Scale settingsFor(const CliOptions& options, const Recorded& recorded,
+analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recorded,
                             std::vector<std::string>& warnings) {
     const auto chosen = [&](const auto& flag, const auto& own, auto fallback, const char* name,
                             const char* unit) {
         const auto text = [unit](double value) {
-            return analysis::shortestText(value) + (*unit != '\0' ? std::string(" ") + unit : "");
+            return numbers::shortestText(value) + (*unit != '\0' ? std::string(" ") + unit : "");
         };
         if (flag && own && *flag != *own) {
             warnings.push_back(std::string(name) + ' ' + text(*flag) + " used; " + recorded.says +
@@ -306,40 +296,39 @@ analysis::Scale settingsFor(const CliOptions& options, const Recorded& recorded,
 
 }  // namespace
 
-Outcome runCollect(Session& session) {
-    const CliOptions& options = session.options();
-    if (!outputCanBeWritten(session)) {
+Outcome runCollect(Session& session, const CollectOptions& options) {
+    if (!outputCanBeWritten(session, options.output)) {
         return failure(exit_code::kFileFailed);
     }
     Collected collected;
-    if (const int code = collectBlock(session, options.count,
-                                      options.vref.value_or(analysis::kDefaultVref), collected);
+    if (const int code = collectFromEvm(session, options.count,
+                                        options.vref.value_or(analysis::kDefaultVref), collected);
         code != exit_code::kDone) {
         return failure(code);
     }
-    const Capture& capture = collected.capture;
+    const Capture& capture = collected.block.capture;
     std::optional<std::string> rawPath;
-    switch (options.output) {
+    switch (options.output.kind) {
         case OutputKind::Stdout:
             break;
         case OutputKind::Capture:
-            if (!writeCapture(session, options.outputPath, collected)) {
+            if (!writeCapture(session, options.output.path, collected)) {
                 return failure(exit_code::kFileFailed);
             }
             break;
         case OutputKind::TextPair:
-            rawPath = rawPathFor(options.outputPath);
-            if (!rawPath || !writeTextPair(session, options.outputPath, *rawPath, collected)) {
+            rawPath = rawPathFor(options.output.path);
+            if (!rawPath || !writeTextPair(session, options.output.path, *rawPath, collected)) {
                 return failure(exit_code::kFileFailed);
             }
             break;
     }
     const CaptureInfo& info = capture.info;
-    const bool toFile = options.output != OutputKind::Stdout;
+    const bool toFile = options.output.kind != OutputKind::Stdout;
     Outcome outcome;
     // Only what is printed is made: a whole block as JSON or as a capture
     // is the last thing a script waits for.
-    if (options.json) {
+    if (session.options().json) {
         outcome.json = {
             {"port", info.port},
             {"created", utcText(*info.created)},
@@ -349,7 +338,7 @@ Outcome runCollect(Session& session) {
             {"vref_v", info.scale.vref},
             {"rate_sps", orNull(info.scale.rateHz)},
             {"count", capture.codes.size()},
-            {"file", toFile ? Json(options.outputPath) : Json(nullptr)},
+            {"file", toFile ? Json(options.output.path) : Json(nullptr)},
             {"raw_file", rawPath ? Json(*rawPath) : Json(nullptr)},
             {"codes", capture.codes},
         };
@@ -357,29 +346,28 @@ Outcome runCollect(Session& session) {
         outcome.text = collected.captureText();
     } else {
         outcome.text = std::to_string(capture.codes.size()) + " results from " + info.port +
-                       " written to " + options.outputPath + (rawPath ? " and " + *rawPath : "") +
+                       " written to " + options.output.path + (rawPath ? " and " + *rawPath : "") +
                        "\n";
     }
     return outcome;
 }
 
-Outcome runAnalyze(Session& session) {
-    const CliOptions& options = session.options();
+Outcome runAnalyze(Session& session, const AnalyzeOptions& options) {
     std::vector<std::int32_t> codes;
     std::vector<std::string> warnings;
     analysis::Scale scale;
     if (options.file.empty()) {
         Collected collected;
         const double vref = options.vref.value_or(analysis::kDefaultVref);
-        if (const int code = collectBlock(session, options.count, vref, collected);
+        if (const int code = collectFromEvm(session, options.count, vref, collected);
             code != exit_code::kDone) {
             return failure(code);
         }
         // The registers give gain and rate, not the board's reference.
-        const analysis::Scale& read = collected.capture.info.scale;
+        const analysis::Scale& read = collected.block.capture.info.scale;
         scale = settingsFor(options, {read.gain, std::nullopt, read.rateHz, "the registers say"},
                             warnings);
-        codes = std::move(collected.capture.codes);
+        codes = std::move(collected.block.capture.codes);
     } else {
         const FileReading file = readWholeFile(options.file, kMostBlockFileBytes);
         if (!file.bytes) {
@@ -402,7 +390,7 @@ Outcome runAnalyze(Session& session) {
     }
     analysis::SpectrumAnalyser analyser;
     const analysis::BlockFigures figures = analysis::analyseBlock(analyser, codes);
-    if (options.json) {
+    if (session.options().json) {
         const std::vector<std::string> found = analysis::figureWarnings(figures, scale);
         warnings.insert(warnings.end(), found.begin(), found.end());
         return {exit_code::kDone, figuresJson(figures, scale, warnings), {}};

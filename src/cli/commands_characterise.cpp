@@ -14,13 +14,15 @@
 #include "analysis/scale.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
+#include "capture/trend.h"
+#include "capture/trend_writer.h"
 #include "characterise/long_run.h"
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
-#include "characterise/trend.h"
-#include "characterise/trend_writer.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
+
+using namespace orv::capture;
 
 namespace orv::cli {
 
@@ -33,7 +35,7 @@ std::string counted(std::size_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-double secondsSince(const Clock& clock, Clock::TimePoint start) {
+double secondsSince(const seams::Clock& clock, seams::Clock::TimePoint start) {
     return std::chrono::duration<double>(clock.now() - start).count();
 }
 
@@ -44,20 +46,12 @@ double secondsSince(const Clock& clock, Clock::TimePoint start) {
 class SweepProgress final : public characterise::SweepView {
 public:
     SweepProgress(Session& session, const characterise::SweepPlan& plan)
-        : plan_(plan),
-          cells_(characterise::cellsOf(plan)),
-          clock_(session.clock()),
-          bar_(session.progressView()) {}
+        : left_(plan, session.clock()), bar_(session.progressView()) {}
 
     void cellStarted(std::size_t index, std::size_t total, double secondsLeft) override {
         index_ = index;
         total_ = total;
-        cellStart_ = clock_.now();
-        leftAtStart_ = secondsLeft;
-        const double thisCell = index < cells_.size()
-                                    ? characterise::cellFloorSeconds(plan_, cells_[index].rateSps)
-                                    : 0.0;
-        leftAfterCell_ = std::max(0.0, secondsLeft - thisCell);
+        left_.cellStarted(index, secondsLeft);
         bar_.restart();
         shownPosition_ = -1;
     }
@@ -77,21 +71,14 @@ public:
 
 private:
     std::string label() const {
-        const double left =
-            std::max(leftAfterCell_, leftAtStart_ - secondsSince(clock_, cellStart_));
         return "cell " + std::to_string(index_ + 1) + "/" + std::to_string(total_) + ", " +
-               characterise::durationText(left) + " left";
+               characterise::durationText(left_.seconds()) + " left";
     }
 
-    const characterise::SweepPlan& plan_;
-    const std::vector<characterise::SweepCell> cells_;
-    const Clock& clock_;
+    characterise::SweepTimeLeft left_;
     ProgressView bar_;
     std::size_t index_ = 0;
     std::size_t total_ = 0;
-    Clock::TimePoint cellStart_{};
-    double leftAtStart_ = 0.0;
-    double leftAfterCell_ = 0.0;
     int shownPosition_ = -1;
 };
 
@@ -181,7 +168,7 @@ public:
     }
     void showProgress(int position) override { bar_.showProgress(position); }
     bool keepGoing() override { return bar_.keepGoing(); }
-    void blockDone(std::size_t, const characterise::TrendRow&) override {}
+    void blockDone(std::size_t, const capture::TrendRow&) override {}
 
     void clear() { bar_.clear(); }
 
@@ -193,17 +180,15 @@ private:
         }
         if (plan_.duration) {
             const double total = std::chrono::duration<double>(*plan_.duration).count();
-            text +=
-                ", " +
-                characterise::durationText(std::max(0.0, total - secondsSince(clock_, start_))) +
-                " left";
+            const double left = characterise::secondsLeft(total, 0.0, secondsSince(clock_, start_));
+            text += ", " + characterise::durationText(left) + " left";
         }
         return text;
     }
 
     const characterise::LongRunPlan& plan_;
-    const Clock& clock_;
-    const Clock::TimePoint start_;
+    const seams::Clock& clock_;
+    const seams::Clock::TimePoint start_;
     ProgressView bar_;
 };
 
@@ -214,6 +199,7 @@ int exitCodeOf(characterise::LongRunEnd end) {
         case characterise::LongRunEnd::Stopped:
             return exit_code::kInterrupted;
         case characterise::LongRunEnd::EvmFailed:
+        case characterise::LongRunEnd::SettingsChanged:  // only another program changes them
             return exit_code::kEvmFailed;
         case characterise::LongRunEnd::FileFailed:
             return exit_code::kFileFailed;
@@ -264,10 +250,11 @@ std::string notAppended(const std::string& path, const std::string& why) {
 
 // Whether a run of `count` results a block at `vref` with `registers` (not
 // compared while not read) may append to `trend`; told when not.
-bool sameSettings(Session& session, const std::string& path, const characterise::Trend& trend,
-                  std::size_t count, double vref, const std::optional<RegisterImage>& registers) {
+bool sameSettings(Session& session, const std::string& path, const capture::Trend& trend,
+                  std::size_t count, double vref,
+                  const std::optional<converter::RegisterImage>& registers) {
     const std::vector<std::string> differing =
-        characterise::settingsDiffering(trend, count, vref, registers);
+        capture::settingsDiffering(trend, count, vref, registers);
     if (differing.empty()) {
         return true;
     }
@@ -282,23 +269,22 @@ bool sameSettings(Session& session, const std::string& path, const characterise:
 
 // Whether the rows appended now come after the trend's last row, as a
 // trend's rows go; told when not.
-bool afterItsRows(Session& session, const std::string& path, const characterise::Trend& trend) {
-    const characterise::UtcMillis now = characterise::utcMillisOf(session.clock().utcTime());
+bool afterItsRows(Session& session, const std::string& path, const capture::Trend& trend) {
+    const capture::UtcMillis now = capture::utcMillisOf(session.clock().utcTime());
     if (trend.rows.empty() || trend.rows.back().start <= now) {
         return true;
     }
-    session.error(notAppended(
-        path, "its last row starts at " + characterise::utcMillisText(trend.rows.back().start) +
-                  ", after this run's start, " + characterise::utcMillisText(now) +
-                  " (is the system clock right?)"));
+    session.error(notAppended(path, "its last row starts at " +
+                                        capture::utcMillisText(trend.rows.back().start) +
+                                        ", after this run's start, " + capture::utcMillisText(now) +
+                                        " (is the system clock right?)"));
     return false;
 }
 
 }  // namespace
 
-Outcome runSweep(Session& session) {
-    const CliOptions& options = session.options();
-    const characterise::SweepPlan& plan = options.sweep;
+Outcome runSweep(Session& session, const SweepOptions& options) {
+    const characterise::SweepPlan& plan = options.plan;
     const std::size_t cellCount = characterise::cellsOf(plan).size();
     session.note("sweep of " + counted(cellCount, "cell") + ", " +
                  counted(static_cast<std::size_t>(plan.count), "result") + " each: at least " +
@@ -317,7 +303,7 @@ Outcome runSweep(Session& session) {
     SweepProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
     characterise::SweepOutcome outcome =
-        characterise::runNoiseTable(session.link(), session.prompts(), nullptr, plan, view);
+        characterise::runNoiseTable(session.link(), session.prompts(), plan, view);
     outcome.origin.tool = Session::tool();
     view.clear();
     session.prompts().setBeforeLine({});
@@ -339,9 +325,8 @@ Outcome runSweep(Session& session) {
     return {exitCode, cellsJson(outcome.cells), tablesText(outcome.origin, plan, outcome.cells)};
 }
 
-Outcome runLog(Session& session) {
-    const CliOptions& options = session.options();
-    const characterise::LongRunPlan& plan = options.longRun;
+Outcome runLog(Session& session, const LogOptions& options) {
+    const characterise::LongRunPlan& plan = options.plan;
     const std::string& path = options.outputPath;
     const double vref = options.vref.value_or(analysis::kDefaultVref);
     const auto count = static_cast<std::size_t>(plan.count);
@@ -349,9 +334,9 @@ Outcome runLog(Session& session) {
     // its settings are this run's (the registers' once read), and every
     // file of the run must be able to be written, so that nothing is
     // collected that could not be kept.
-    std::optional<characterise::TrendEnd> joined;
+    std::optional<capture::TrendEnd> joined;
     if (hasBytes(path)) {
-        characterise::TrendEndReading reading = characterise::readTrendEnd(path);
+        capture::TrendEndReading reading = capture::readTrendEnd(path);
         if (!reading.end) {
             if (reading.unreadable) {
                 session.error(reading.error);
@@ -378,7 +363,7 @@ Outcome runLog(Session& session) {
     if (!port) {
         return failure(exit_code::kNoEvm);
     }
-    RegisterImage image{};
+    converter::RegisterImage image{};
     if (!session.readRegisters(image)) {
         return failure(exit_code::kEvmFailed);
     }
@@ -389,11 +374,11 @@ Outcome runLog(Session& session) {
     if (joined && !joined->warning.empty()) {
         session.note(path + ": " + joined->warning);
     }
-    characterise::TrendWriter trend;
+    capture::TrendWriter trend;
     const bool opened =
         joined ? trend.join(path, joined->wholeBytes,
-                            characterise::trendJoinLine(characterise::utcMillisOf(*info.created)))
-               : trend.create(path, characterise::trendHeader(info, count));
+                            capture::trendJoinLine(capture::utcMillisOf(*info.created)))
+               : trend.create(path, capture::trendHeader(info, count));
     if (!opened) {
         session.error(trend.error());
         return failure(exit_code::kFileFailed);
@@ -401,8 +386,8 @@ Outcome runLog(Session& session) {
 
     LogProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
-    const characterise::LongRunOutcome outcome = characterise::runLongRun(
-        session.link(), session.prompts(), nullptr, plan, info, trend, view);
+    const characterise::LongRunOutcome outcome =
+        characterise::runLongRun(session.link(), session.prompts(), plan, info, trend, view);
     view.clear();
     session.prompts().setBeforeLine({});
 
@@ -421,6 +406,9 @@ Outcome runLog(Session& session) {
             break;
         case characterise::LongRunEnd::EvmFailed:
             session.note("the EVM failed; " + kept);
+            break;
+        case characterise::LongRunEnd::SettingsChanged:
+            session.note("the registers changed; " + kept);
             break;
         case characterise::LongRunEnd::FileFailed:
             session.note(kept);

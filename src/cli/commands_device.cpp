@@ -5,9 +5,12 @@
 #include <chrono>
 
 #include "cli/commands.h"
+#include "cli/option_values.h"
 #include "link/commands.h"
 #include "link/detect.h"
 #include "link/evm_table.h"
+
+using namespace orv::link;
 
 namespace orv::cli {
 
@@ -28,30 +31,30 @@ std::string notFoundText() {
 // The detection's messages, but for "Can't find ..." after "Reset EVM
 // failed !": an EVM answered, and its failing reset is the one cause. The
 // window shows both.
-class ResetPrompts final : public Prompts {
+class ResetPrompts final : public seams::Prompts {
 public:
-    explicit ResetPrompts(Prompts& shown) : shown_(shown) {}
+    explicit ResetPrompts(seams::Prompts& shown) : shown_(shown) {}
 
-    void message(PromptOwner owner, const std::string& text, const std::string& caption,
-                 MessageIcon icon) override {
+    void message(const std::string& text, const std::string& caption,
+                 seams::MessageIcon icon) override {
         if (text == kResetFailed) {
             resetFailed_ = true;
         } else if (resetFailed_ && text == notFoundText()) {
             return;
         }
-        shown_.message(owner, text, caption, icon);
+        shown_.message(text, caption, icon);
     }
-    std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) override {
-        return shown_.chooseColour(owner, initial);
+    std::optional<std::uint32_t> chooseColour(std::uint32_t initial) override {
+        return shown_.chooseColour(initial);
     }
-    std::optional<std::string> chooseFile(PromptOwner owner, const FileRequest& request) override {
-        return shown_.chooseFile(owner, request);
+    std::optional<std::string> chooseFile(const seams::FileRequest& request) override {
+        return shown_.chooseFile(request);
     }
 
     bool resetFailed() const { return resetFailed_; }
 
 private:
-    Prompts& shown_;
+    seams::Prompts& shown_;
     bool resetFailed_ = false;
 };
 
@@ -64,12 +67,12 @@ std::string padded(std::string text, std::size_t width) {
 // well, which the window never does: a program that exits with a status
 // must know whether the EVM answered 00 00 03. A wrong or missing reply
 // gets the message the window shows for a frame that could not be sent.
-bool selfCalibrate(Link& link, Clock& clock, Prompts& prompts) {
-    switch (SelfCalibrate(link, clock, prompts, nullptr)) {
+bool selfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts) {
+    switch (SelfCalibrate(link, clock, prompts)) {
         case SelfCalibration::Answered:
             return true;
         case SelfCalibration::NotAnswered:
-            prompts.message(nullptr, kSelfCalibrationFailed, "Error");
+            prompts.message(kSelfCalibrationFailed, "Error");
             return false;
         case SelfCalibration::NotSent:
             break;
@@ -106,7 +109,7 @@ Outcome runScan(Session& session) {
                     state = evmName() + ", reset";
                     evmPort = evmPort.value_or(name);
                 } else {
-                    session.prompts().message(nullptr, kResetFailed, "Error");
+                    session.prompts().message(kResetFailed, "Error");
                     state = evmName() + ", reset failed";
                     resetFailed = true;
                 }
@@ -120,7 +123,7 @@ Outcome runScan(Session& session) {
     outcome.json["evm_port"] = evmPort ? Json(*evmPort) : Json(nullptr);
     if (!evmPort) {
         if (!resetFailed) {
-            session.prompts().message(nullptr, notFoundText(), "Error");
+            session.prompts().message(notFoundText(), "Error");
         }
         outcome.exitCode = resetFailed ? exit_code::kEvmFailed : exit_code::kNoEvm;
     }
@@ -142,16 +145,16 @@ Outcome runReset(Session& session) {
             evmName() + " on " + name + " reset\n"};
 }
 
-Outcome runCalibrate(Session& session) {
+Outcome runCalibrate(Session& session, const CalibrateOptions& options) {
     const auto port = session.findEvm();
     if (!port) {
         return failure(exit_code::kNoEvm);
     }
-    const Command calibration = session.options().calibration;
+    const Command calibration = options.calibration;
     Link& link = session.link();
     const bool done = calibration == Command::SelfCal
                           ? selfCalibrate(link, session.clock(), session.prompts())
-                          : Calibrate(link, session.prompts(), nullptr, calibration);
+                          : Calibrate(link, session.prompts(), calibration);
     if (!done) {
         return failure(exit_code::kEvmFailed);
     }
@@ -162,24 +165,17 @@ Outcome runCalibrate(Session& session) {
             "Calibration " + kind + " done on " + name + "\n"};
 }
 
+namespace {
+
 // SendPowerCommand is silent about a wrong reply, and standby's unreadable
 // reply shows an empty box: a failure says so itself when nothing was shown.
-Outcome runPowerCommand(Session& session) {
+Outcome runPowerCommand(Session& session, Command command, const char* name) {
     const auto port = session.findEvm();
     if (!port) {
         return failure(exit_code::kNoEvm);
     }
-    Command command = Command::Standby;
-    const char* name = "standby";
-    if (session.options().command == CommandKind::Wakeup) {
-        command = Command::Wakeup;
-        name = "wakeup";
-    } else if (session.options().command == CommandKind::PowerDown) {
-        command = Command::PowerDown;
-        name = "power-down";
-    }
     const std::size_t before = session.linesShown();
-    if (!SendPowerCommand(session.link(), session.prompts(), nullptr, command)) {
+    if (!SendPowerCommand(session.link(), session.prompts(), command)) {
         if (session.linesShown() == before) {
             session.note(std::string("the EVM did not confirm ") + name);
         }
@@ -189,6 +185,20 @@ Outcome runPowerCommand(Session& session) {
     return {exit_code::kDone,
             {{"port", where}, {"command", name}},
             std::string(name) + " done on " + where + "\n"};
+}
+
+}  // namespace
+
+Outcome runStandby(Session& session) {
+    return runPowerCommand(session, Command::Standby, "standby");
+}
+
+Outcome runWakeup(Session& session) {
+    return runPowerCommand(session, Command::Wakeup, "wakeup");
+}
+
+Outcome runPowerDown(Session& session) {
+    return runPowerCommand(session, Command::PowerDown, "power-down");
 }
 
 }  // namespace orv::cli

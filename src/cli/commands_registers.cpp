@@ -8,6 +8,9 @@
 #include "profile/profile.h"
 #include "profile/profile_file.h"
 
+using namespace orv::converter;
+using namespace orv::profile;
+
 namespace orv::cli {
 
 namespace {
@@ -35,7 +38,7 @@ Outcome registersOutcome(const RegisterImage& image, std::span<const RegisterWri
 // Sends `writes` in order, stopping at the first the EVM does not confirm
 // (its message: "Write register 02 fail !"), then reads all eleven back.
 Outcome writeAndReadBack(Session& session, std::span<const RegisterWrite> writes) {
-    if (writeRegisters(session.link(), session.prompts(), nullptr, writes) != writes.size()) {
+    if (writeRegisters(session.link(), session.prompts(), writes) != writes.size()) {
         return failure(exit_code::kEvmFailed);
     }
     RegisterImage image{};
@@ -58,16 +61,16 @@ Outcome runRegs(Session& session) {
     return registersOutcome(image, {});
 }
 
-Outcome runWrite(Session& session) {
+Outcome runWrite(Session& session, const WriteOptions& options) {
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
     }
-    return writeAndReadBack(session, session.options().writes);
+    return writeAndReadBack(session, options.writes);
 }
 
 // The fields' registers are read first, so that each keeps the bits no
 // field given names.
-Outcome runSet(Session& session) {
+Outcome runSet(Session& session, const SetOptions& options) {
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
     }
@@ -75,13 +78,13 @@ Outcome runSet(Session& session) {
     if (!session.readRegisters(read)) {
         return failure(exit_code::kEvmFailed);
     }
-    return writeAndReadBack(session, fieldWrites(session.options().fields, read));
+    return writeAndReadBack(session, fieldWrites(options.fields, read));
 }
 
 // As the window's "Save Profile", with the registers read from the EVM just
 // now rather than the panel's image. A failure says the window's message
 // and then the file and the cause.
-Outcome runProfileSave(Session& session) {
+Outcome runProfileSave(Session& session, const ProfileOptions& options) {
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
     }
@@ -89,9 +92,9 @@ Outcome runProfileSave(Session& session) {
     if (!session.readRegisters(image)) {
         return failure(exit_code::kEvmFailed);
     }
-    const std::string& path = session.options().file;
+    const std::string& path = options.file;
     if (const ProfileSaving saving = saveProfileFile(path, image); !saving) {
-        session.prompts().message(nullptr, "Save profile failed ! " + saving.error, "Error !");
+        session.prompts().message("Save profile failed ! " + saving.error, "Error !");
         return failure(exit_code::kFileFailed);
     }
     Outcome outcome = registersOutcome(image, {});
@@ -107,9 +110,9 @@ Outcome runProfileSave(Session& session) {
 // key, which the window would load as eleven zeros. A missing key is
 // written as 0, with a warning. The eleven registers are written in address
 // order, as the all-registers page writes them.
-Outcome runProfileLoad(Session& session) {
-    const std::string& path = session.options().file;
-    const FileReading file = readProfileFile(path);
+Outcome runProfileLoad(Session& session, const ProfileOptions& options) {
+    const std::string& path = options.file;
+    const capture::FileReading file = readProfileFile(path);
     if (!file.bytes) {
         session.error(file.error);
         return failure(exit_code::kFileFailed);
@@ -117,8 +120,7 @@ Outcome runProfileLoad(Session& session) {
     const ProfileReading profile = readProfile(*file.bytes);
     const std::string& refusal = profile.registers ? profile.noRegisterKeys : profile.refusal;
     if (!refusal.empty()) {
-        session.prompts().message(nullptr,
-                                  "The profile is invalid for \"" + std::string(kProfileTarget) +
+        session.prompts().message("The profile is invalid for \"" + std::string(kProfileTarget) +
                                       "\": \"" + path + "\": " + refusal + ".",
                                   "Error !");
         return failure(exit_code::kFileFailed);

@@ -14,7 +14,7 @@ namespace orv::cli {
 // devices that open it.
 struct SimulatedEvmPort {
     std::string name;
-    SerialDeviceFactory factory;
+    link::SerialDeviceFactory factory;
 };
 
 // Everything the command line takes from outside: the executable fills it
@@ -22,13 +22,13 @@ struct SimulatedEvmPort {
 // process's streams; tests with in-memory simulated EVMs on a manual clock.
 struct CliEnvironment {
     // The ports the system lists now, asked afresh at every scan.
-    PortLister systemPorts;
+    link::PortLister systemPorts;
     // Devices for the system's ports and the --port names.
-    SerialDeviceFactory devices;
+    link::SerialDeviceFactory devices;
     // Makes the simulated EVM of --simulate; called once, and only when
     // asked for.
     std::function<SimulatedEvmPort()> simulator;
-    Clock& clock;
+    seams::Clock& clock;
     std::ostream& out;  // the command's result: a table or one JSON document
     std::ostream& err;  // messages, and the progress bar
     bool errIsTerminal = false;

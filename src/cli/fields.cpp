@@ -1,71 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/fields.h"
 
-#include "analysis/scale.h"
-#include "capture/file_text.h"
 #include "cli/words.h"
-#include "converter/value_tables.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
+
+using namespace orv::converter;
 
 namespace orv::cli {
 
 namespace {
 
-// The position of `word` in `words`, compared without regard to case.
-template <std::size_t N>
-std::optional<int> indexOf(const std::array<std::string_view, N>& words, std::string_view word) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (sameWord(words[i], word)) {
-            return static_cast<int>(i);
+std::optional<int> codeOfWord(std::span<const FieldValue> values, std::string_view word) {
+    for (const FieldValue& value : values) {
+        if (sameWord(value.word, word)) {
+            return value.code;
         }
     }
     return std::nullopt;
 }
 
-std::optional<int> gainCodeOf(std::string_view text) {
-    for (const ValueEntry& entry : PgaGainTable) {
-        if (entry.valid == -1) {
-            break;
+std::optional<int> channelOf(std::string_view word) {
+    for (std::size_t k = 0; k < kChannelNames.size(); ++k) {
+        if (sameWord(kChannelNames[k], word)) {
+            return static_cast<int>(k);
         }
-        if (text == entry.name) {
+    }
+    return std::nullopt;
+}
+
+std::optional<int> gainCodeOfText(std::string_view text) {
+    for (const GainCode& entry : kGainCodes) {
+        if (text == std::to_string(entry.gain)) {
             return entry.code;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::uint8_t> drateOf(std::string_view text) {
-    const auto sps = file_text::finiteNumber(text);
-    if (!sps) {
-        return std::nullopt;
-    }
-    for (const analysis::DataRate& rate : analysis::kDataRates) {
-        if (rate.samplesPerSecond == *sps) {
-            return rate.code;
-        }
-    }
-    return std::nullopt;
+std::optional<int> drateOfText(std::string_view text) {
+    const auto sps = numbers::finiteNumber(text);
+    const auto code = sps ? drateOf(*sps) : std::nullopt;
+    return code ? std::optional<int>(*code) : std::nullopt;
 }
 
-std::optional<bool> switchOf(std::string_view text) {
-    if (sameWord(text, "on")) {
-        return true;
-    }
-    if (sameWord(text, "off")) {
-        return false;
-    }
-    return std::nullopt;
-}
-
-// "AIN0,AIN1": the positive input, then the negative one.
-std::string parseMux(std::string_view text, std::optional<std::uint8_t>& mux) {
+// "AIN0,AIN1": the positive input, then the negative one, as the whole MUX
+// byte.
+std::string parseInputs(const FieldInfo& field, std::string_view text, std::optional<int>& mux) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) {
-        return "mux takes two inputs, such as mux=AIN0,AIN1";
+        return std::string(field.key) + " takes two inputs, such as " + std::string(field.key) +
+               "=" + kChannelNames[0] + "," + kChannelNames[1];
     }
-    const auto positive = indexOf(kChannelNames, text.substr(0, comma));
-    const auto negative = indexOf(kChannelNames, text.substr(comma + 1));
+    const auto positive = channelOf(text.substr(0, comma));
+    const auto negative = channelOf(text.substr(comma + 1));
     if (!positive || !negative) {
-        return "mux takes inputs AIN0 to AIN7 and AINCOM: '" + std::string(text) + "'";
+        return std::string(field.key) + " takes inputs " +
+               joined(withRuns(kChannelNames, " to "), ", ", " and ") + ": '" + std::string(text) +
+               "'";
     }
     if (*positive == *negative) {
         return "AIN+ and AIN- cannot select the same channel !";
@@ -74,20 +66,84 @@ std::string parseMux(std::string_view text, std::optional<std::uint8_t>& mux) {
     return {};
 }
 
-template <class T>
-std::string take(std::optional<T>& field, std::optional<T> value, std::string_view name,
-                 std::string_view text, const char* allowed) {
-    if (field) {
-        return std::string(name) + " is given twice";
+// What a refusal of a value lists as the field's values.
+std::string allowed(const FieldInfo& field) {
+    const std::string words = joined(valueWords(field), ", ");
+    if (field.kind == FieldKind::DataRate) {
+        return std::string(field.unit) + " of the data-rate list: " + words;
     }
-    if (!value) {
-        return "bad " + std::string(name) + " '" + std::string(text) + "' (" + allowed + ")";
+    return field.unit.empty() ? words : words + " (" + std::string(field.unit) + ")";
+}
+
+std::optional<int> codeOfText(const FieldInfo& field, std::string_view text) {
+    switch (field.kind) {
+        case FieldKind::Words:
+            return codeOfWord(field.values, text);
+        case FieldKind::Gain:
+            return gainCodeOfText(text);
+        case FieldKind::DataRate:
+            return drateOfText(text);
+        default:
+            return std::nullopt;
     }
-    field = value;
-    return {};
 }
 
 }  // namespace
+
+const FieldInfo& fieldOf(FieldKind kind) {
+    for (const FieldInfo& field : kFields) {
+        if (field.kind == kind) {
+            return field;
+        }
+    }
+    return kFields.front();
+}
+
+std::string_view wordOf(std::span<const FieldValue> values, int code) {
+    for (const FieldValue& value : values) {
+        if (value.code == code) {
+            return value.word;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> valueWords(const FieldInfo& field) {
+    std::vector<std::string> words;
+    switch (field.kind) {
+        case FieldKind::Words:
+            for (const FieldValue& value : field.values) {
+                words.emplace_back(value.word);
+            }
+            break;
+        case FieldKind::Gain:
+            for (const GainCode& entry : kGainCodes) {
+                words.push_back(std::to_string(entry.gain));
+            }
+            break;
+        case FieldKind::DataRate:
+            for (const DataRate& rate : kDataRates) {
+                words.push_back(numbers::shortestText(rate.samplesPerSecond));
+            }
+            break;
+        case FieldKind::Inputs:
+            words.assign(kChannelNames.begin(), kChannelNames.end());
+            break;
+        default:
+            break;
+    }
+    return words;
+}
+
+std::vector<std::string> settableKeys() {
+    std::vector<std::string> keys;
+    for (const FieldInfo& field : kFields) {
+        if (field.settable) {
+            keys.emplace_back(field.key);
+        }
+    }
+    return keys;
+}
 
 std::string parseFieldSetting(std::string_view argument, FieldSettings& settings) {
     const std::size_t equals = argument.find('=');
@@ -96,57 +152,42 @@ std::string parseFieldSetting(std::string_view argument, FieldSettings& settings
     }
     const std::string_view name = argument.substr(0, equals);
     const std::string_view text = argument.substr(equals + 1);
-    if (sameWord(name, "mux")) {
-        if (settings.mux) {
-            return "mux is given twice";
+    for (std::size_t k = 0; k < kFields.size(); ++k) {
+        const FieldInfo& field = kFields[k];
+        if (!field.settable || !sameWord(name, field.key)) {
+            continue;
         }
-        return parseMux(text, settings.mux);
+        std::optional<int>& code = settings.codes[k];
+        if (code) {
+            return std::string(field.key) + " is given twice";
+        }
+        if (field.kind == FieldKind::Inputs) {
+            return parseInputs(field, text, code);
+        }
+        code = codeOfText(field, text);
+        if (!code) {
+            return "bad " + std::string(field.key) + " '" + std::string(text) + "' (" +
+                   allowed(field) + ")";
+        }
+        return {};
     }
-    if (sameWord(name, "gain")) {
-        return take(settings.gainCode, gainCodeOf(text), "gain", text, "1, 2, 4, 8, 16, 32, 64");
-    }
-    if (sameWord(name, "rate")) {
-        return take(settings.drate, drateOf(text), "rate", text,
-                    "SPS of the data-rate list: 2.5, 5, 10, 15, 25, 30, 50, 60, 100, 500, 1000, "
-                    "2000, 3750, 7500, 15000, 30000");
-    }
-    if (sameWord(name, "buffer")) {
-        return take(settings.buffer, switchOf(text), "buffer", text, "on, off");
-    }
-    if (sameWord(name, "clock-out")) {
-        return take(settings.clockOutCode, indexOf(kClockOutWords, text), "clock-out", text,
-                    "off, clkin, clkin/2, clkin/4");
-    }
-    if (sameWord(name, "sensor")) {
-        return take(settings.sensorCode, indexOf(kSensorWords, text), "sensor", text,
-                    "off, 0.5, 2, 10 (uA)");
-    }
-    return "no field '" + std::string(name) + "' (mux, gain, rate, buffer, clock-out, sensor)";
+    return "no field '" + std::string(name) + "' (" + joined(settableKeys(), ", ") + ")";
 }
 
 std::vector<RegisterWrite> fieldWrites(const FieldSettings& settings, const RegisterImage& read) {
     std::vector<RegisterWrite> writes;
-    if (settings.buffer) {
-        writes.push_back({STATUS, withBits(read[STATUS], field::kBufferSet, *settings.buffer)});
-    }
-    if (settings.mux) {
-        writes.push_back({MUX, *settings.mux});
-    }
-    if (settings.gainCode || settings.clockOutCode || settings.sensorCode) {
-        std::uint8_t adcon = read[ADCON];
-        if (settings.clockOutCode) {
-            adcon = withClockOut(adcon, *settings.clockOutCode);
+    for (std::uint8_t address = 0; address < kRegisterCount; ++address) {
+        std::uint8_t value = read[address];
+        bool written = false;
+        for (std::size_t k = 0; k < kFields.size(); ++k) {
+            if (settings.codes[k] && kFields[k].bits.address == address) {
+                value = kFields[k].bits.with(value, *settings.codes[k]);
+                written = true;
+            }
         }
-        if (settings.sensorCode) {
-            adcon = withSensorCurrent(adcon, *settings.sensorCode);
+        if (written) {
+            writes.push_back({address, value});
         }
-        if (settings.gainCode) {
-            adcon = withGain(adcon, *settings.gainCode);
-        }
-        writes.push_back({ADCON, adcon});
-    }
-    if (settings.drate) {
-        writes.push_back({DRATE, *settings.drate});
     }
     return writes;
 }
@@ -168,10 +209,10 @@ std::string parseRegisterWrite(std::string_view argument, std::vector<RegisterWr
     const std::string_view name = argument.substr(0, equals);
     const auto address = registerAddress(name);
     if (!address) {
-        return "no register '" + std::string(name) + "' (STATUS, MUX, ADCON, DRATE, IO, OFC0, " +
-               "OFC1, OFC2, FSC0, FSC1, FSC2)";
+        const std::vector<std::string> names(kRegisterNames.begin(), kRegisterNames.end());
+        return "no register '" + std::string(name) + "' (" + joined(names, ", ") + ")";
     }
-    const auto value = hexByte(argument.substr(equals + 1));
+    const auto value = numbers::hexByte(argument.substr(equals + 1));
     if (!value) {
         return "bad value for " + std::string(kRegisterNames[*address]) + ": '" +
                std::string(argument.substr(equals + 1)) + "' (two hexadecimal digits, 00 to FF)";
@@ -183,7 +224,7 @@ std::string parseRegisterWrite(std::string_view argument, std::vector<RegisterWr
 std::string muxText(std::uint8_t mux) {
     const MuxChannels channels = decodeMux(mux);
     return std::string(kChannelNames[static_cast<std::size_t>(channels.positive)]) + "," +
-           std::string(kChannelNames[static_cast<std::size_t>(channels.negative)]);
+           kChannelNames[static_cast<std::size_t>(channels.negative)];
 }
 
 }  // namespace orv::cli

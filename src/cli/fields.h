@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,32 +14,29 @@
 
 namespace orv::cli {
 
-// The register fields the command line names, and their words. Words are
-// matched without regard to case and written in lower case, but for the
-// input names (AIN0 ... AIN7, AINCOM), which are written in upper case.
+// The register fields as the command line names them: the keys, kinds and
+// words of the register table's kFields (converter/registers.h). Words are
+// matched without regard to case and written as the table has them.
 
-// MUX channels 0-7 and kAinCom.
-inline constexpr std::array<std::string_view, 9> kChannelNames = {
-    "AIN0", "AIN1", "AIN2", "AIN3", "AIN4", "AIN5", "AIN6", "AIN7", "AINCOM"};
-// ADCON bits 6-5, by code.
-inline constexpr std::array<std::string_view, 4> kClockOutWords = {"off", "clkin", "clkin/2",
-                                                                   "clkin/4"};
-// ADCON bits 4-3, by code: the sensor-detect current in microamperes.
-inline constexpr std::array<std::string_view, 4> kSensorWords = {"off", "0.5", "2", "10"};
-
-// What `set` changes: each field given, as its register code.
+// What `set` changes: the code each field given is set to, by the field's
+// place in kFields (for the MUX the whole byte).
 struct FieldSettings {
-    std::optional<std::uint8_t> mux;  // the whole MUX byte
-    std::optional<int> gainCode;      // ADCON bits 2-0
-    std::optional<std::uint8_t> drate;
-    std::optional<bool> buffer;       // STATUS bit 1
-    std::optional<int> clockOutCode;  // ADCON bits 6-5
-    std::optional<int> sensorCode;    // ADCON bits 4-3
-
-    bool empty() const {
-        return !mux && !gainCode && !drate && !buffer && !clockOutCode && !sensorCode;
-    }
+    std::array<std::optional<int>, converter::kFields.size()> codes;
 };
+
+// The first of kFields of `kind`, which one of them has.
+const converter::FieldInfo& fieldOf(converter::FieldKind kind);
+
+// The word of `code` among `values`; empty for a code none has.
+std::string_view wordOf(std::span<const converter::FieldValue> values, int code);
+
+// The words of a field's values as offered: the words of a Words field, the
+// gains ("1" ... "64"), the data rates ("2.5" ... "30000"), the inputs
+// ("AIN0" ... "AINCOM").
+std::vector<std::string> valueWords(const converter::FieldInfo& field);
+
+// The keys of the fields `set` takes, in order: "mux", "gain", ...
+std::vector<std::string> settableKeys();
 
 // Reads one FIELD=VALUE into `settings`. An error text for an unknown field,
 // a value out of range, two equal MUX channels (the window's own message)
@@ -47,13 +45,15 @@ std::string parseFieldSetting(std::string_view argument, FieldSettings& settings
 
 // The writes that carry `settings` over the registers as read: only the
 // registers a field lies in, each with its other bits as read, in address
-// order (STATUS, MUX, ADCON, DRATE).
-std::vector<RegisterWrite> fieldWrites(const FieldSettings& settings, const RegisterImage& read);
+// order.
+std::vector<converter::RegisterWrite> fieldWrites(const FieldSettings& settings,
+                                                  const converter::RegisterImage& read);
 
 // Reads one NAME=HEX of `write`: a register name (STATUS ... FSC2, without
 // regard to case) and one or two hexadecimal digits, "0x" allowed. An error
 // text, or empty when it was taken.
-std::string parseRegisterWrite(std::string_view argument, std::vector<RegisterWrite>& writes);
+std::string parseRegisterWrite(std::string_view argument,
+                               std::vector<converter::RegisterWrite>& writes);
 
 // A register's address by its name, without regard to case.
 std::optional<std::uint8_t> registerAddress(std::string_view name);

@@ -3,8 +3,8 @@
 // own pieces (the real serial ports, the clock, the streams, Ctrl-C) is in
 // the orvellin_cli library, which the tests drive.
 
-#include <QCoreApplication>
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -21,9 +21,9 @@
 
 #include "analysis/spectrum.h"
 #include "cli/runner.h"
-#include "link/port_catalog.h"
-#include "link/qt_serial_device.h"
 #include "seams/clock.h"
+#include "serial_port/port_list.h"
+#include "serial_port/serial_port_device.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -61,6 +61,10 @@ bool errorStreamIsTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The user's locale, which the window's program takes at start too: the
+    // system's texts (a file error's cause) come in the user's language.
+    // Numbers are read and written without it.
+    std::setlocale(LC_ALL, "");
     handleInterrupt();
 #ifndef _WIN32
     // Past a file-size limit a write fails (EFBIG) rather than the process
@@ -72,18 +76,16 @@ int main(int argc, char** argv) {
     // cache after the first run of a length.
     orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // The real serial port needs the application object of its thread.
-    QCoreApplication application(argc, argv);
 
-    orv::SystemClock clock;
+    orv::seams::SystemClock clock;
     // --simulate: a fresh simulated EVM in memory, on a clock of its own
     // that moves only as its answers need.
-    orv::ManualClock simulatorClock;
+    orv::seams::ManualClock simulatorClock;
     std::optional<orv::sim::SimBus> simulator;
 
     orv::cli::CliEnvironment environment{
-        .systemPorts = orv::systemSerialPorts,
-        .devices = [] { return std::make_unique<orv::QtSerialDevice>(); },
+        .systemPorts = orv::serial_port::listSerialPorts,
+        .devices = [] { return std::make_unique<orv::serial_port::SerialPortDevice>(); },
         .simulator =
             [&] {
                 const std::string name = "SIM";

@@ -13,7 +13,7 @@ constexpr int kBarWidth = 40;
 
 }  // namespace
 
-ProgressView::ProgressView(std::ostream& err, bool drawn, Clock& clock,
+ProgressView::ProgressView(std::ostream& err, bool drawn, seams::Clock& clock,
                            std::function<bool()> stopRequested)
     : err_(err), drawn_(drawn), clock_(clock), stopRequested_(std::move(stopRequested)) {}
 

@@ -16,11 +16,12 @@ namespace orv::cli {
 // redrawn when its percentage grows, at most every kRedrawInterval but for
 // the full bar, which is always drawn. The collection stops after the
 // current item once `stopRequested` says so.
-class ProgressView final : public CollectionView {
+class ProgressView final : public converter::CollectionView {
 public:
     static constexpr std::chrono::milliseconds kRedrawInterval{250};
 
-    ProgressView(std::ostream& err, bool drawn, Clock& clock, std::function<bool()> stopRequested);
+    ProgressView(std::ostream& err, bool drawn, seams::Clock& clock,
+                 std::function<bool()> stopRequested);
 
     void showProgress(int position) override;
     bool keepGoing() override;
@@ -41,13 +42,13 @@ private:
 
     std::ostream& err_;
     bool drawn_;
-    Clock& clock_;
+    seams::Clock& clock_;
     std::function<bool()> stopRequested_;
     std::string label_ = "Collecting";
     int shownPercent_ = -1;
     std::size_t lineWidth_ = 0;  // of the line drawn, while it shows
     bool onLine_ = false;
-    Clock::TimePoint lastDraw_{};
+    seams::Clock::TimePoint lastDraw_{};
 };
 
 }  // namespace orv::cli

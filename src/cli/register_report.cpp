@@ -1,76 +1,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/register_report.h"
 
-#include "analysis/number_text.h"
-#include "analysis/scale.h"
 #include "cli/fields.h"
+#include "cli/words.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
+
+using namespace orv::converter;
 
 namespace orv::cli {
 
 namespace {
 
-constexpr std::uint8_t kAutoCalibration = 0x04;  // STATUS bit 2
-constexpr std::uint8_t kDataReady = 0x01;        // STATUS bit 0, low when a result is ready
-constexpr int kIoPins = 4;
-
-const char* onOff(bool on) {
-    return on ? "on" : "off";
-}
-
 // One field: its key, its JSON value and its text.
 struct FieldLine {
-    const char* key;
+    std::string key;
     Json value;
     std::string text;
 };
 
-std::string pinName(int pin) {
-    return "D" + std::to_string(kIoPins - 1 - pin);
+// A Words field's word, with the unit after one that is a number: "10 uA".
+std::string wordText(const FieldInfo& field, std::string_view word) {
+    const bool number = !field.unit.empty() && numbers::finiteNumber(word);
+    return std::string(word) + (number ? " " + std::string(field.unit) : "");
 }
 
-std::vector<FieldLine> fieldLines(const RegisterImage& image) {
-    const std::uint8_t status = image[STATUS];
-    const std::uint8_t adcon = image[ADCON];
-    const auto rate = analysis::dataRateOf(image[DRATE]);
-    const int gain = analysis::gainOf(adcon);
-    const std::string clockOut(kClockOutWords[static_cast<std::size_t>(clockOutCode(adcon))]);
-    const std::string sensor(kSensorWords[static_cast<std::size_t>(sensorCurrentCode(adcon))]);
-    const int id = status >> 4;
-    const char* order = (status & field::kOrderSet) != 0 ? "lsb-first" : "msb-first";
-    const char* drdy = (status & kDataReady) != 0 ? "high" : "low";
-
-    Json io = Json::object();
-    std::string ioText;
-    for (int pin = 0; pin < kIoPins; ++pin) {
-        const bool input = (image[IO] & field::kIoDirection[static_cast<std::size_t>(pin)]) != 0;
-        const bool high = (image[IO] & field::kIoLevel[static_cast<std::size_t>(pin)]) != 0;
-        io[pinName(pin)] = {{"direction", input ? "input" : "output"},
-                            {"level", high ? "high" : "low"}};
-        ioText += (pin == 0 ? "" : ", ") + pinName(pin) + (input ? " input " : " output ") +
-                  (high ? "high" : "low");
+// The IO pins, D3 first: each with its direction and level.
+FieldLine pinsLine(const FieldInfo& field, std::uint8_t io) {
+    Json pins = Json::object();
+    std::string text;
+    for (const field::IoPin& pin : field::kIoPins) {
+        const std::string direction(wordOf(kDirectionValues, (io & pin.direction) != 0));
+        const std::string level(wordOf(kLevelValues, (io & pin.level) != 0));
+        pins[pin.name] = {{"direction", direction}, {"level", level}};
+        text += (text.empty() ? "" : ", ") + std::string(pin.name) + " " + direction + " " + level;
     }
-    const std::string offset = calibrationText(image[OFC2], image[OFC1], image[OFC0]);
-    const std::string fullScale = calibrationText(image[FSC2], image[FSC1], image[FSC0]);
-    const bool buffer = (status & field::kBufferSet) != 0;
-    const bool autoCalibration = (status & kAutoCalibration) != 0;
+    return {std::string(field.key), pins, text};
+}
 
-    return {
-        {"mux", muxText(image[MUX]), muxText(image[MUX])},
-        {"gain", gain, std::to_string(gain)},
-        {"rate_sps", rate ? Json(*rate) : Json(nullptr),
-         rate ? analysis::shortestText(*rate) + " SPS"
-              : "unknown (DRATE " + registerText(image[DRATE]) + ")"},
-        {"buffer", onOff(buffer), onOff(buffer)},
-        {"clock-out", clockOut, clockOut},
-        {"sensor", sensor, sensor == "off" ? sensor : sensor + " uA"},
-        {"id", id, std::to_string(id)},
-        {"order", order, order},
-        {"auto-calibration", onOff(autoCalibration), onOff(autoCalibration)},
-        {"drdy", drdy, drdy},
-        {"io", io, ioText},
-        {"offset", offset, offset},
-        {"full-scale", fullScale, fullScale},
-    };
+FieldLine lineOf(const FieldInfo& field, const RegisterImage& image) {
+    const std::string key(field.key);
+    const std::uint8_t value = image[field.bits.address];
+    const int code = field.bits.codeIn(value);
+    switch (field.kind) {
+        case FieldKind::Words: {
+            const std::string word(wordOf(field.values, code));
+            return {key, word, wordText(field, word)};
+        }
+        case FieldKind::Number:
+            return {key, code, std::to_string(code)};
+        case FieldKind::Gain: {
+            const int gain = gainOf(value);
+            return {key, gain, std::to_string(gain)};
+        }
+        case FieldKind::DataRate: {
+            // A number keeps its unit in its key: "rate_sps".
+            const std::string unit(field.unit);
+            const auto rate = dataRateOf(value);
+            return {key + "_" + lowerCase(unit), rate ? Json(*rate) : Json(nullptr),
+                    rate ? numbers::shortestText(*rate) + " " + unit
+                         : "unknown (" + std::string(kRegisterNames[field.bits.address]) + " " +
+                               registerText(value) + ")"};
+        }
+        case FieldKind::Inputs:
+            return {key, muxText(value), muxText(value)};
+        case FieldKind::Pins:
+            return pinsLine(field, value);
+        case FieldKind::Calibration: {
+            const std::size_t low = field.bits.address;
+            const std::string text = calibrationText(image[low + 2], image[low + 1], image[low]);
+            return {key, text, text};
+        }
+    }
+    return {key, nullptr, {}};
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -92,7 +94,8 @@ Json registersJson(const RegisterImage& image) {
 
 Json fieldsJson(const RegisterImage& image) {
     Json fields = Json::object();
-    for (FieldLine& line : fieldLines(image)) {
+    for (const FieldInfo& field : kFields) {
+        FieldLine line = lineOf(field, image);
         fields[line.key] = std::move(line.value);
     }
     return fields;
@@ -114,10 +117,9 @@ std::string registersText(const RegisterImage& image) {
                 "\n";
     }
     text += "\nField             Value\n";
-    for (const FieldLine& line : fieldLines(image)) {
-        // The table names the data rate as `set` does; its unit is in the text.
-        const std::string_view label = line.key == std::string_view("rate_sps") ? "rate" : line.key;
-        text += padded(std::string(label), 18) + line.text + "\n";
+    // The table names each field as `set` does; a unit is in the text.
+    for (const FieldInfo& field : kFields) {
+        text += padded(std::string(field.key), 18) + lineOf(field, image).text + "\n";
     }
     return text;
 }

@@ -16,7 +16,7 @@ using Json = nlohmann::ordered_json;
 
 // {"STATUS": "30", ..., "FSC2": "45"}: all eleven, in address order, two
 // upper-case hexadecimal digits each.
-Json registersJson(const RegisterImage& image);
+Json registersJson(const converter::RegisterImage& image);
 
 // The fields of the registers, keyed as `set` names them where it sets
 // them:
@@ -32,14 +32,14 @@ Json registersJson(const RegisterImage& image);
 //          ..., "D0": {...}},
 //   "offset": "000000", "full-scale": "455A3E" (OFC2..OFC0 and FSC2..FSC0
 //   as 24-bit hexadecimal numbers).
-Json fieldsJson(const RegisterImage& image);
+Json fieldsJson(const converter::RegisterImage& image);
 
 // {"MUX": "23", ...}: the writes in the order sent (a register written
 // twice keeps its last value).
-Json writesJson(std::span<const RegisterWrite> writes);
+Json writesJson(std::span<const converter::RegisterWrite> writes);
 
 // The readable table: each register with its address and value, then each
 // field with its value, one a line.
-std::string registersText(const RegisterImage& image);
+std::string registersText(const converter::RegisterImage& image);
 
 }  // namespace orv::cli

@@ -2,47 +2,13 @@
 #include "cli/runner.h"
 
 #include "cli/arguments.h"
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/session.h"
 #include "cli/usage.h"
 
 namespace orv::cli {
 
 namespace {
-
-Outcome dispatch(Session& session) {
-    switch (session.options().command) {
-        case CommandKind::Scan:
-            return runScan(session);
-        case CommandKind::Regs:
-            return runRegs(session);
-        case CommandKind::Write:
-            return runWrite(session);
-        case CommandKind::Set:
-            return runSet(session);
-        case CommandKind::Calibrate:
-            return runCalibrate(session);
-        case CommandKind::Standby:
-        case CommandKind::Wakeup:
-        case CommandKind::PowerDown:
-            return runPowerCommand(session);
-        case CommandKind::Reset:
-            return runReset(session);
-        case CommandKind::Collect:
-            return runCollect(session);
-        case CommandKind::Analyze:
-            return runAnalyze(session);
-        case CommandKind::ProfileSave:
-            return runProfileSave(session);
-        case CommandKind::ProfileLoad:
-            return runProfileLoad(session);
-        case CommandKind::Sweep:
-            return runSweep(session);
-        case CommandKind::Log:
-            return runLog(session);
-    }
-    return failure(exit_code::kBadCommandLine);
-}
 
 Json errorJson(int exitCode, const std::vector<std::string>& messages) {
     return {{"exit_code", exitCode}, {"messages", messages}};
@@ -79,9 +45,9 @@ int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environ
         return exit_code::kDone;
     }
 
-    Session session(options, environment);
-    Outcome outcome = dispatch(session);
-    if (options.json) {
+    Session session(options.global, environment);
+    Outcome outcome = options.row->runner.run(session, options.command);
+    if (options.global.json) {
         if (outcome.exitCode != exit_code::kDone) {
             if (!outcome.json.is_object()) {
                 outcome.json = Json::object();

@@ -7,13 +7,16 @@
 #include "link/port_catalog.h"
 #include "link/routed_devices.h"
 
+using namespace orv::converter;
+using namespace orv::link;
+
 #ifndef ORVELLIN_VERSION
 #error "ORVELLIN_VERSION must name the project's version"
 #endif
 
 namespace orv::cli {
 
-Session::Session(const CliOptions& options, CliEnvironment& environment)
+Session::Session(const GlobalOptions& options, CliEnvironment& environment)
     : options_(options), environment_(environment), prompts_(environment.err) {}
 
 Session::~Session() = default;
@@ -30,14 +33,14 @@ Link& Session::link() {
         devices = routedDevices(simulated.name, std::move(simulated.factory), std::move(devices));
     }
     PortLister candidates = [this, simulatorPort] {
-        const std::vector<std::string> known =
-            candidatePorts(kHostPlatform, options_.ports, simulatorPort, {});
+        const std::vector<PortInfo> known =
+            candidatePorts(kHostPlatform, options_.ports, simulatorPort, std::vector<PortInfo>{});
         if (listing_ == Listing::KnownOnly) {
             return known;
         }
-        const std::vector<std::string> listed =
-            environment_.systemPorts ? environment_.systemPorts() : std::vector<std::string>{};
-        std::vector<std::string> all =
+        const std::vector<PortInfo> listed =
+            environment_.systemPorts ? environment_.systemPorts() : std::vector<PortInfo>{};
+        std::vector<PortInfo> all =
             candidatePorts(kHostPlatform, options_.ports, simulatorPort, listed);
         if (listing_ == Listing::SystemOnly) {
             // The known ports lead the whole list, in the same order.
@@ -53,13 +56,11 @@ namespace {
 
 // The first round's prompts: a handshake-only scan says nothing but "Can't
 // find", which waits for the second round.
-class NoPrompts final : public Prompts {
+class NoPrompts final : public seams::Prompts {
 public:
-    void message(PromptOwner, const std::string&, const std::string&, MessageIcon) override {}
-    std::optional<std::uint32_t> chooseColour(PromptOwner, std::uint32_t) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> chooseFile(PromptOwner, const FileRequest&) override {
+    void message(const std::string&, const std::string&, seams::MessageIcon) override {}
+    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
+    std::optional<std::string> chooseFile(const seams::FileRequest&) override {
         return std::nullopt;
     }
 };
@@ -83,11 +84,11 @@ std::optional<int> Session::findEvm() {
 }
 
 bool Session::readRegisters(RegisterImage& image) {
-    return orv::readRegisters(link(), prompts_, nullptr, image);
+    return orv::converter::readRegisters(link(), prompts_, image);
 }
 
-CaptureInfo Session::captureInfo(int port, const RegisterImage& image, double vref) {
-    CaptureInfo info;
+capture::CaptureInfo Session::captureInfo(int port, const RegisterImage& image, double vref) {
+    capture::CaptureInfo info;
     info.created = clock().utcTime();
     info.tool = tool();
     info.port = link().portName(port);

@@ -43,25 +43,26 @@ inline Outcome failure(int exitCode) {
     return {exitCode, {}, {}};
 }
 
-// One run of the program: the checked options, the environment, the
-// messages and the link, made when a command first needs it so that a
-// command that fails before it talks to the EVM opens nothing.
+// One run of the program: the global options (a command's own are given to
+// its function), the environment, the messages and the link, made when a
+// command first needs it so that a command that fails before it talks to
+// the EVM opens nothing.
 class Session {
 public:
-    Session(const CliOptions& options, CliEnvironment& environment);
+    Session(const GlobalOptions& options, CliEnvironment& environment);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    const CliOptions& options() const { return options_; }
+    const GlobalOptions& options() const { return options_; }
     CliEnvironment& environment() { return environment_; }
     StreamPrompts& prompts() { return prompts_; }
-    Clock& clock() { return environment_.clock; }
+    seams::Clock& clock() { return environment_.clock; }
 
     // The link over the candidate ports: the --port names, then the simulated
     // EVM's port with --simulate, then the system's ports, listed afresh at
     // every scan.
-    Link& link();
+    link::Link& link();
 
     // Finds the EVM by the handshake alone, so that the converter keeps its
     // settings: the number of the port it answered on, or nothing after
@@ -73,13 +74,13 @@ public:
 
     // Reads the eleven registers as the panel's Read does; false after its
     // message ("Read Register Address 03 Failed !").
-    bool readRegisters(RegisterImage& image);
+    bool readRegisters(converter::RegisterImage& image);
 
     // What a capture or a trend records of a run that starts now on port
     // `port` with the registers `image`: the time in UTC, "orvellin
     // <version>", the port's full name, the registers, and the gain and
     // data rate they hold with `vref`.
-    CaptureInfo captureInfo(int port, const RegisterImage& image, double vref);
+    capture::CaptureInfo captureInfo(int port, const converter::RegisterImage& image, double vref);
 
     // "orvellin <version>", as the files this program writes name it.
     static std::string tool();
@@ -93,7 +94,7 @@ public:
     // An error, as the window would show it in a message box ("Error"); on
     // the error stream a line like a note's.
     void error(const std::string& text) {
-        prompts_.message(nullptr, text, "Error", MessageIcon::Error);
+        prompts_.message(text, "Error", seams::MessageIcon::Error);
     }
 
     // How many lines the error stream has had, for a command that must say
@@ -101,10 +102,10 @@ public:
     std::size_t linesShown() const { return prompts_.shown().size(); }
 
 private:
-    const CliOptions& options_;
+    const GlobalOptions& options_;
     CliEnvironment& environment_;
     StreamPrompts prompts_;
-    std::unique_ptr<Link> link_;
+    std::unique_ptr<link::Link> link_;
     // Which candidates the link's next scan lists: all of them (scan, reset),
     // or findEvm's two rounds, the ports known without the system's list
     // and then the system's ports not tried in the first round.

@@ -3,17 +3,17 @@
 
 namespace orv::cli {
 
-void StreamPrompts::message(PromptOwner, const std::string& text, const std::string&, MessageIcon) {
+void StreamPrompts::message(const std::string& text, const std::string&, seams::MessageIcon) {
     if (!text.empty()) {
         note(text);
     }
 }
 
-std::optional<std::uint32_t> StreamPrompts::chooseColour(PromptOwner, std::uint32_t) {
+std::optional<std::uint32_t> StreamPrompts::chooseColour(std::uint32_t) {
     return std::nullopt;
 }
 
-std::optional<std::string> StreamPrompts::chooseFile(PromptOwner, const FileRequest&) {
+std::optional<std::string> StreamPrompts::chooseFile(const seams::FileRequest&) {
     return std::nullopt;
 }
 

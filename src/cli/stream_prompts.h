@@ -21,14 +21,14 @@ inline constexpr std::string_view kMessagePrefix = "orvellin-cli: ";
 // (a box with nothing in it) shows nothing. Nobody is asked anything: colour
 // and file choices are cancelled. Every line shown is kept, for the JSON
 // error document.
-class StreamPrompts final : public Prompts {
+class StreamPrompts final : public seams::Prompts {
 public:
     explicit StreamPrompts(std::ostream& err) : err_(err) {}
 
-    void message(PromptOwner owner, const std::string& text, const std::string& caption,
-                 MessageIcon icon = MessageIcon::None) override;
-    std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) override;
-    std::optional<std::string> chooseFile(PromptOwner owner, const FileRequest& request) override;
+    void message(const std::string& text, const std::string& caption,
+                 seams::MessageIcon icon = seams::MessageIcon::None) override;
+    std::optional<std::uint32_t> chooseColour(std::uint32_t initial) override;
+    std::optional<std::string> chooseFile(const seams::FileRequest& request) override;
 
     // The program's own notes, which no window shows: "orvellin-cli: ...".
     void note(const std::string& text);

@@ -1,93 +1,172 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/usage.h"
 
+#include <cstddef>
+#include <string_view>
+
+#include "cli/command_table.h"
+#include "cli/fields.h"
+#include "cli/words.h"
+
+using namespace orv::converter;
+
 #ifndef ORVELLIN_VERSION
 #error "ORVELLIN_VERSION must name the project's version"
 #endif
 
 namespace orv::cli {
 
+namespace {
+
+// The help's lines run to column 81 at the most; a command's text starts
+// at column 30, and a synopsis longer than a line goes on under what
+// follows the name, short of column 81.
+constexpr std::size_t kWidth = 81;
+constexpr std::size_t kColumn = 30;
+constexpr std::size_t kTextWidth = kWidth - kColumn;
+constexpr std::size_t kSynopsisWidth = kWidth - 1;
+
+// `text` in lines of `width` at the most, broken after a blank (which goes)
+// or a '|' where the next word would run past it; every further line starts
+// with `hang` blanks.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width, std::size_t hang) {
+    std::vector<std::string> lines(1);
+    std::size_t at = 0;
+    while (!text.empty()) {
+        const std::size_t stop = text.find_first_of(" |");
+        const std::size_t size = stop == std::string_view::npos ? text.size() : stop + 1;
+        const std::string_view word = text.substr(0, size);
+        const std::size_t shown = word.back() == ' ' ? size - 1 : size;
+        if (!lines.back().empty() && at + shown > width) {
+            while (lines.back().ends_with(' ')) {
+                lines.back().pop_back();
+            }
+            lines.emplace_back(hang, ' ');
+            at = hang;
+        }
+        lines.back() += word;
+        at += size;
+        text.remove_prefix(size);
+    }
+    return lines;
+}
+
+// How `set` offers a field: "gain=1|2|4|8|16|32|64", a unit after the
+// values, the inputs as "mux=AIN0,AIN1 (AIN0..AIN7, AINCOM)".
+std::string settingText(const FieldInfo& field) {
+    const std::string key(field.key);
+    if (field.kind == FieldKind::Inputs) {
+        return key + "=" + kChannelNames[0] + "," + kChannelNames[1] + " (" +
+               joined(withRuns(kChannelNames, ".."), ", ") + ")";
+    }
+    const std::string values = key + "=" + joined(valueWords(field), "|");
+    return field.unit.empty() ? values : values + " (" + std::string(field.unit) + ")";
+}
+
+// A row's text beside its synopsis: the lines written from the register
+// table, then its own.
+std::vector<std::string> helpOf(const CommandRow& row) {
+    std::vector<std::string> lines;
+    if (row.helpLines) {
+        lines = row.helpLines();
+    }
+    for (std::string_view rest = row.help; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return lines;
+}
+
+// A row as the help lists it: its synopsis, broken between options where
+// it runs past a line, and its text from column 30, beside the synopsis
+// when that leaves room.
+std::string rowText(const CommandRow& row) {
+    const std::vector<std::string> pieces = synopsisPieces(row);
+    std::vector<std::string> synopsis{"  " + pieces[0]};
+    const std::string hang(2 + row.name.size() + 1, ' ');
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        if (synopsis.back().size() + 1 + pieces[i].size() > kSynopsisWidth) {
+            synopsis.push_back(hang + pieces[i]);
+        } else {
+            synopsis.back() += " " + pieces[i];
+        }
+    }
+    std::vector<std::string> help = helpOf(row);
+    if (!help.empty() && synopsis.size() == 1 && synopsis[0].size() < kColumn) {
+        synopsis[0].resize(kColumn, ' ');
+        synopsis[0] += help.front();
+        help.erase(help.begin());
+    }
+    std::string text;
+    for (const std::string& line : synopsis) {
+        text += line + '\n';
+    }
+    for (const std::string& line : help) {
+        text += std::string(kColumn, ' ') + line + '\n';
+    }
+    return text;
+}
+
+// The commands, row by row; those without arguments, options or text of
+// their own share a line: "standby | wakeup | power-down".
+std::string commandsText() {
+    std::string text;
+    std::string shared;
+    for (const CommandRow& row : commandTable()) {
+        if (row.arguments.empty() && row.options.empty() && !row.helpLines && row.help.empty()) {
+            shared += (shared.empty() ? "  " : " | ") + std::string(row.name);
+            continue;
+        }
+        if (!shared.empty()) {
+            text += shared + '\n';
+            shared.clear();
+        }
+        text += rowText(row);
+    }
+    return shared.empty() ? text : text + shared + '\n';
+}
+
+}  // namespace
+
+std::vector<std::string> registerWriteHelp() {
+    return wrapped("write registers by name (" + joined(withRuns(kRegisterNames, ".."), ", ") +
+                       "), then read all back",
+                   kTextWidth, 0);
+}
+
+// The fields `set` takes, two blanks apart and as many to a line as fit; a
+// list too long for a line goes on under its first value, and nothing
+// stands beside it.
+std::vector<std::string> fieldSettingHelp() {
+    std::vector<std::string> lines;
+    std::size_t at = 0;  // where the last line ends; kTextWidth when it is full
+    for (const FieldInfo& field : kFields) {
+        if (!field.settable) {
+            continue;
+        }
+        const std::string shown = settingText(field);
+        if (at > 0 && at + 2 + shown.size() <= kTextWidth) {
+            lines.back() += "  " + shown;
+            at += 2 + shown.size();
+            continue;
+        }
+        const std::vector<std::string> own = wrapped(shown, kTextWidth, field.key.size() + 1);
+        lines.insert(lines.end(), own.begin(), own.end());
+        at = own.size() == 1 ? shown.size() : kTextWidth;
+    }
+    return lines;
+}
+
 std::string usageText() {
-    return R"(Usage: orvellin-cli [--port NAME]... [--simulate] [--json] COMMAND [ARGUMENTS]
+    return "Usage: " + joined(programSynopsis(), " ") + R"(
 
 Sets up, reads and records the converter on the evaluation module (EVM)
 without a window, with the frames and messages of the window's own commands.
 
 Commands:
-  scan                        every candidate port, and whether the EVM answers
-                              there (each EVM found is reset)
-  regs                        read the eleven registers and show their fields
-  write NAME=HEX...           write registers by name (STATUS, MUX, ADCON, DRATE,
-                              IO, OFC0..OFC2, FSC0..FSC2), then read all back
-  set FIELD=VALUE...          mux=AIN0,AIN1 (AIN0..AIN7, AINCOM)
-                              gain=1|2|4|8|16|32|64
-                              rate=2.5|5|10|15|25|30|50|60|100|500|1000|2000|
-                                   3750|7500|15000|30000 (SPS)
-                              buffer=on|off  clock-out=off|clkin|clkin/2|clkin/4
-                              sensor=off|0.5|2|10 (uA)
-                              writes only the registers the fields lie in, their
-                              other bits as read, then reads all back
-  calibrate self|self-offset|self-gain|system-offset|system-gain
-  standby | wakeup | power-down
-  reset                       find the EVM and reset the converter
-  collect [-n COUNT] [-o FILE] [--vref V]
-                              COUNT results (1 to 65535, default 45): to FILE.csv
-                              as a capture, to FILE.txt as the text file with the
-                              raw file FILE.bin beside it, else as a capture on
-                              standard output; the capture records Vref V
-                              (default 2.5) and gives its volts with it
-  analyze [FILE] [--gain N] [--vref V] [--rate SPS] [-n COUNT]
-                              the figures of a capture, a text file or a raw
-                              file (FILE.bin, every check byte verified);
-                              without FILE, of a fresh collection of COUNT
-                              results.
-                              The flags win, then what the block's source
-                              records (a capture's gain, Vref and rate, the
-                              registers' gain and rate), then gain 1, 2.5 V
-                              and 30000 SPS. A flag that differs from what the
-                              source records is used with a warning naming
-                              both ("--vref 4.096 V used; the file says
-                              2.5 V"). Warnings, these and the figures' own
-                              (results over range, a tone too close to DC),
-                              go to standard error as "orvellin-cli: warning:
-                              ...", or with --json into "warnings"
-  profile save FILE           read the registers and save them as a profile
-  profile load FILE           write the profile's eleven registers in address
-                              order, then read all back; a key missing from
-                              [REG] is written as 00 with a warning, and a
-                              profile without any of them is refused
-  sweep [--gain LIST] [--rate LIST] [-n COUNT] [--no-calibrate] [--vref V]
-        [-o FILE]
-                              the noise table: for each gain and data rate
-                              (LIST comma-separated: --gain 1,8,64 --rate
-                              10,100,1000; default all gains at 10, 100, 1000
-                              and 30000 SPS) set ADCON's gain and DRATE, self
-                              calibrate (unless --no-calibrate), drop the
-                              filter's settling, measure COUNT results (2 to
-                              65531, default 256); at the end, on Ctrl-C and
-                              on a failure write back the registers found.
-                              The least time it takes is told first. Prints
-                              the tables of RMS noise, effective and noise-free
-                              resolution as Markdown, volts with Vref V
-                              (default 2.5); a cell with any result at the
-                              extreme codes reads "over range". FILE gets one
-                              CSV row per cell
-  log -o FILE [-n COUNT] [--blocks K | --for TIME] [--keep-blocks DIR]
-      [--vref V]
-                              blocks of COUNT results (1 to 65535, default
-                              256), one row each appended to the trend FILE
-                              (CSV: start_utc, mean_v, rms_noise_uv, min_v,
-                              max_v under a capture's "#" header, which
-                              records Vref V, default 2.5), until K
-                              blocks, TIME (90s, 30m, 1.5h, 2d; a number alone
-                              is seconds) or Ctrl-C; DIR (made if missing)
-                              gets each block as a capture, numbered on
-                              from the highest block-NNNNNN.csv there. An
-                              existing trend FILE of the same count, Vref,
-                              gain, rate and input registers gets the rows
-                              under a "# appended: <UTC>" line; any other
-                              file is refused (exit 2)
-
+)" + commandsText() +
+           R"(
 Options:
   --port NAME     a port to try first (ttyUSB0, /dev/pts/3, COM3); may repeat.
                   Then --simulate's port, then the system's ports: the first

@@ -2,7 +2,6 @@
 #include "cli/words.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace orv::cli {
 
@@ -16,6 +15,14 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Whether `next` follows `name` in a run: the same stem, the final digit one
+// higher.
+bool follows(std::string_view name, std::string_view next) {
+    return name.size() > 1 && next.size() == name.size() && isDigit(name.back()) &&
+           name.substr(0, name.size() - 1) == next.substr(0, next.size() - 1) &&
+           next.back() == name.back() + 1;
+}
+
 }  // namespace
 
 bool sameWord(std::string_view a, std::string_view b) {
@@ -23,33 +30,42 @@ bool sameWord(std::string_view a, std::string_view b) {
                       [](char x, char y) { return lower(x) == lower(y); });
 }
 
-std::optional<long> wholeValue(std::string_view text, long largest) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) {
-        return std::nullopt;
+std::string lowerCase(std::string_view word) {
+    std::string lowered(word);
+    for (char& c : lowered) {
+        c = lower(c);
     }
-    long value = 0;
-    for (const char c : text) {
-        value = value * 10 + (c - '0');
-        if (value > largest) {
-            return std::nullopt;
-        }
-    }
-    return value;
+    return lowered;
 }
 
-std::optional<std::uint8_t> hexByte(std::string_view text) {
-    if (text.size() > 2 && text[0] == '0' && lower(text[1]) == 'x') {
-        text.remove_prefix(2);
+std::string joined(std::span<const std::string> words, std::string_view separator,
+                   std::string_view last) {
+    std::string text;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (k > 0) {
+            text += k + 1 == words.size() ? last : separator;
+        }
+        text += words[k];
     }
-    if (text.empty() || text.size() > 2) {
-        return std::nullopt;
+    return text;
+}
+
+std::vector<std::string> withRuns(std::span<const char* const> names, std::string_view through) {
+    constexpr std::size_t kShortestRun = 3;
+    std::vector<std::string> listed;
+    for (std::size_t first = 0; first < names.size();) {
+        std::size_t end = first + 1;
+        while (end < names.size() && follows(names[end - 1], names[end])) {
+            ++end;
+        }
+        if (end - first >= kShortestRun) {
+            listed.push_back(std::string(names[first]) + std::string(through) + names[end - 1]);
+        } else {
+            listed.insert(listed.end(), names.begin() + first, names.begin() + end);
+        }
+        first = end;
     }
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
+    return listed;
 }
 
 }  // namespace orv::cli

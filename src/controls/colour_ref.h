@@ -4,7 +4,7 @@
 #include <QColor>
 #include <cstdint>
 
-namespace orv {
+namespace orv::controls {
 
 // Colours the tool keeps as 32-bit values laid out 0x00BBGGRR (red in the
 // low byte), as the chart colours and the calibration indicator are.
@@ -17,4 +17,4 @@ inline std::uint32_t toColourRef(const QColor& colour) {
            std::uint32_t(colour.blue()) << 16;
 }
 
-}  // namespace orv
+}  // namespace orv::controls

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
-namespace orv {
+namespace orv::controls {
 
 namespace {
 
@@ -36,4 +36,4 @@ QRect DialogUnits::rect(int x, int y, int width, int height) const {
     return {this->x(x), this->y(y), this->x(width), this->y(height)};
 }
 
-}  // namespace orv
+}  // namespace orv::controls

@@ -5,7 +5,7 @@
 
 class QFont;
 
-namespace orv {
+namespace orv::controls {
 
 // Converts dialog-template units into pixels for a font: x by the font's
 // average character width / 4, y by its height / 8.
@@ -25,4 +25,4 @@ private:
     int baseHeight_;
 };
 
-}  // namespace orv
+}  // namespace orv::controls

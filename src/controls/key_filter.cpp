@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace orv {
+namespace orv::controls {
 
 EnterEscapeFilter::EnterEscapeFilter(QWidget* window) : QObject(window), window_(window) {
     qApp->installEventFilter(this);
@@ -22,4 +22,4 @@ bool EnterEscapeFilter::eventFilter(QObject* watched, QEvent* event) {
     return static_cast<QWidget*>(watched)->window() == window_;
 }
 
-}  // namespace orv
+}  // namespace orv::controls

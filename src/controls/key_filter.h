@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace orv {
+namespace orv::controls {
 
 // Swallows Enter and Escape key presses aimed at `window` or any widget in
 // it, so that neither key closes a window or presses a button there. Pop-ups
@@ -23,4 +23,4 @@ private:
     QWidget* window_;
 };
 
-}  // namespace orv
+}  // namespace orv::controls

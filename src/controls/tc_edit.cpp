@@ -5,7 +5,7 @@
 #include <QValidator>
 #include <algorithm>
 
-namespace orv {
+namespace orv::controls {
 
 namespace {
 
@@ -126,4 +126,4 @@ void CTCEdit::focusNextSibling() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::controls

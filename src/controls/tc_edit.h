@@ -6,7 +6,7 @@
 class QKeyEvent;
 class QValidator;
 
-namespace orv {
+namespace orv::controls {
 
 // Values of CTCEdit::mode: which typed characters the field takes.
 inline constexpr int TCEDIT_ANY = 0;
@@ -52,4 +52,4 @@ private:
     QValidator* upperCase_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::controls

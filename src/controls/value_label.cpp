@@ -3,7 +3,7 @@
 
 #include <QAccessibleWidget>
 
-namespace orv {
+namespace orv::controls {
 
 namespace {
 
@@ -111,4 +111,4 @@ void ValueLabel::setValue(const QString& value) {
     QAccessible::updateAccessibility(&event);
 }
 
-}  // namespace orv
+}  // namespace orv::controls

@@ -3,7 +3,7 @@
 
 #include <QLabel>
 
-namespace orv {
+namespace orv::controls {
 
 // A label that shows a value (a port name, a clock source, an input level).
 // Assistive technology reads it as it reads a read-only line edit: role
@@ -18,4 +18,4 @@ public:
     void setValue(const QString& value);
 };
 
-}  // namespace orv
+}  // namespace orv::controls

@@ -1,28 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/collect.h"
 
+#include <algorithm>
+#include <span>
+
 #include "converter/samples.h"
 #include "link/commands.h"
 #include "link/link.h"
 
-namespace orv {
+using namespace orv::link;
+
+namespace orv::converter {
 
 namespace {
 
 constexpr int kFull = 100;
 
-}  // namespace
-
-int CollectSamples(Link& link, Prompts& prompts, PromptOwner owner, std::span<std::uint8_t> block,
-                   int count, CollectionView& view) {
+int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> block, int count,
+                 CollectionView& view) {
     view.showProgress(0);
-    int status = SendReadData(link, prompts, owner, count);
+    int status = SendReadData(link, prompts, count);
     if (status != link_status::kSuccess) {
         return status;
     }
     for (int i = 0; i < count; ++i) {
         const auto item = block.subspan(kItemSize * static_cast<std::size_t>(i)).first<kItemSize>();
-        status = ReceiveItem(link, prompts, owner, i, item);
+        status = ReceiveItem(link, prompts, i, item);
         if (status != link_status::kSuccess) {
             view.showProgress(0);
             return status;
@@ -38,9 +41,43 @@ int CollectSamples(Link& link, Prompts& prompts, PromptOwner owner, std::span<st
     }
     view.showProgress(kFull);
     view.showProgress(kFull + 1);
-    status = CheckItems(prompts, owner, block.first(kItemSize * static_cast<std::size_t>(count)));
+    status = CheckItems(prompts, block.first(kItemSize * static_cast<std::size_t>(count)));
     view.showProgress(0);
     return status;
 }
 
-}  // namespace orv
+}  // namespace
+
+BlockSettings settingsOf(const RegisterImage& image, double vref) {
+    return {image, analysis::scaleOf(image[ADCON], image[DRATE], vref)};
+}
+
+int collectBlock(Link& link, seams::Prompts& prompts, const BlockSettings& settings, int count,
+                 CollectionView& view, capture::CollectedBlock& block) {
+    const seams::Clock& clock = link.clock();
+    capture::CaptureInfo& info = block.capture.info;
+    info = {.created = clock.utcTime(),
+            .tool = {},
+            .port = link.portName(link.state().portNumber),
+            .registers = settings.registers,
+            .scale = settings.scale};
+    block.startedLocal = clock.localTime();
+    block.startedAt = clock.now();
+    block.capture.codes.clear();
+    block.items.assign(kItemSize * static_cast<std::size_t>(count), 0);
+    const int status = collectItems(link, prompts, block.items, count, view);
+    if (status == link_status::kSuccess) {
+        BuildSampleList(block.items, count, block.capture.codes);
+    }
+    return status;
+}
+
+double wireSeconds(double bytes) {
+    return bytes / kWireBytesPerSecond;
+}
+
+double collectionSeconds(int count, double rateSps) {
+    return std::max(count / rateSps, wireSeconds(static_cast<double>(kItemSize) * count));
+}
+
+}  // namespace orv::converter

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
 
+#include "analysis/scale.h"
+#include "capture/collected_block.h"
+#include "converter/registers.h"
 #include "seams/prompts.h"
 
-namespace orv {
-
+namespace orv::link {
 class Link;
+}  // namespace orv::link
+
+namespace orv::converter {
 
 // Returned when the window asked the collection to end before its last item
 // (ERROR_OPERATION_ABORTED).
@@ -29,12 +34,46 @@ public:
     virtual bool keepGoing() = 0;
 };
 
-// Sends the data command for `count` items (1 to 65535), reads them one by
-// one into `block` (count x 4 bytes), then checks every item's check byte.
-// Returns the link status: 0 when every item arrived and checked out, 13 at
-// the first bad check byte (the only one reported), the failing read's
-// status, or kCollectionStopped without a word when the view stopped it.
-int CollectSamples(Link& link, Prompts& prompts, PromptOwner owner, std::span<std::uint8_t> block,
-                   int count, CollectionView& view);
+// What a block is collected with, and recorded in it: the register image as
+// last read or written (none when not known) and the gain, data rate and
+// Vref the results are read with.
+struct BlockSettings {
+    std::optional<RegisterImage> registers;
+    analysis::Scale scale;
+};
 
-}  // namespace orv
+// The settings `image` gives: its gain and data rate, at the reference
+// `vref`.
+BlockSettings settingsOf(const RegisterImage& image, double vref = analysis::kDefaultVref);
+
+// The collection of a block, as the panel, the command line and the
+// characterisation runs all make it: sends the data command for `count`
+// items (1 to 65535), reads them one by one into `block.items` (count x 4
+// bytes from the start, zero where none arrived), then checks every item's
+// check byte. Returns the link status: 0 when every item arrived and
+// checked out, 13 at the first bad check byte (the only one reported), the
+// failing read's status, or kCollectionStopped without a word when the view
+// stopped it. On 0 the block holds the codes as well; on any other status
+// none, its items keeping what arrived.
+//
+// The block records `settings`, its start on the link's clock (UTC to the
+// millisecond, local and steady, all taken before the data command) and
+// the open port's full name. Its buffers are reused, so that a run of
+// blocks holds one at a time.
+int collectBlock(link::Link& link, seams::Prompts& prompts, const BlockSettings& settings,
+                 int count, CollectionView& view, capture::CollectedBlock& block);
+
+// --- How long a collection takes at least --------------------------------------
+
+// The wire: 115200 baud, ten bits a byte (start, eight data bits, stop).
+inline constexpr double kWireBytesPerSecond = 11520.0;
+
+// How long `bytes` take on the wire.
+double wireSeconds(double bytes);
+
+// The least time `count` results take: `count` conversions at `rateSps`,
+// or their 4 x `count` bytes on the wire, whichever is slower. Every time
+// left a progress display shows is counted from this.
+double collectionSeconds(int count, double rateSps);
+
+}  // namespace orv::converter

@@ -3,22 +3,22 @@
 
 #include "link/commands.h"
 
-namespace orv {
+namespace orv::converter {
 
-bool readRegisters(Link& link, Prompts& prompts, PromptOwner owner, RegisterImage& image) {
+bool readRegisters(link::Link& link, seams::Prompts& prompts, RegisterImage& image) {
     for (std::uint8_t a = 0; a < kRegisterCount; ++a) {
-        if (!ReadRegisterOrReport(link, prompts, owner, a, image[a])) {
+        if (!ReadRegisterOrReport(link, prompts, a, image[a])) {
             return false;
         }
     }
     return true;
 }
 
-std::size_t writeRegisters(Link& link, Prompts& prompts, PromptOwner owner,
+std::size_t writeRegisters(link::Link& link, seams::Prompts& prompts,
                            std::span<const RegisterWrite> writes) {
     std::size_t confirmed = 0;
     for (const RegisterWrite& write : writes) {
-        if (!WriteRegisterOrReport(link, prompts, owner, write.address, write.value)) {
+        if (!WriteRegisterOrReport(link, prompts, write.address, write.value)) {
             break;
         }
         ++confirmed;
@@ -26,4 +26,4 @@ std::size_t writeRegisters(Link& link, Prompts& prompts, PromptOwner owner,
     return confirmed;
 }
 
-}  // namespace orv
+}  // namespace orv::converter

@@ -7,18 +7,20 @@
 #include "converter/registers.h"
 #include "seams/prompts.h"
 
-namespace orv {
-
+namespace orv::link {
 class Link;
+}  // namespace orv::link
 
-// The register sequences the panel and the command line share. Messages
-// belong to `owner` and are the register commands' own.
+namespace orv::converter {
+
+// The register sequences the panel and the command line share. Their
+// messages are the register commands' own.
 
 // Reads the eleven registers in address order into `image`, each applied as
 // a register read applies (see RegisterRead). Stops at the first register
 // not read well, which is reported ("Read Register Address %02X Failed !");
 // false then.
-bool readRegisters(Link& link, Prompts& prompts, PromptOwner owner, RegisterImage& image);
+bool readRegisters(link::Link& link, seams::Prompts& prompts, RegisterImage& image);
 
 // One register write: the register's address and the byte to write.
 struct RegisterWrite {
@@ -29,7 +31,7 @@ struct RegisterWrite {
 // Writes in the order given, each reported when the EVM does not confirm it
 // ("Write register %02X fail !"), and stops there. Returns how many were
 // confirmed.
-std::size_t writeRegisters(Link& link, Prompts& prompts, PromptOwner owner,
+std::size_t writeRegisters(link::Link& link, seams::Prompts& prompts,
                            std::span<const RegisterWrite> writes);
 
-}  // namespace orv
+}  // namespace orv::converter

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/registers.h"
 
-#include "link/printf.h"
+#include "numbers/format.h"
 
-namespace orv {
+namespace orv::converter {
 
 std::string registerText(std::uint8_t value) {
-    return printfText("%02X", value);
+    return numbers::hexText(value, 2);
 }
 
 std::string calibrationText(std::uint8_t high, std::uint8_t middle, std::uint8_t low) {
-    return printfText("%02X%02X%02X", high, middle, low);
+    return numbers::hexText(std::uint32_t{high} << 16 | std::uint32_t{middle} << 8 | low, 6);
 }
 
 std::string clockOutText(int inputClockHz, int code) {
     const double megahertz = code == 0 ? 0.0 : inputClockHz / double(1 << (code - 1)) / 1000000;
-    return fitBuffer(fixedText(megahertz, 6) + "MHz", 20);
+    return numbers::fixedText(megahertz, 6) + "MHz";
 }
 
-}  // namespace orv
+}  // namespace orv::converter

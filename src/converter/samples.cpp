@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/samples.h"
 
-namespace orv {
+#include "numbers/parse.h"
+
+namespace orv::converter {
 
 void BuildSampleList(std::span<const std::uint8_t> block, int count, SampleList& list) {
     list.clear();
@@ -12,29 +14,18 @@ void BuildSampleList(std::span<const std::uint8_t> block, int count, SampleList&
     }
 }
 
-namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
+// The count is the number its leading digits make; none is 0.
 std::optional<DataCount> parseDataCount(std::string_view text) {
-    long value = 0;
-    for (const char c : text) {
-        if (!isDigit(c)) {
-            break;
-        }
-        value = value * 10 + (c - '0');
-        if (value > kMaxDataCount) {
-            return std::nullopt;
-        }
+    const std::string_view digits = text.substr(0, text.find_first_not_of("0123456789"));
+    const auto value = digits.empty() ? std::optional<std::int64_t>(0)
+                                      : numbers::digitsValue(digits, kMaxDataCount);
+    if (!value) {
+        return std::nullopt;
     }
-    if (value == 0) {
+    if (*value == 0) {
         return DataCount{kDefaultDataCount, true};
     }
-    return DataCount{static_cast<int>(value), false};
+    return DataCount{static_cast<int>(*value), false};
 }
 
-}  // namespace orv
+}  // namespace orv::converter

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv {
+namespace orv::converter {
 
 // One conversion result on the wire: three bytes of a 24-bit two's-complement
 // value, most significant first, then their sum modulo 256.
@@ -46,4 +46,4 @@ struct DataCount {
 // of "100 " asks for 100, "4.5" for 4, "-5" for the default).
 std::optional<DataCount> parseDataCount(std::string_view text);
 
-}  // namespace orv
+}  // namespace orv::converter

@@ -4,13 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 
 #include "controls/dialog_units.h"
 #include "controls/tc_edit.h"
 #include "device/panel_data.h"
+#include "numbers/parse.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -28,14 +30,14 @@ QString byteText(std::uint8_t value) {
 
 }  // namespace
 
-ZN410ALLDlg::ZN410ALLDlg(AllRegsPageData& data, QWidget* panel)
-    : RegisterPage("MS Shell Dlg", QStringLiteral("All Regs"), panel), data_(data) {
+ZN410ALLDlg::ZN410ALLDlg(AllRegsPageData& pageData, QWidget* panel)
+    : RegisterPage("MS Shell Dlg", QStringLiteral("All Regs"), panel), data_(pageData) {
     setObjectName(QStringLiteral("allRegsPage"));
     buildRows();
 }
 
 void ZN410ALLDlg::buildRows() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     const auto heading = [&](const char* text, int x) {
         auto* label = new QLabel(QString::fromLatin1(text), this);
         label->setAlignment(Qt::AlignCenter);
@@ -50,7 +52,7 @@ void ZN410ALLDlg::buildRows() {
         auto* label = new QLabel(name, this);
         label->setGeometry(du.rect(kLabelX, y + 2, 40, 8));
 
-        auto* write = new CTCEdit(this);
+        auto* write = new controls::CTCEdit(this);
         write->setObjectName(QStringLiteral("write") + name);
         write->setAccessibleName(name + QStringLiteral(" Write"));
         write->setAlignment(Qt::AlignCenter);
@@ -107,7 +109,7 @@ void ZN410ALLDlg::showWriteValues() {
 
 std::uint8_t ZN410ALLDlg::writeFieldValue(int address) const {
     const std::string text = writeFields_[address]->text().left(kFieldChars).toStdString();
-    return static_cast<std::uint8_t>(std::strtoul(text.c_str(), nullptr, 16));
+    return static_cast<std::uint8_t>(numbers::leadingHex(text).value.value_or(0xFFFFFFFF));
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -9,9 +9,12 @@
 
 class QLineEdit;
 
-namespace orv {
-
+namespace orv::controls {
 class CTCEdit;
+}  // namespace orv::controls
+
+namespace orv::device {
+
 struct AllRegsPageData;
 
 // The "All Regs" page: every register in a Write column the user edits and
@@ -21,7 +24,7 @@ struct AllRegsPageData;
 class ZN410ALLDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    ZN410ALLDlg(AllRegsPageData& data, QWidget* panel);
+    ZN410ALLDlg(AllRegsPageData& pageData, QWidget* panel);
 
     void OnSync();
 
@@ -41,8 +44,8 @@ private:
     void buildRows();
 
     AllRegsPageData& data_;
-    std::array<CTCEdit*, kRegisterCount> writeFields_{};
-    std::array<QLineEdit*, kRegisterCount> readFields_{};
+    std::array<controls::CTCEdit*, converter::kRegisterCount> writeFields_{};
+    std::array<QLineEdit*, converter::kRegisterCount> readFields_{};
 };
 
-}  // namespace orv
+}  // namespace orv::device

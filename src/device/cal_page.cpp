@@ -5,27 +5,33 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <cstdlib>
 
+#include "controls/bound_prompts.h"
 #include "controls/colour_ref.h"
 #include "controls/dialog_units.h"
 #include "controls/tc_edit.h"
 #include "device/page_controls.h"
 #include "device/panel_data.h"
 #include "link/commands.h"
+#include "numbers/parse.h"
 
-namespace orv {
+using namespace orv::controls;
+using namespace orv::converter;
+using namespace orv::link;
+
+namespace orv::device {
 
 namespace {
 
 constexpr int kEntryChars = 6;
 constexpr std::uint32_t kRed = 0x0000FF;
 
-// An entry's text as an unsigned hexadecimal number: empty is 0, and the
-// number ends at the first character that is not a digit of it.
+// An entry's text as an unsigned hexadecimal number, as strtoul reads it:
+// empty is 0, the number ends at the first character that is not a digit of
+// it, and one beyond 32 bits is 0xFFFFFFFF.
 unsigned long entryValue(const CTCEdit* entry) {
     const std::string text = entry->text().left(15).toStdString();
-    return std::strtoul(text.c_str(), nullptr, 16);
+    return numbers::leadingHex(text).value.value_or(0xFFFFFFFF);
 }
 
 QFrame* sunkenFrame(QWidget* parent, const QRect& geometry) {
@@ -50,12 +56,11 @@ void CalIndicator::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRect(1, 1, width() - 2, height() - 2), fromColourRef(colour_));
 }
 
-ZN410CALDlg::ZN410CALDlg(CalPageData& data, AllRegsPageData& allRegs, const int& busy, Link& link,
-                         Prompts& prompts, QWidget* panel)
+ZN410CALDlg::ZN410CALDlg(CalPageData& pageData, AllRegsPageData& allRegs, Link& link,
+                         WindowPrompts& prompts, QWidget* panel)
     : RegisterPage("MS Shell Dlg", QStringLiteral("Cal"), panel),
-      data_(data),
+      data_(pageData),
       allRegs_(allRegs),
-      busy_(busy),
       link_(link),
       prompts_(prompts) {
     setObjectName(QStringLiteral("calPage"));
@@ -129,28 +134,30 @@ void ZN410CALDlg::paintIndicator(std::uint32_t colour) {
 
 // Only a frame that cannot be sent is reported; the box then stays red.
 void ZN410CALDlg::OnSelfCalibration() {
-    if (selfCalibrating_ || busy_) {
+    if (selfCalibrating_ || link_.busy()) {
         return;
     }
     selfCalibrating_ = true;
     paintIndicator(kRed);
-    if (SelfCalibrate(link_, link_.clock(), prompts_, this) != SelfCalibration::NotSent) {
+    BoundPrompts prompts(prompts_, this);
+    if (SelfCalibrate(link_, link_.clock(), prompts) != SelfCalibration::NotSent) {
         paintIndicator(toColourRef(palette().color(QPalette::Button)));
     }
     selfCalibrating_ = false;
 }
 
 void ZN410CALDlg::OnCalibrate(Command command) {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    Calibrate(link_, prompts_, this, command);
+    BoundPrompts prompts(prompts_, this);
+    Calibrate(link_, prompts, command);
 }
 
 // Least significant byte first, to the lowest address; nothing is shown or
 // kept, whatever the EVM answers.
 void ZN410CALDlg::OnSet() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
     for (const auto& [entry, first] :
@@ -166,7 +173,7 @@ void ZN410CALDlg::OnSet() {
 // Silent: a wrong reply clears its byte, a failed exchange keeps it. The
 // register image is not touched.
 void ZN410CALDlg::OnRead() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
     const auto readThree = [&](int first) {
@@ -199,4 +206,4 @@ void ZN410CALDlg::showGain() {
     gainRead_->setText(QString::fromStdString(calibrationText(c[5], c[4], c[3])));
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -8,11 +8,17 @@
 
 class QLineEdit;
 
-namespace orv {
-
-class CTCEdit;
+namespace orv::link {
 class Link;
-class Prompts;
+}  // namespace orv::link
+
+namespace orv::controls {
+class CTCEdit;
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
+
 struct AllRegsPageData;
 struct CalPageData;
 
@@ -33,17 +39,17 @@ private:
 // The "Cal" page: its buttons talk to the EVM directly. "ON" runs a self
 // calibration, four buttons run the individual calibrations, "Set" writes
 // the two 24-bit entries to the offset and gain registers and "Read" reads
-// those six registers back. Each does nothing while the panel's busy flag
-// is set: a running collection owns the link.
+// those six registers back. Each does nothing while another operation
+// holds the EVM (`link::Link::busy`): a running collection owns the link.
 class ZN410CALDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    ZN410CALDlg(CalPageData& data, AllRegsPageData& allRegs, const int& busy, Link& link,
-                Prompts& prompts, QWidget* panel);
+    ZN410CALDlg(CalPageData& pageData, AllRegsPageData& allRegs, link::Link& link,
+                controls::WindowPrompts& prompts, QWidget* panel);
 
     void OnSelfCalibration();
     // Self or system offset or gain calibration.
-    void OnCalibrate(Command command);
+    void OnCalibrate(link::Command command);
     void OnSet();
     void OnRead();
 
@@ -64,16 +70,15 @@ private:
 
     CalPageData& data_;
     AllRegsPageData& allRegs_;
-    const int& busy_;
-    Link& link_;
-    Prompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
     bool selfCalibrating_ = false;
 
     CalIndicator* indicator_ = nullptr;
-    CTCEdit* offsetEntry_ = nullptr;
-    CTCEdit* gainEntry_ = nullptr;
+    controls::CTCEdit* offsetEntry_ = nullptr;
+    controls::CTCEdit* gainEntry_ = nullptr;
     QLineEdit* offsetRead_ = nullptr;
     QLineEdit* gainRead_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -11,17 +11,19 @@
 #include "device/panel_data.h"
 #include "device/table_combo.h"
 
-namespace orv {
+using namespace orv::converter;
 
-ZN410CLOCKDlg::ZN410CLOCKDlg(ClocksPageData& data, QWidget* panel)
-    : RegisterPage("MS Shell Dlg", QStringLiteral("Clocks"), panel), data_(data) {
+namespace orv::device {
+
+ZN410CLOCKDlg::ZN410CLOCKDlg(ClocksPageData& pageData, QWidget* panel)
+    : RegisterPage("MS Shell Dlg", QStringLiteral("Clocks"), panel), data_(pageData) {
     setObjectName(QStringLiteral("clocksPage"));
     buildControls();
     OnInitDialog();
 }
 
 void ZN410CLOCKDlg::buildControls() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     const auto field = [&](const char* caption, const char* name, int y) {
         auto* edit = labelled(addReadOnlyField(this, name, du.rect(88, y, 70, 12)),
                               addLabel(this, caption, du.rect(20, y + 2, 64, 8)));
@@ -30,7 +32,7 @@ void ZN410CLOCKDlg::buildControls() {
     };
     clockIn_ = field("Clock In", "clockIn", 20);
 
-    clockSource_ = new ValueLabel(this);
+    clockSource_ = new controls::ValueLabel(this);
     clockSource_->setGeometry(du.rect(88, 40, 70, 12));
     clockSource_->setObjectName(QStringLiteral("clockSource"));
     clockSource_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -66,4 +68,4 @@ void ZN410CLOCKDlg::OnSelchangeClockOut() {
     clockOut_->setText(QString::fromStdString(clockOutText(kInputClockHz, code)));
 }
 
-}  // namespace orv
+}  // namespace orv::device

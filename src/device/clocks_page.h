@@ -6,9 +6,11 @@
 class QComboBox;
 class QLineEdit;
 
-namespace orv {
-
+namespace orv::controls {
 class ValueLabel;
+}  // namespace orv::controls
+
+namespace orv::device {
 
 struct ClocksPageData;
 
@@ -19,7 +21,7 @@ class ZN410CLOCKDlg final : public RegisterPage {
 public:
     static constexpr int kInputClockHz = 7680000;
 
-    ZN410CLOCKDlg(ClocksPageData& data, QWidget* panel);
+    ZN410CLOCKDlg(ClocksPageData& pageData, QWidget* panel);
 
     // Selects the clock-output item at `position`; no handler runs.
     void selectClockOut(int position);
@@ -33,9 +35,9 @@ private:
 
     ClocksPageData& data_;
     QLineEdit* clockIn_ = nullptr;
-    ValueLabel* clockSource_ = nullptr;
+    controls::ValueLabel* clockSource_ = nullptr;
     QComboBox* clockOutList_ = nullptr;
     QLineEdit* clockOut_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace orv {
+namespace orv::device {
 
 // Keeps a control disabled for as long as its operation runs; a control
 // that went away meanwhile is left alone.
@@ -23,4 +23,4 @@ private:
     QPointer<QWidget> widget_;
 };
 
-}  // namespace orv
+}  // namespace orv::device

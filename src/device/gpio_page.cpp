@@ -13,7 +13,9 @@
 #include "device/page_controls.h"
 #include "device/panel_data.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -33,14 +35,14 @@ QString levelText(bool high) {
 
 }  // namespace
 
-ZN410IODlg::ZN410IODlg(GpioPageData& data, QWidget* panel)
-    : RegisterPage("Tahoma", QStringLiteral("GPIO"), panel), data_(data) {
+ZN410IODlg::ZN410IODlg(GpioPageData& pageData, QWidget* panel)
+    : RegisterPage("Tahoma", QStringLiteral("GPIO"), panel), data_(pageData) {
     setObjectName(QStringLiteral("gpioPage"));
     buildRows();
 }
 
 void ZN410IODlg::buildRows() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     const auto heading = [&](const char* text, int x, int y, int width) {
         addLabel(this, text, du.rect(x, y, width, 8))->setAlignment(Qt::AlignCenter);
     };
@@ -74,7 +76,7 @@ void ZN410IODlg::buildRows() {
                 [this, pin](int direction) { OnDirectionClicked(pin, direction == kInput); });
         directions_[pin] = group;
 
-        auto* input = new ValueLabel(this);
+        auto* input = new controls::ValueLabel(this);
         input->setValue(QStringLiteral("L"));
         input->setGeometry(du.rect(kInputLevelX, y + 1, 20, 12));
         input->setObjectName(QStringLiteral("inputLevel") + name);
@@ -109,4 +111,4 @@ void ZN410IODlg::Refresh() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -8,9 +8,11 @@
 class QButtonGroup;
 class QPushButton;
 
-namespace orv {
-
+namespace orv::controls {
 class ValueLabel;
+}  // namespace orv::controls
+
+namespace orv::device {
 
 struct GpioPageData;
 
@@ -23,7 +25,7 @@ class ZN410IODlg final : public RegisterPage {
 public:
     static constexpr int kPins = 4;  // D3, D2, D1, D0 from the top
 
-    ZN410IODlg(GpioPageData& data, QWidget* panel);
+    ZN410IODlg(GpioPageData& pageData, QWidget* panel);
 
     // `pin` counts rows from the top: 0 is D3.
     void OnLevelClicked(int pin);
@@ -40,7 +42,7 @@ private:
     GpioPageData& data_;
     std::array<QPushButton*, kPins> levels_{};
     std::array<QButtonGroup*, kPins> directions_{};
-    std::array<ValueLabel*, kPins> inputLevels_{};
+    std::array<controls::ValueLabel*, kPins> inputLevels_{};
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -10,35 +10,34 @@
 #include "device/page_controls.h"
 #include "device/panel_data.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
 constexpr int kWidthUnits = 176;
 constexpr int kHeightUnits = 200;
-constexpr int kChannels = 9;  // AIN0 .. AIN7, AINCOM
+constexpr int kChannels = static_cast<int>(kChannelNames.size());  // AIN0 .. AIN7, AINCOM
 constexpr int kRowLabelX = 30;
 constexpr int kPositiveX = 84;
 constexpr int kNegativeX = 124;
 constexpr int kFirstRowY = 26;
 constexpr int kRowStep = 14;
 
-const char* const kChannelNames[kChannels] = {"AIN0", "AIN1", "AIN2", "AIN3",  "AIN4",
-                                              "AIN5", "AIN6", "AIN7", "AINCOM"};
-
 }  // namespace
 
-ZN410MUXDlg::ZN410MUXDlg(MuxPageData& data, QWidget* panel)
-    : RegisterPage("Tahoma", QStringLiteral("MUX"), panel), data_(data) {
+ZN410MUXDlg::ZN410MUXDlg(MuxPageData& pageData, QWidget* panel)
+    : RegisterPage("Tahoma", QStringLiteral("MUX"), panel), data_(pageData) {
     setObjectName(QStringLiteral("muxPage"));
     // Every page takes this page's size.
-    resize(DialogUnits(font()).rect(0, 0, kWidthUnits, kHeightUnits).size());
+    resize(controls::DialogUnits(font()).rect(0, 0, kWidthUnits, kHeightUnits).size());
     buildGrid();
     OnInitDialog();
 }
 
 void ZN410MUXDlg::buildGrid() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     auto* frame = new QGroupBox(this);
     frame->setGeometry(du.rect(14, 4, 148, kFirstRowY + kRowStep * kChannels - 4));
     addLabel(this, "AIN+", du.rect(kPositiveX - 4, 12, 20, 8));
@@ -48,8 +47,9 @@ void ZN410MUXDlg::buildGrid() {
     negative_ = new QButtonGroup(this);
     for (int k = 0; k < kChannels; ++k) {
         const int y = kFirstRowY + kRowStep * k;
-        const QString channel = QString::fromLatin1(kChannelNames[k]);
-        addLabel(this, kChannelNames[k], du.rect(kRowLabelX, y, 36, 8));
+        const char* name = kChannelNames[static_cast<std::size_t>(k)];
+        const QString channel = QString::fromLatin1(name);
+        addLabel(this, name, du.rect(kRowLabelX, y, 36, 8));
         const auto radio = [&](QButtonGroup* group, const char* column, int x, int id) {
             auto* button = new QRadioButton(this);
             button->setObjectName(QString::fromLatin1(column) + QString::number(k));
@@ -103,4 +103,4 @@ bool ZN410MUXDlg::sameChannel() const {
     return data_.negativeSelection - (kFirstNegative - kFirstPositive) == data_.positiveSelection;
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -5,7 +5,7 @@
 
 class QButtonGroup;
 
-namespace orv {
+namespace orv::device {
 
 struct MuxPageData;
 
@@ -19,7 +19,7 @@ public:
     static constexpr int kFirstPositive = 1006;
     static constexpr int kFirstNegative = 1015;
 
-    ZN410MUXDlg(MuxPageData& data, QWidget* panel);
+    ZN410MUXDlg(MuxPageData& pageData, QWidget* panel);
 
     void OnPositiveClicked(int id);
     void OnNegativeClicked(int id);
@@ -43,4 +43,4 @@ private:
     QButtonGroup* negative_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace orv {
+namespace orv::device {
 
 QLabel* addLabel(QWidget* parent, const char* text, const QRect& geometry) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -36,4 +36,4 @@ QLineEdit* addReadOnlyField(QWidget* parent, const char* name, const QRect& geom
     return field;
 }
 
-}  // namespace orv
+}  // namespace orv::device

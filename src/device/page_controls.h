@@ -9,7 +9,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace orv {
+namespace orv::device {
 
 // The controls the panel and its pages are built from, placed at pixel
 // geometries the caller computed from dialog units. Buttons never become
@@ -25,11 +25,11 @@ QLineEdit* addReadOnlyField(QWidget* parent, const char* name, const QRect& geom
 template <class Control>
 Control* labelled(Control* control, QLabel* label);
 
-}  // namespace orv
+}  // namespace orv::device
 
 #include <QLabel>
 
-namespace orv {
+namespace orv::device {
 
 template <class Control>
 Control* labelled(Control* control, QLabel* label) {
@@ -38,4 +38,4 @@ Control* labelled(Control* control, QLabel* label) {
     return control;
 }
 
-}  // namespace orv
+}  // namespace orv::device

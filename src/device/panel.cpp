@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
-#include <cstdlib>
 
 #include "controls/tc_edit.h"
+#include "controls/window_prompts.h"
 #include "converter/value_tables.h"
 #include "device/all_regs_page.h"
 #include "device/cal_page.h"
@@ -17,9 +17,10 @@
 #include "device/power_page.h"
 #include "device/status_page.h"
 #include "device/table_combo.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -28,8 +29,9 @@ const QPoint kPageOrigin{40, 70};
 
 }  // namespace
 
-ZN410Dlg::ZN410Dlg(PanelData& data, Link& link, Prompts& prompts, QWidget* parent)
-    : QWidget(parent), data_(data), link_(link), prompts_(prompts) {
+ZN410Dlg::ZN410Dlg(PanelData& panelData, link::Link& link, controls::WindowPrompts& prompts,
+                   QWidget* parent)
+    : QWidget(parent), data_(panelData), link_(link), prompts_(prompts) {
     setObjectName(QStringLiteral("devicePanel"));
     setAccessibleName(QStringLiteral("Device panel"));
     setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
@@ -42,7 +44,7 @@ ZN410Dlg::ZN410Dlg(PanelData& data, Link& link, Prompts& prompts, QWidget* paren
     connect(saveFile_, &QPushButton::clicked, this, &ZN410Dlg::OnSaveFile);
     connect(analysisButton_, &QPushButton::clicked, this, &ZN410Dlg::analysisRequested);
     connectChart();
-    connect(dataCount_, &CTCEdit::textChanged, this, &ZN410Dlg::OnChangeDataCount);
+    connect(dataCount_, &controls::CTCEdit::textChanged, this, &ZN410Dlg::OnChangeDataCount);
     // The gain handler runs on the user's choice only; the data-rate code
     // follows every selection of its list, whoever sets it.
     connect(gainList_, &QComboBox::activated, this, &ZN410Dlg::OnSelchangeGain);
@@ -73,8 +75,8 @@ void ZN410Dlg::createPages() {
     muxPage_ = new ZN410MUXDlg(data_.mux, this);
     clocksPage_ = new ZN410CLOCKDlg(data_.clocks, this);
     gpioPage_ = new ZN410IODlg(data_.gpio, this);
-    powerPage_ = new ZN410POWERDlg(data_.power, data_.busy, link_, prompts_, this);
-    calPage_ = new ZN410CALDlg(data_.cal, data_.allRegs, data_.busy, link_, prompts_, this);
+    powerPage_ = new ZN410POWERDlg(data_.power, link_, prompts_, this);
+    calPage_ = new ZN410CALDlg(data_.cal, data_.allRegs, link_, prompts_, this);
     statusPage_ = new ZN410STATUSDlg(data_.status, this);
     allPage_ = new ZN410ALLDlg(data_.allRegs, this);
     connect(calPage_, &ZN410CALDlg::readValuesChanged, allPage_, &ZN410ALLDlg::showReadValues);
@@ -101,13 +103,14 @@ void ZN410Dlg::OnSelchangeTab() {
 }
 
 // Only a five-character text is checked, as a decimal number made of its
-// leading digits; the field itself lets hexadecimal digits in.
+// leading digits; the field itself lets hexadecimal digits in. (Five
+// characters hold a count above the largest only as five digits.)
 void ZN410Dlg::OnChangeDataCount() {
     const std::string text = dataCount_->text().toStdString();
     if (text.size() != kDataCountChars) {
         return;
     }
-    if (std::strtol(text.c_str(), nullptr, 10) > kMaxDataCount) {
+    if (!parseDataCount(text)) {
         prompts_.message(this, "Data count should be less than 65536 !", "Error occured !");
         dataCount_->setText(QStringLiteral("65535"));
     }
@@ -127,4 +130,4 @@ void ZN410Dlg::OnSelchangeDataRate() {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -7,8 +7,9 @@
 #include <span>
 #include <string>
 
-#include "acquire/chart_colours.h"
-#include "acquire/scroll.h"
+#include "capture/collected_block.h"
+#include "chart/chart_colours.h"
+#include "chart/scroll.h"
 #include "converter/samples.h"
 
 class QComboBox;
@@ -20,13 +21,22 @@ class QPushButton;
 class QScrollBar;
 class QTabBar;
 
-namespace orv {
+namespace orv::link {
+class Link;
+}  // namespace orv::link
 
+namespace orv::controls {
 class CTCEdit;
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::chart {
 class ChartView;
 class Swatch;
-class Link;
-class Prompts;
+}  // namespace orv::chart
+
+namespace orv::device {
+
 class ZN410ALLDlg;
 class ZN410CALDlg;
 class ZN410CLOCKDlg;
@@ -49,7 +59,8 @@ public:
     enum Tab { kMuxTab, kClocksTab, kGpioTab, kPowerTab, kCalTab, kStatusTab, kAllRegsTab };
 
     // Builds the window and initialises it, which reads the registers.
-    ZN410Dlg(PanelData& data, Link& link, Prompts& prompts, QWidget* parent);
+    ZN410Dlg(PanelData& panelData, link::Link& link, controls::WindowPrompts& prompts,
+             QWidget* parent);
 
     void OnSelchangeTab();
     // Sends the register of the page in view, then ADCON and DRATE; from
@@ -65,9 +76,10 @@ public:
     // page.
     void DistributeImage();
 
-    // "Start get ADC data": collects the data count's items into the raw
-    // block and, when all arrived with good check bytes, makes them the
-    // sample list and shows them. The window stays responsive meanwhile.
+    // "Start get ADC data": collects a block of the data count's items and,
+    // when all arrived with good check bytes, makes it the block on the
+    // chart (PanelData::block, the sample list) and shows it. The window
+    // stays responsive meanwhile.
     void StartAcquisition();
     // The results a collection started now would collect, as it reads the
     // data count; empty when the count asks for none.
@@ -79,16 +91,16 @@ public:
     bool stopRequested() const { return stopRequested_; }
     // The items of the last collection started from this window, as far as
     // they arrived.
-    const RawBlock& rawBlock() const { return rawBlock_; }
+    const converter::RawBlock& rawBlock() const { return inFlight_.items; }
 
     // Shows the statistics of the sample list and sets the chart's scale.
     void AnalyseSamples();
     // Draws the chart with sample `first` at its left edge.
     void DrawChart(int first);
-    void OnHScroll(ScrollRequest request);
+    void OnHScroll(chart::ScrollRequest request);
     // The colour choice of swatch `index` (scale, grid, line, background).
     void OnSwatchClicked(int index);
-    const ChartColours& colours() const { return colours_; }
+    const chart::ChartColours& colours() const { return colours_; }
 
     // "Save File": the sample list as a text file the user names, with the
     // raw items of the same block beside it as a ".bin" file. A name whose
@@ -104,7 +116,8 @@ public:
     void LoadProfile(const std::string& path);
 
 signals:
-    // A collection has ended, whatever its outcome; the busy flag is clear.
+    // A collection has ended, whatever its outcome; its lease on the EVM
+    // has ended too.
     void acquisitionFinished();
     // The sample list holds another block, or none.
     void samplesChanged();
@@ -126,13 +139,13 @@ private:
     void readBackIo();
     bool collect();
     void connectChart();
-    void setScrollInfo(const ScrollInfo& info);
+    void setScrollInfo(const chart::ScrollInfo& info);
     QImage chartPicture(int first);
     void moveToNewStamp();
 
     PanelData& data_;
-    Link& link_;
-    Prompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
 
     QTabBar* tab_ = nullptr;
     QFrame* tabArea_ = nullptr;
@@ -151,22 +164,22 @@ private:
     QPushButton* readButton_ = nullptr;
     QPushButton* startButton_ = nullptr;
     QPushButton* analysisButton_ = nullptr;
-    CTCEdit* dataCount_ = nullptr;
-    ChartView* chart_ = nullptr;
+    controls::CTCEdit* dataCount_ = nullptr;
+    chart::ChartView* chart_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLineEdit* minimum_ = nullptr;
     QLineEdit* maximum_ = nullptr;
     QLineEdit* average_ = nullptr;
-    std::array<Swatch*, 4> swatches_{};  // scale, grid, line, background
+    std::array<chart::Swatch*, 4> swatches_{};  // scale, grid, line, background
     QLineEdit* logFilePath_ = nullptr;
     QPushButton* saveFile_ = nullptr;
 
-    ChartColours colours_;
-    ScrollInfo scroll_;  // the bar as the chart reads it: range, page, position
-    RawBlock rawBlock_;
+    chart::ChartColours colours_;
+    chart::ScrollInfo scroll_;          // the bar as the chart reads it: range, page, position
+    capture::CollectedBlock inFlight_;  // the last collection started here, as far as it came
     bool collecting_ = false;
     bool stopRequested_ = false;
 };
 
-}  // namespace orv
+}  // namespace orv::device

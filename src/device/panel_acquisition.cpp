@@ -6,15 +6,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "controls/bound_prompts.h"
 #include "controls/tc_edit.h"
 #include "converter/collect.h"
 #include "device/disabled_while.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 namespace {
 
@@ -49,9 +51,9 @@ std::optional<int> ZN410Dlg::dataCount() const {
 void ZN410Dlg::StartAcquisition() {
     bool windowStays = true;
     {
-        // The flag lives in the panel data, which outlives this window.
-        const BusyScope busy(data_.busy);
-        if (!busy.acquired()) {
+        // The lease is the link's, which outlives this window.
+        const link::Link::Lease lease = link_.tryLease();
+        if (!lease.held()) {
             return;
         }
         const DisabledWhile disabled(startButton_);
@@ -73,35 +75,26 @@ bool ZN410Dlg::collect() {
     if (count->defaulted) {
         dataCount_->setText(QString::number(kDefaultDataCount));
     }
-    // The previous block is released before the next one is allocated.
-    RawBlock().swap(rawBlock_);
-    rawBlock_.resize(kItemSize * static_cast<std::size_t>(count->count));
+    // The previous collection's items are released before the next one's
+    // are allocated.
+    inFlight_ = {};
     setScrollInfo({.minimum = 0, .maximum = count->count - 1, .page = kViewPage, .position = 0});
 
-    const RegisterImage image = data_.image;
-    const LocalTime started = link_.clock().localTime();
-    const LocalTime startedUtc = link_.clock().utcTime();
-    const Clock::TimePoint startedAt = link_.clock().now();
-    const std::string port = link_.portName(link_.state().portNumber);
     collecting_ = true;
     stopRequested_ = false;
     const QPointer<ZN410Dlg> alive(this);
     PanelCollection view(*this, *progress_);
-    const int status = CollectSamples(link_, prompts_, this, rawBlock_, count->count, view);
+    controls::BoundPrompts prompts(prompts_, this);
+    const int status =
+        collectBlock(link_, prompts, settingsOf(data_.image), count->count, view, inFlight_);
     if (!alive) {
         return false;
     }
     collecting_ = false;
     if (status == kCollectionStopped) {
         progress_->setValue(0);
-    } else if (status == link_status::kSuccess) {
-        BuildSampleList(rawBlock_, count->count, data_.samples);
-        data_.sampleItems = rawBlock_;
-        data_.sampleImage = image;
-        data_.sampleStarted = started;
-        data_.sampleStartedUtc = startedUtc;
-        data_.sampleStartedAt = startedAt;
-        data_.samplePort = port;
+    } else if (status == link::link_status::kSuccess) {
+        data_.block = inFlight_;
         AnalyseSamples();
         DrawChart(0);
         emit samplesChanged();
@@ -109,4 +102,4 @@ bool ZN410Dlg::collect() {
     return true;
 }
 
-}  // namespace orv
+}  // namespace orv::device

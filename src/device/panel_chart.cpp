@@ -5,14 +5,16 @@
 #include <QLoggingCategory>
 #include <QScrollBar>
 
-#include "acquire/chart_image.h"
-#include "acquire/chart_view.h"
-#include "acquire/swatch.h"
+#include "chart/chart_image.h"
+#include "chart/chart_view.h"
+#include "chart/swatch.h"
+#include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::chart;
+
+namespace orv::device {
 
 namespace {
 
@@ -63,14 +65,14 @@ void ZN410Dlg::connectChart() {
 }
 
 void ZN410Dlg::AnalyseSamples() {
-    data_.chart = orv::AnalyseSamples(data_.samples);
+    data_.chart = orv::chart::AnalyseSamples(data_.block.codes());
     minimum_->setText(QString::number(data_.chart.minimum));
     maximum_->setText(QString::number(data_.chart.maximum));
     average_->setText(QString::number(data_.chart.average));
 }
 
 QImage ZN410Dlg::chartPicture(int first) {
-    return renderChart(data_.chart, data_.samples, first, colours_, chart_->pictureSize(),
+    return renderChart(data_.chart, data_.block.codes(), first, colours_, chart_->pictureSize(),
                        chart_->font());
 }
 
@@ -112,4 +114,4 @@ void ZN410Dlg::OnSwatchClicked(int index) {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "acquire/chart_state.h"
-#include "controls/busy_scope.h"
+#include "capture/collected_block.h"
+#include "chart/chart_state.h"
 #include "converter/registers.h"
-#include "converter/samples.h"
-#include "seams/clock.h"
 
-namespace orv {
+namespace orv::device {
 
 // The working copies: the register bytes the pages edit and "Write" sends.
 // Each page's copies live here, not in its window, so that they survive
@@ -48,20 +46,16 @@ struct StatusPageData {
 };
 
 struct AllRegsPageData {
-    RegisterBytes readValues{};   // last shown in the whole Read column
-    RegisterBytes writeValues{};  // last taken from the Write column, or loaded
+    converter::RegisterBytes readValues{};   // last shown in the whole Read column
+    converter::RegisterBytes writeValues{};  // last taken from the Write column, or loaded
 };
 
 // Everything the device panel keeps from one window to the next: the main
 // window holds one for the whole run and hands it to each panel window it
 // builds. All zero at start.
 struct PanelData {
-    RegisterImage image{};
+    converter::RegisterImage image{};
     std::uint8_t dataRateCode = 0;  // the DRATE working copy
-    // Nonzero while a register Write, a register Read or a collection runs;
-    // any of them finding it set does nothing, and so do the page buttons
-    // that talk to the EVM, "Detect EVM" and the profile commands.
-    int busy = 0;
 
     MuxPageData mux;
     ClocksPageData clocks;
@@ -71,22 +65,11 @@ struct PanelData {
     StatusPageData status;
     AllRegsPageData allRegs;
 
-    // The last collection that succeeded: its values, the items they came
-    // from, and the chart's statistics and scale for them.
-    SampleList samples;
-    RawBlock sampleItems;
-    ChartState chart;
-    // What that collection ran with: the register image as last read or
-    // written when it started, the time it started (local, as the data
-    // files' names give it, UTC, as a capture records it, and the clock's
-    // steady time, which a long run stamps its blocks from) and the full
-    // name of the port it came through ("/dev/ttyUSB0", "COM7"). All zero
-    // or empty while there is no block.
-    RegisterImage sampleImage{};
-    LocalTime sampleStarted{};
-    LocalTime sampleStartedUtc{};
-    Clock::TimePoint sampleStartedAt{};
-    std::string samplePort;
+    // The block of the last collection that succeeded, whole (its codes,
+    // items, registers, settings, start and port), and the chart's
+    // statistics and scale for it. Empty while there is no block.
+    capture::CollectedBlock block;
+    chart::ChartState chart;
 
     std::string binaryFilePath;
     std::string textFilePath;
@@ -95,8 +78,8 @@ struct PanelData {
 
 // The gain code goes into bits 2-0 of both ADCON copies.
 inline void setGainCode(PanelData& data, int code) {
-    data.clocks.adcon = withGain(data.clocks.adcon, code);
-    data.power.adcon = withGain(data.power.adcon, code);
+    data.clocks.adcon = converter::withGain(data.clocks.adcon, code);
+    data.power.adcon = converter::withGain(data.power.adcon, code);
 }
 
 // The ADCON byte a Write sends: each field as the page that owns it shows
@@ -105,9 +88,10 @@ inline void setGainCode(PanelData& data, int code) {
 inline std::uint8_t composedAdcon(const PanelData& data) {
     constexpr std::uint8_t kLastRead = 0x80;
     const std::uint8_t clocks = data.clocks.adcon;
-    return static_cast<std::uint8_t>(
-        (data.image[ADCON] & kLastRead) | (clocks & ~field::kClockOutClear) |
-        (data.power.adcon & ~field::kSensorCurrentClear) | (clocks & ~field::kGainClear));
+    return static_cast<std::uint8_t>((data.image[converter::ADCON] & kLastRead) |
+                                     (clocks & ~converter::field::kClockOutClear) |
+                                     (data.power.adcon & ~converter::field::kSensorCurrentClear) |
+                                     (clocks & ~converter::field::kGainClear));
 }
 
-}  // namespace orv
+}  // namespace orv::device

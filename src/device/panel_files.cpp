@@ -2,20 +2,21 @@
 // The panel's data files: the text file and the raw file of a block.
 
 #include <QLineEdit>
-#include <algorithm>
 
 #include "capture/data_files.h"
+#include "controls/bound_prompts.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::capture;
+
+namespace orv::device {
 
 namespace {
 
-FileRequest dataFileRequest(const std::string& proposed) {
-    return {.kind = FileRequest::Kind::Save,
+seams::FileRequest dataFileRequest(const std::string& proposed) {
+    return {.kind = seams::FileRequest::Kind::Save,
             .initialPath = proposed,
             .filters = {{"Normal text file(*.txt)", "*.txt"}, {"All Format(*.*)", "*.*"}},
             .defaultExtension = "txt",
@@ -46,21 +47,17 @@ void ZN410Dlg::OnSaveFile() {
     }
     data_.binaryFilePath = *rawPath;
 
-    const std::size_t count = data_.samples.size();
-    if (count == 0) {
+    if (data_.block.empty()) {
         return;
     }
     if (fileExists(data_.binaryFilePath)) {
         moveToNewStamp();
     }
-    // The items are those the sample list was built from; never more than
-    // there are. Both files are written whole, or neither is changed.
-    const std::size_t length = std::min(kItemSize * count, data_.sampleItems.size());
+    // Both files are written whole, or neither is changed.
     if (const auto failure =
-            writeDataFiles(data_.textFilePath, data_.binaryFilePath,
-                           std::span(data_.sampleItems).first(length), data_.samples)) {
-        prompts_.message(this, failure->error, "Error", MessageIcon::Error);
-        prompts_.message(this, std::string(failure->message()), kDataFilesCaption);
+            writeDataFiles(data_.textFilePath, data_.binaryFilePath, data_.block)) {
+        controls::BoundPrompts prompts(prompts_, this);
+        reportDataFiles(prompts, *failure);
     }
 }
 
@@ -78,4 +75,4 @@ void ZN410Dlg::moveToNewStamp() {
     logFilePath_->setText(QString::fromStdString(data_.textFilePath));
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -13,14 +13,16 @@
 #include <QScrollBar>
 #include <QTabBar>
 
-#include "acquire/chart_view.h"
-#include "acquire/swatch.h"
+#include "chart/chart_view.h"
+#include "chart/swatch.h"
 #include "controls/dialog_units.h"
 #include "controls/tc_edit.h"
 #include "device/page_controls.h"
 #include "device/panel.h"
 
-namespace orv {
+using namespace orv::controls;
+
+namespace orv::device {
 
 namespace {
 
@@ -124,7 +126,7 @@ void ZN410Dlg::buildAcquisitionArea() {
 
     const QRect chartRect =
         du.rect(kChartUnits.x(), kChartUnits.y(), kChartUnits.width(), kChartUnits.height());
-    chart_ = new ChartView(this);
+    chart_ = new chart::ChartView(this);
     chart_->setObjectName(QStringLiteral("chartArea"));
     chart_->setAccessibleName(QStringLiteral("Chart"));
     chart_->setGeometry(chartRect.x(), chartRect.y(),
@@ -153,7 +155,7 @@ void ZN410Dlg::buildAcquisitionArea() {
                             int labelX, int labelWidth) {
         QLabel* label =
             addLabel(this, caption, QRect(du.x(labelX), y + du.y(2), du.x(labelWidth), du.y(8)));
-        auto* box = labelled(new Swatch(colour, this), label);
+        auto* box = labelled(new chart::Swatch(colour, this), label);
         box->setObjectName(QString::fromLatin1(name));
         box->setGeometry(du.x(labelX + labelWidth + 2), y, du.x(20), du.y(12));
         return box;
@@ -172,4 +174,4 @@ void ZN410Dlg::buildAcquisitionArea() {
                           QRect(du.x(512), y - du.y(1), du.x(53), du.y(14)));
 }
 
-}  // namespace orv
+}  // namespace orv::device

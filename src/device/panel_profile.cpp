@@ -3,14 +3,16 @@
 
 #include <QLineEdit>
 
+#include "controls/window_prompts.h"
 #include "device/all_regs_page.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "profile/profile.h"
 #include "profile/profile_file.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::profile;
+
+namespace orv::device {
 
 void ZN410Dlg::SaveProfile(const std::string& path) {
     if (!saveProfileFile(path, data_.image)) {
@@ -33,14 +35,8 @@ void ZN410Dlg::LoadProfile(const std::string& path) {
     DistributeImage();
 
     // The block goes, and with it everything told about it.
-    data_.samples.clear();
-    data_.sampleItems.clear();
-    data_.chart = ChartState{};
-    data_.sampleImage = {};
-    data_.sampleStarted = {};
-    data_.sampleStartedUtc = {};
-    data_.sampleStartedAt = {};
-    data_.samplePort.clear();
+    data_.block = {};
+    data_.chart = chart::ChartState{};
     DrawChart(0);
     minimum_->clear();
     maximum_->clear();
@@ -48,4 +44,4 @@ void ZN410Dlg::LoadProfile(const std::string& path) {
     emit samplesChanged();
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include "controls/bound_prompts.h"
 #include "converter/register_io.h"
 #include "device/all_regs_page.h"
 #include "device/cal_page.h"
@@ -18,13 +19,14 @@
 #include "device/status_page.h"
 #include "device/table_combo.h"
 #include "link/commands.h"
-#include "seams/prompts.h"
 
-namespace orv {
+using namespace orv::converter;
+
+namespace orv::device {
 
 void ZN410Dlg::OnWrite() {
-    const BusyScope busy(data_.busy);
-    if (!busy.acquired()) {
+    const link::Link::Lease lease = link_.tryLease();
+    if (!lease.held()) {
         return;
     }
     const DisabledWhile disabled(writeButton_);
@@ -43,7 +45,7 @@ void ZN410Dlg::writeFromPage(Tab tab) {
         case kMuxTab:
             if (muxPage_->sameChannel()) {
                 prompts_.message(this, "AIN+ and AIN- cannot select the same channel !", "Error",
-                                 MessageIcon::Error);
+                                 seams::MessageIcon::Error);
                 return;
             }
             writeAndKeep(MUX, data_.mux.value);
@@ -73,12 +75,13 @@ void ZN410Dlg::writeFromPage(Tab tab) {
 }
 
 // Stops at the first register the EVM does not confirm; nothing but the
-// write values is kept.
+// write values is kept. Its messages belong to the All Regs page.
 void ZN410Dlg::writeAllRegisters() {
+    controls::BoundPrompts prompts(prompts_, allPage_);
     for (std::uint8_t a = 0; a < kRegisterCount; ++a) {
         const std::uint8_t value = allPage_->writeFieldValue(a);
         data_.allRegs.writeValues[a] = value;
-        if (!WriteRegisterOrReport(link_, prompts_, allPage_, a, value)) {
+        if (!WriteRegisterOrReport(link_, prompts, a, value)) {
             return;
         }
     }
@@ -107,12 +110,13 @@ void ZN410Dlg::readBackIo() {
 }
 
 void ZN410Dlg::OnRead() {
-    const BusyScope busy(data_.busy);
-    if (!busy.acquired()) {
+    const link::Link::Lease lease = link_.tryLease();
+    if (!lease.held()) {
         return;
     }
     const DisabledWhile disabled(readButton_);
-    if (!readRegisters(link_, prompts_, this, data_.image)) {
+    controls::BoundPrompts prompts(prompts_, this);
+    if (!readRegisters(link_, prompts, data_.image)) {
         return;
     }
     DistributeImage();
@@ -147,4 +151,4 @@ void ZN410Dlg::DistributeImage() {
     calPage_->Refresh();
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "controls/bound_prompts.h"
 #include "controls/dialog_units.h"
 #include "converter/value_tables.h"
 #include "device/page_controls.h"
@@ -12,13 +13,15 @@
 #include "device/table_combo.h"
 #include "link/commands.h"
 
-namespace orv {
+using namespace orv::controls;
+using namespace orv::link;
 
-ZN410POWERDlg::ZN410POWERDlg(PowerPageData& data, const int& busy, Link& link, Prompts& prompts,
+namespace orv::device {
+
+ZN410POWERDlg::ZN410POWERDlg(PowerPageData& pageData, Link& link, WindowPrompts& prompts,
                              QWidget* panel)
     : RegisterPage("MS Shell Dlg", QStringLiteral("Power & Ref"), panel),
-      data_(data),
-      busy_(busy),
+      data_(pageData),
       link_(link),
       prompts_(prompts) {
     setObjectName(QStringLiteral("powerPage"));
@@ -46,7 +49,7 @@ void ZN410POWERDlg::buildControls() {
 }
 
 void ZN410POWERDlg::OnInitDialog() {
-    fillFromTable(sensorCurrentList_, SensorCurrentTable);
+    fillFromTable(sensorCurrentList_, converter::SensorCurrentTable);
     vref_->setText(QStringLiteral("2.5V"));
 }
 
@@ -57,36 +60,41 @@ void ZN410POWERDlg::selectSensorCurrent(int position) {
 void ZN410POWERDlg::OnSelchangeSensorCurrent() {
     const int position = sensorCurrentList_->currentIndex();
     if (position >= 0) {
-        data_.adcon = withSensorCurrent(data_.adcon, position);
+        data_.adcon = converter::withSensorCurrent(data_.adcon, position);
     }
 }
 
+bool ZN410POWERDlg::sendPowerCommand(Command command) {
+    BoundPrompts prompts(prompts_, this);
+    return SendPowerCommand(link_, prompts, command);
+}
+
 void ZN410POWERDlg::OnStandby() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    if (SendPowerCommand(link_, prompts_, this, Command::Standby)) {
+    if (sendPowerCommand(Command::Standby)) {
         powerDown_->setEnabled(false);
     }
 }
 
 void ZN410POWERDlg::OnPowerDown() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    if (SendPowerCommand(link_, prompts_, this, Command::PowerDown)) {
+    if (sendPowerCommand(Command::PowerDown)) {
         standby_->setEnabled(false);
     }
 }
 
 void ZN410POWERDlg::OnWakeup() {
-    if (busy_) {
+    if (link_.busy()) {
         return;
     }
-    if (SendPowerCommand(link_, prompts_, this, Command::Wakeup)) {
+    if (sendPowerCommand(Command::Wakeup)) {
         powerDown_->setEnabled(true);
         standby_->setEnabled(true);
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -2,15 +2,22 @@
 #pragma once
 
 #include "device/register_page.h"
+#include "link/frame.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace orv {
-
+namespace orv::link {
 class Link;
-class Prompts;
+}  // namespace orv::link
+
+namespace orv::controls {
+class WindowPrompts;
+}  // namespace orv::controls
+
+namespace orv::device {
+
 struct PowerPageData;
 
 // The "Power & Ref" page: the reference voltage, the sensor-detect current
@@ -20,8 +27,9 @@ struct PowerPageData;
 class ZN410POWERDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    // The three buttons do nothing while `busy` (the panel's flag) is set.
-    ZN410POWERDlg(PowerPageData& data, const int& busy, Link& link, Prompts& prompts,
+    // The three buttons do nothing while another operation holds the EVM
+    // (`link::Link::busy`).
+    ZN410POWERDlg(PowerPageData& pageData, link::Link& link, controls::WindowPrompts& prompts,
                   QWidget* panel);
 
     // Selects the sensor-current item at `position`; no handler runs.
@@ -35,11 +43,12 @@ public:
 private:
     void buildControls();
     void OnInitDialog();
+    // Its messages belong to the page.
+    bool sendPowerCommand(link::Command command);
 
     PowerPageData& data_;
-    const int& busy_;
-    Link& link_;
-    Prompts& prompts_;
+    link::Link& link_;
+    controls::WindowPrompts& prompts_;
     QLineEdit* vref_ = nullptr;
     QComboBox* sensorCurrentList_ = nullptr;
     QPushButton* powerDown_ = nullptr;
@@ -47,4 +56,4 @@ private:
     QPushButton* wakeup_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -3,7 +3,7 @@
 
 #include <QFont>
 
-namespace orv {
+namespace orv::device {
 
 RegisterPage::RegisterPage(const char* fontFamily, const QString& name, QWidget* panel)
     : QWidget(panel) {
@@ -11,4 +11,4 @@ RegisterPage::RegisterPage(const char* fontFamily, const QString& name, QWidget*
     setAccessibleName(name);
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-namespace orv {
+namespace orv::device {
 
 // One page of the panel's tab control. The panel creates every page with its
 // window, places it and shows one at a time; a page's values live in the
@@ -16,4 +16,4 @@ public:
     RegisterPage(const char* fontFamily, const QString& name, QWidget* panel);
 };
 
-}  // namespace orv
+}  // namespace orv::device

@@ -11,17 +11,19 @@
 #include "device/panel_data.h"
 #include "link/printf.h"
 
-namespace orv {
+using namespace orv::converter;
 
-ZN410STATUSDlg::ZN410STATUSDlg(StatusPageData& data, QWidget* panel)
-    : RegisterPage("Tahoma", QStringLiteral("Status"), panel), data_(data) {
+namespace orv::device {
+
+ZN410STATUSDlg::ZN410STATUSDlg(StatusPageData& pageData, QWidget* panel)
+    : RegisterPage("Tahoma", QStringLiteral("Status"), panel), data_(pageData) {
     setObjectName(QStringLiteral("statusPage"));
     buildControls();
 }
 
 // Until the first Refresh the ID is empty and nothing is checked.
 void ZN410STATUSDlg::buildControls() {
-    const DialogUnits du(font());
+    const controls::DialogUnits du(font());
     id_ = labelled(addReadOnlyField(this, "id", du.rect(60, 20, 30, 12)),
                    addLabel(this, "ID", du.rect(20, 22, 36, 8)));
     id_->setAlignment(Qt::AlignCenter);
@@ -54,11 +56,11 @@ void ZN410STATUSDlg::OnBufferClicked() {
 }
 
 void ZN410STATUSDlg::Refresh() {
-    id_->setText(QString::fromStdString(printfFitted(16, "%02d", data_.status >> 4)));
+    id_->setText(QString::fromStdString(link::printfFitted(16, "%02d", data_.status >> 4)));
     const bool lsbFirst = (data_.status & field::kOrderSet) != 0;
     lsbFirst_->setChecked(lsbFirst);
     msbFirst_->setChecked(!lsbFirst);
     buffer_->setChecked((data_.status & field::kBufferSet) != 0);
 }
 
-}  // namespace orv
+}  // namespace orv::device

@@ -7,7 +7,7 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
-namespace orv {
+namespace orv::device {
 
 struct StatusPageData;
 
@@ -18,7 +18,7 @@ struct StatusPageData;
 class ZN410STATUSDlg final : public RegisterPage {
     Q_OBJECT
 public:
-    ZN410STATUSDlg(StatusPageData& data, QWidget* panel);
+    ZN410STATUSDlg(StatusPageData& pageData, QWidget* panel);
 
     void OnBufferClicked();
     void Refresh();
@@ -33,4 +33,4 @@ private:
     QCheckBox* buffer_ = nullptr;
 };
 
-}  // namespace orv
+}  // namespace orv::device

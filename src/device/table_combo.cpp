@@ -5,9 +5,9 @@
 
 #include "converter/value_tables.h"
 
-namespace orv {
+namespace orv::device {
 
-void fillFromTable(QComboBox* list, const ValueEntry* table) {
+void fillFromTable(QComboBox* list, const converter::ValueEntry* table) {
     for (int i = 0; table[i].valid != -1; ++i) {
         // The code goes in with the item, so that a handler of the first
         // item's automatic selection already sees it.
@@ -34,4 +34,4 @@ void selectBySearch(QComboBox* list, int code) {
     }
 }
 
-}  // namespace orv
+}  // namespace orv::device

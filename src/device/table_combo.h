@@ -3,16 +3,18 @@
 
 class QComboBox;
 
-namespace orv {
-
+namespace orv::converter {
 struct ValueEntry;
+}  // namespace orv::converter
+
+namespace orv::device {
 
 // Drop-down lists filled from a value table: item i shows entry i's name and
 // holds its code as item data. The lists are unsorted, so an item's index is
 // its position in the table.
 
 // Appends every entry before the end mark, then selects item 0.
-void fillFromTable(QComboBox* list, const ValueEntry* table);
+void fillFromTable(QComboBox* list, const converter::ValueEntry* table);
 
 // The selected item's code, or -1 when nothing is selected.
 int selectedCode(const QComboBox* list);
@@ -24,4 +26,4 @@ void selectDirect(QComboBox* list, int code);
 // selection stays as it was.
 void selectBySearch(QComboBox* list, int code);
 
-}  // namespace orv
+}  // namespace orv::device

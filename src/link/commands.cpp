@@ -3,7 +3,9 @@
 
 #include "link/printf.h"
 
-namespace orv {
+using namespace orv::seams;
+
+namespace orv::link {
 
 namespace {
 
@@ -54,12 +56,11 @@ bool WriteRegister(Link& link, std::uint8_t address, std::uint8_t value) {
            writeReplyOk(address, value, reply);
 }
 
-bool WriteRegisterOrReport(Link& link, Prompts& prompts, PromptOwner owner, std::uint8_t address,
-                           std::uint8_t value) {
+bool WriteRegisterOrReport(Link& link, Prompts& prompts, std::uint8_t address, std::uint8_t value) {
     if (WriteRegister(link, address, value)) {
         return true;
     }
-    prompts.message(owner, printfText("Write register %02X fail !", address), kErrorBang);
+    prompts.message(printfText("Write register %02X fail !", address), kErrorBang);
     return false;
 }
 
@@ -75,15 +76,14 @@ RegisterRead ReadRegister(Link& link, std::uint8_t address) {
     return {RegisterRead::Outcome::Good, reply[1]};
 }
 
-bool ReadRegisterOrReport(Link& link, Prompts& prompts, PromptOwner owner, std::uint8_t address,
+bool ReadRegisterOrReport(Link& link, Prompts& prompts, std::uint8_t address,
                           std::uint8_t& imageByte) {
     const RegisterRead read = ReadRegister(link, address);
     imageByte = read.appliedTo(imageByte);
     if (read.outcome == RegisterRead::Outcome::Good) {
         return true;
     }
-    prompts.message(owner, printfText("Read Register Address %02X Failed !", address),
-                    "Error occured !");
+    prompts.message(printfText("Read Register Address %02X Failed !", address), "Error occured !");
     return false;
 }
 
@@ -92,9 +92,9 @@ void SetCalibrationRegister(Link& link, std::uint8_t address, std::uint8_t value
     exchange(link, frameFor(link, Command::WriteReg, address, value), kWriteWaitMs, ignored);
 }
 
-SelfCalibration SelfCalibrate(Link& link, Clock& clock, Prompts& prompts, PromptOwner owner) {
+SelfCalibration SelfCalibrate(Link& link, Clock& clock, Prompts& prompts) {
     if (link.SendFrame(frameFor(link, Command::SelfCal), kCommandWaitMs) != link_status::kSuccess) {
-        prompts.message(owner, "Self calibration failed !", kError);
+        prompts.message("Self calibration failed !", kError);
         return SelfCalibration::NotSent;
     }
     clock.sleepFor(std::chrono::milliseconds(200));
@@ -104,7 +104,7 @@ SelfCalibration SelfCalibrate(Link& link, Clock& clock, Prompts& prompts, Prompt
     return answered ? SelfCalibration::Answered : SelfCalibration::NotAnswered;
 }
 
-bool Calibrate(Link& link, Prompts& prompts, PromptOwner owner, Command calibration) {
+bool Calibrate(Link& link, Prompts& prompts, Command calibration) {
     const char* failure = calibrationFailure(calibration);
     if (failure == nullptr) {
         return false;
@@ -112,19 +112,19 @@ bool Calibrate(Link& link, Prompts& prompts, PromptOwner owner, Command calibrat
     if (answeredPlainly(link, frameFor(link, calibration))) {
         return true;
     }
-    prompts.message(owner, failure, kError);
+    prompts.message(failure, kError);
     return false;
 }
 
-bool SendPowerCommand(Link& link, Prompts& prompts, PromptOwner owner, Command command) {
+bool SendPowerCommand(Link& link, Prompts& prompts, Command command) {
     Reply reply{};
     switch (exchange(link, frameFor(link, command), kCommandWaitMs, reply)) {
         case Exchange::SendFailed:
-            prompts.message(owner, "Send command failed !", kError);
+            prompts.message("Send command failed !", kError);
             return false;
         case Exchange::ReceiveFailed:
             if (command == Command::Standby) {
-                prompts.message(owner, "", "");
+                prompts.message("", "");
             }
             return false;
         case Exchange::Replied:
@@ -133,19 +133,18 @@ bool SendPowerCommand(Link& link, Prompts& prompts, PromptOwner owner, Command c
     return plainReplyOk(command, reply);
 }
 
-int SendReadData(Link& link, Prompts& prompts, PromptOwner owner, int count) {
+int SendReadData(Link& link, Prompts& prompts, int count) {
     const int status = link.SendFrame(ReadDataFrame(link.evmType(), count), kCommandWaitMs);
     if (status != link_status::kSuccess) {
-        prompts.message(owner, "Send command failed !", kError);
+        prompts.message("Send command failed !", kError);
     }
     return status;
 }
 
-int ReceiveItem(Link& link, Prompts& prompts, PromptOwner owner, int index,
-                std::span<std::uint8_t, 4> item) {
+int ReceiveItem(Link& link, Prompts& prompts, int index, std::span<std::uint8_t, 4> item) {
     const int status = link.ReceiveBytes(item);
     if (status != link_status::kSuccess) {
-        prompts.message(owner, printfText("Get item %d failed !", index), kErrorBang);
+        prompts.message(printfText("Get item %d failed !", index), kErrorBang);
     }
     return status;
 }
@@ -161,13 +160,13 @@ int firstBadItem(std::span<const std::uint8_t> block) {
     return -1;
 }
 
-int CheckItems(Prompts& prompts, PromptOwner owner, std::span<const std::uint8_t> block) {
+int CheckItems(Prompts& prompts, std::span<const std::uint8_t> block) {
     const int bad = firstBadItem(block);
     if (bad < 0) {
         return link_status::kSuccess;
     }
-    prompts.message(owner, printfText("The checksum of item %d is invalid !", bad), kErrorBang);
+    prompts.message(printfText("The checksum of item %d is invalid !", bad), kErrorBang);
     return link_status::kInvalidData;
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -9,12 +9,12 @@
 #include "seams/clock.h"
 #include "seams/prompts.h"
 
-namespace orv {
+namespace orv::link {
 
 // The command set, one function per sender: each frames its command for the
 // detected EVM type, runs the exchange (send, then read the reply only when
 // the send succeeded), compares the reply bytes that sender compares and
-// shows that sender's own message. Messages belong to `owner`.
+// shows that sender's own message through `prompts`.
 
 enum class Exchange { SendFailed, ReceiveFailed, Replied };
 
@@ -34,7 +34,7 @@ bool WriteRegister(Link& link, std::uint8_t address, std::uint8_t value);
 
 // Register write from the all-registers page: "Write register %02X fail !"
 // when not confirmed.
-bool WriteRegisterOrReport(Link& link, Prompts& prompts, PromptOwner owner, std::uint8_t address,
+bool WriteRegisterOrReport(Link& link, seams::Prompts& prompts, std::uint8_t address,
                            std::uint8_t value);
 
 // A register read and how it went. Every reader applies it the same way: a
@@ -62,7 +62,7 @@ RegisterRead ReadRegister(Link& link, std::uint8_t address);
 
 // Register read of the panel's Read: applies the outcome to `imageByte` and,
 // unless the reply was good, shows "Read Register Address %02X Failed !".
-bool ReadRegisterOrReport(Link& link, Prompts& prompts, PromptOwner owner, std::uint8_t address,
+bool ReadRegisterOrReport(Link& link, seams::Prompts& prompts, std::uint8_t address,
                           std::uint8_t& imageByte);
 
 // Calibration page "Set": the reply is read when the send succeeded and not
@@ -74,29 +74,28 @@ void SetCalibrationRegister(Link& link, std::uint8_t address, std::uint8_t value
 // returned for callers that must know (the window only asks whether the
 // frame went out).
 enum class SelfCalibration { NotSent, Answered, NotAnswered };
-SelfCalibration SelfCalibrate(Link& link, Clock& clock, Prompts& prompts, PromptOwner owner);
+SelfCalibration SelfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts);
 
 // Self or system offset or gain calibration (codes 0x04 to 0x07), each with
 // its own failure message. True when answered 00 00 <code>.
-bool Calibrate(Link& link, Prompts& prompts, PromptOwner owner, Command calibration);
+bool Calibrate(Link& link, seams::Prompts& prompts, Command calibration);
 
 // Standby, power-down and wake-up. "Send command failed !" when not sent; an
 // unreadable reply to standby shows an empty message box; the rest is silent.
 // True when answered 00 00 <code>.
-bool SendPowerCommand(Link& link, Prompts& prompts, PromptOwner owner, Command command);
+bool SendPowerCommand(Link& link, seams::Prompts& prompts, Command command);
 
 // The data command for `count` results: "Send command failed !" when not sent.
-int SendReadData(Link& link, Prompts& prompts, PromptOwner owner, int count);
+int SendReadData(Link& link, seams::Prompts& prompts, int count);
 
 // One four-byte result, the `index`-th (from 0): "Get item %d failed !".
-int ReceiveItem(Link& link, Prompts& prompts, PromptOwner owner, int index,
-                std::span<std::uint8_t, 4> item);
+int ReceiveItem(Link& link, seams::Prompts& prompts, int index, std::span<std::uint8_t, 4> item);
 
 // The checksum pass over a whole block of items: the first bad item is
 // reported ("The checksum of item %d is invalid !") and gives 13.
-int CheckItems(Prompts& prompts, PromptOwner owner, std::span<const std::uint8_t> block);
+int CheckItems(seams::Prompts& prompts, std::span<const std::uint8_t> block);
 
 // Index of the first item whose check byte is wrong, or -1.
 int firstBadItem(std::span<const std::uint8_t> block);
 
-}  // namespace orv
+}  // namespace orv::link

@@ -5,11 +5,11 @@
 #include "link/evm_table.h"
 #include "link/printf.h"
 
-namespace orv {
+namespace orv::link {
 
 namespace {
 
-int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
+int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset) {
     link.setEvmType(-1);
     link.refreshPorts();
     for (int n = 1; n <= link.portCount(); ++n) {
@@ -21,7 +21,7 @@ int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
             continue;
         }
         if (reset && !answeredPlainly(link, CommandFrame(typeCode, Command::Reset))) {
-            prompts.message(nullptr, "Reset EVM failed !", "Error");
+            prompts.message("Reset EVM failed !", "Error");
             link.ClosePort();
             continue;
         }
@@ -29,19 +29,19 @@ int scanPorts(Link& link, Prompts& prompts, int typeCode, bool reset) {
         return n;
     }
     if (const EvmTypeEntry* entry = findEvmType(typeCode)) {
-        prompts.message(nullptr, printfText("Can't find %s !", entry->name), "Error");
+        prompts.message(printfText("Can't find %s !", entry->name), "Error");
     }
     return -1;
 }
 
 }  // namespace
 
-int DetectEvm(Link& link, Prompts& prompts, int typeCode) {
+int DetectEvm(Link& link, seams::Prompts& prompts, int typeCode) {
     return scanPorts(link, prompts, typeCode, true);
 }
 
-int FindEvm(Link& link, Prompts& prompts, int typeCode) {
+int FindEvm(Link& link, seams::Prompts& prompts, int typeCode) {
     return scanPorts(link, prompts, typeCode, false);
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -3,7 +3,7 @@
 
 #include <span>
 
-namespace orv {
+namespace orv::link {
 
 // One supported EVM type: the selector shows `name`, and `type` travels in
 // byte 1 of every command frame. The table ends with a mark whose `valid` is -1.
@@ -31,4 +31,4 @@ inline const EvmTypeEntry* findEvmType(int type) {
     return nullptr;
 }
 
-}  // namespace orv
+}  // namespace orv::link

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace orv {
+namespace orv::link {
 
 // Command codes: byte 2 of a command frame.
 enum class Command : std::uint8_t {
@@ -81,4 +81,4 @@ constexpr bool itemChecksumOk(std::uint8_t d0, std::uint8_t d1, std::uint8_t d2,
     return static_cast<std::uint8_t>(d0 + d1 + d2) == check;
 }
 
-}  // namespace orv
+}  // namespace orv::link

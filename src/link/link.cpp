@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-namespace orv {
+namespace orv::link {
 
-Link::Link(PortLister ports, SerialDeviceFactory factory, Clock& clock)
+Link::Link(PortLister ports, SerialDeviceFactory factory, seams::Clock& clock)
     : lister_(std::move(ports)), factory_(std::move(factory)), clock_(clock) {}
 
-Link::Link(std::vector<std::string> portNames, SerialDeviceFactory factory, Clock& clock)
-    : Link([names = std::move(portNames)] { return names; }, std::move(factory), clock) {
+Link::Link(std::vector<std::string> portNames, SerialDeviceFactory factory, seams::Clock& clock)
+    : Link([ports = portsNamed(portNames)] { return ports; }, std::move(factory), clock) {
     refreshPorts();
 }
 
@@ -18,24 +18,31 @@ Link::~Link() {
 }
 
 void Link::refreshPorts() {
-    portNames_ = lister_ ? lister_() : std::vector<std::string>{};
-    if (portNames_.size() > static_cast<std::size_t>(kMaxPorts)) {
-        portNames_.resize(kMaxPorts);
+    ports_ = lister_ ? lister_() : std::vector<PortInfo>{};
+    if (ports_.size() > static_cast<std::size_t>(kMaxPorts)) {
+        ports_.resize(kMaxPorts);
     }
+}
+
+PortInfo Link::portInfo(int n) const {
+    if (n < 1 || n > portCount()) {
+        return {};
+    }
+    return ports_[static_cast<std::size_t>(n - 1)];
 }
 
 std::string Link::portName(int n) const {
     if (n < 1 || n > portCount()) {
         return {};
     }
-    return portNames_[static_cast<std::size_t>(n - 1)];
+    return ports_[static_cast<std::size_t>(n - 1)].name;
 }
 
 std::string Link::portDisplayName(int n) const {
     if (n < 1 || n > portCount()) {
         return {};
     }
-    return displayNameOfPort(portNames_[static_cast<std::size_t>(n - 1)]);
+    return displayNameOfPort(ports_[static_cast<std::size_t>(n - 1)].name);
 }
 
 bool Link::OpenPort(int n) {
@@ -45,7 +52,7 @@ bool Link::OpenPort(int n) {
         return false;
     }
     auto device = factory_();
-    if (!device || !device->open(portNames_[static_cast<std::size_t>(n - 1)])) {
+    if (!device || !device->open(ports_[static_cast<std::size_t>(n - 1)].name)) {
         return false;
     }
     device->setLostHandler([this] { loseDevice(); });
@@ -117,4 +124,4 @@ std::string displayNameOfPort(const std::string& name) {
     return name;
 }
 
-}  // namespace orv
+}  // namespace orv::link

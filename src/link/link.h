@@ -7,13 +7,14 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/frame.h"
 #include "link/serial_device.h"
 #include "seams/clock.h"
 
-namespace orv {
+namespace orv::link {
 
 // Link status: the result of every link operation, a Windows system error
 // code, whatever the platform, because every caller compares these values.
@@ -36,8 +37,45 @@ struct LinkState {
 // The serial transport: opening a candidate port by number, sending one
 // command frame, receiving an exact number of reply bytes, closing. One
 // exchange at a time, blocking the calling thread, no retries.
+//
+// An operation of many exchanges (a register Write or Read, a collection, a
+// run) holds the EVM by a lease: while one is held, no other operation
+// starts, also not from an event loop the first lets run between its
+// exchanges. The lease is the caller's to take and to check; the transport
+// itself runs every exchange it is asked for.
 class Link {
 public:
+    // The EVM held for one operation, until the lease ends or is moved from.
+    // Move-only; a default or moved-from lease holds nothing.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept : link_(std::exchange(other.link_, nullptr)) {}
+        Lease& operator=(Lease&& other) noexcept {
+            if (this != &other) {
+                release();
+                link_ = std::exchange(other.link_, nullptr);
+            }
+            return *this;
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { release(); }
+
+        bool held() const { return link_ != nullptr; }
+
+    private:
+        friend class Link;
+        explicit Lease(Link& link) : link_(&link) { link.leased_ = true; }
+        void release() {
+            if (link_ != nullptr) {
+                std::exchange(link_, nullptr)->leased_ = false;
+            }
+        }
+
+        Link* link_ = nullptr;
+    };
+
     static constexpr int kMaxPorts = 256;
     static constexpr std::chrono::milliseconds kReadTimeout{
         1000};  // the port's total read time-out
@@ -47,9 +85,9 @@ public:
     // `ports` lists the candidates afresh for every scan (refreshPorts): port
     // number n is the list's entry n - 1; at most kMaxPorts are used. Nothing
     // is listed before the first scan.
-    Link(PortLister ports, SerialDeviceFactory factory, Clock& clock);
+    Link(PortLister ports, SerialDeviceFactory factory, seams::Clock& clock);
     // The same candidates at every scan, numbered from the start.
-    Link(std::vector<std::string> portNames, SerialDeviceFactory factory, Clock& clock);
+    Link(std::vector<std::string> portNames, SerialDeviceFactory factory, seams::Clock& clock);
     ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -60,16 +98,25 @@ public:
     void setEvmType(int type) { state_.evmType = type; }
 
     // The clock the transport waits by; commands that pause use it too.
-    Clock& clock() const { return clock_; }
+    seams::Clock& clock() const { return clock_; }
+
+    // The EVM for one operation: held when no other lease is, else a lease
+    // that holds nothing (and the one held stays as it is).
+    [[nodiscard]] Lease tryLease() { return leased_ ? Lease() : Lease(*this); }
+    // A lease is held: an operation that needs the EVM must not start.
+    bool busy() const { return leased_; }
 
     // Takes the lister's current candidates; the numbers name them until the
     // next refresh.
     void refreshPorts();
-    int portCount() const { return static_cast<int>(portNames_.size()); }
+    int portCount() const { return static_cast<int>(ports_.size()); }
     // The name users see for port n: "COM7", "ttyUSB0", "pts/3".
     std::string portDisplayName(int n) const;
     // The name port n opens by: "/dev/ttyUSB0", "COM7". Empty when n names none.
     std::string portName(int n) const;
+    // Port n as the lister gave it, with its USB identity where the system
+    // knows one. Empty when n names none.
+    PortInfo portInfo(int n) const;
 
     // Opens and configures candidate n (1-based). On failure nothing is open.
     bool OpenPort(int n);
@@ -95,17 +142,18 @@ private:
     void loseDevice();
 
     PortLister lister_;
-    std::vector<std::string> portNames_;
+    std::vector<PortInfo> ports_;
     SerialDeviceFactory factory_;
-    Clock& clock_;
+    seams::Clock& clock_;
     LinkState state_;
     // A lost device may still be running the code that reported the loss, so
     // it is kept, closed, until the next open or the link's end.
     std::unique_ptr<SerialDevice> retired_;
     std::function<void()> onLost_;
+    bool leased_ = false;
 };
 
 // The name shown for a port: a device path loses its "/dev/" prefix.
 std::string displayNameOfPort(const std::string& name);
 
-}  // namespace orv
+}  // namespace orv::link

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/port_catalog.h"
 
-#include <QSerialPortInfo>
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 #include "link/link.h"
 
-namespace orv {
+namespace orv::link {
 
 namespace {
 
@@ -27,31 +27,47 @@ std::string portKey(Platform platform, const std::string& name) {
     return name.find('/') == std::string::npos ? "/dev/" + name : name;
 }
 
-std::vector<std::string> systemPart(Platform platform, std::vector<std::string> listed) {
+std::vector<std::string> systemPart(Platform platform, const std::vector<PortInfo>& listed) {
+    std::vector<std::string> names;
     if (platform == Platform::Windows) {
-        listed.clear();
         for (int n = 1; n <= Link::kMaxPorts; ++n) {
-            listed.push_back("COM" + std::to_string(n));
+            names.push_back("COM" + std::to_string(n));
         }
     } else {
-        std::sort(listed.begin(), listed.end());
+        for (const PortInfo& port : listed) {
+            names.push_back(port.name);
+        }
+        std::sort(names.begin(), names.end());
     }
-    return listed;
+    return names;
 }
 
 }  // namespace
 
-std::vector<std::string> candidatePorts(Platform platform,
-                                        const std::vector<std::string>& commandLinePorts,
-                                        const std::string& simulatorPort,
-                                        const std::vector<std::string>& listedPorts) {
-    std::vector<std::string> ports;
+std::vector<PortInfo> candidatePorts(Platform platform,
+                                     const std::vector<std::string>& commandLinePorts,
+                                     const std::string& simulatorPort,
+                                     const std::vector<PortInfo>& listedPorts) {
+    // What the listing says of each port, by key; the first entry of a key
+    // counts, as for the candidates.
+    std::map<std::string, const PortInfo*> listing;
+    for (const PortInfo& port : listedPorts) {
+        listing.emplace(portKey(platform, port.name), &port);
+    }
+    std::vector<PortInfo> ports;
     std::set<std::string> seen;
     const auto add = [&](const std::string& name) {
-        if (!name.empty() && ports.size() < static_cast<std::size_t>(Link::kMaxPorts) &&
-            seen.insert(portKey(platform, name)).second) {
-            ports.push_back(name);
+        if (name.empty() || ports.size() >= static_cast<std::size_t>(Link::kMaxPorts)) {
+            return;
         }
+        const std::string key = portKey(platform, name);
+        if (!seen.insert(key).second) {
+            return;
+        }
+        const auto listed = listing.find(key);
+        PortInfo port = listed != listing.end() ? *listed->second : PortInfo{};
+        port.name = name;
+        ports.push_back(std::move(port));
     };
     for (const std::string& name : commandLinePorts) {
         add(name);
@@ -63,12 +79,16 @@ std::vector<std::string> candidatePorts(Platform platform,
     return ports;
 }
 
-std::vector<std::string> systemSerialPorts() {
-    std::vector<std::string> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        ports.push_back(info.systemLocation().toStdString());
+std::vector<std::string> candidatePorts(Platform platform,
+                                        const std::vector<std::string>& commandLinePorts,
+                                        const std::string& simulatorPort,
+                                        const std::vector<std::string>& listedPorts) {
+    std::vector<std::string> names;
+    for (const PortInfo& port :
+         candidatePorts(platform, commandLinePorts, simulatorPort, portsNamed(listedPorts))) {
+        names.push_back(port.name);
     }
-    return ports;
+    return names;
 }
 
-}  // namespace orv
+}  // namespace orv::link

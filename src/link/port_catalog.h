@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace orv {
+#include "link/serial_device.h"
+
+namespace orv::link {
 
 enum class Platform { Windows, Other };
 
@@ -21,12 +23,19 @@ inline constexpr Platform kHostPlatform = Platform::Other;
 // appears twice, also spelled differently ("ttyUSB0" and "/dev/ttyUSB0",
 // "com3" and "COM3"), is tried once, where it first appears. At most 256: the
 // end of the system's part gives way.
+//
+// Every candidate that `listedPorts` holds in any spelling carries what the
+// listing says of it (description, USB identity) under the candidate's own
+// name; the others have their names alone.
+std::vector<PortInfo> candidatePorts(Platform platform,
+                                     const std::vector<std::string>& commandLinePorts,
+                                     const std::string& simulatorPort,
+                                     const std::vector<PortInfo>& listedPorts);
+
+// The same candidates by name alone.
 std::vector<std::string> candidatePorts(Platform platform,
                                         const std::vector<std::string>& commandLinePorts,
                                         const std::string& simulatorPort,
                                         const std::vector<std::string>& listedPorts);
 
-// The serial ports the system lists at this moment, as device paths.
-std::vector<std::string> systemSerialPorts();
-
-}  // namespace orv
+}  // namespace orv::link

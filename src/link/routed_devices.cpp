@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/routed_devices.h"
 
-namespace orv {
+namespace orv::link {
 
 namespace {
 
@@ -66,4 +66,4 @@ SerialDeviceFactory routedDevices(std::string special, SerialDeviceFactory speci
     };
 }
 
-}  // namespace orv
+}  // namespace orv::link

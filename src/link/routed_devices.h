@@ -6,7 +6,7 @@
 
 #include "link/serial_device.h"
 
-namespace orv {
+namespace orv::link {
 
 // Devices that open the port named `special` through `specialDevices` and
 // every other port through `otherDevices`: the link makes a device before
@@ -14,4 +14,4 @@ namespace orv {
 SerialDeviceFactory routedDevices(std::string special, SerialDeviceFactory specialDevices,
                                   SerialDeviceFactory otherDevices);
 
-}  // namespace orv
+}  // namespace orv::link

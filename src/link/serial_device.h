@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace orv {
+namespace orv::link {
 
 // What a device operation came to. Lost means the device is gone (unplugged,
 // hung up, any error other than a time-out): the link closes it.
@@ -22,7 +23,8 @@ struct ReadResult {
 };
 
 // One serial port, used in blocking style from one thread. Implemented by
-// the real serial port and by the in-memory simulated EVM.
+// the real serial ports (the windows' in qt_serial/, the command line's in
+// serial_port/) and by the in-memory simulated EVM.
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
@@ -52,10 +54,28 @@ public:
     virtual void setLostHandler(std::function<void()> onLost) = 0;
 };
 
+// One port as a listing gives it: the name it opens by and, for a USB
+// adapter, which product and which unit it is, so that a board can be told
+// apart from other adapters and found again under a new name. A port known by
+// its name alone (named on the command line, the simulator's, a COM number
+// tried blindly) has only the name.
+struct PortInfo {
+    std::string name{};         // what open() takes: "/dev/ttyUSB0", "COM7"
+    std::string description{};  // the system's words for it; may be empty
+    std::optional<std::uint16_t> usbVendorId{};
+    std::optional<std::uint16_t> usbProductId{};
+    std::optional<std::string> usbSerialNumber{};  // where the adapter has one
+
+    bool operator==(const PortInfo&) const = default;
+};
+
+// Ports known by their names alone, in the same order.
+std::vector<PortInfo> portsNamed(const std::vector<std::string>& names);
+
 // The serial device seam has two halves: making an unopened device, which the
 // link then opens by name, and listing the ports a scan may try, afresh at
 // every call (ports come and go while the tool runs).
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>()>;
-using PortLister = std::function<std::vector<std::string>()>;
+using PortLister = std::function<std::vector<PortInfo>()>;
 
-}  // namespace orv
+}  // namespace orv::link

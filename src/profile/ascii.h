@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace orv {
+namespace orv::profile {
 
 // The blanks the private-profile rules trim around names and values. Line
 // breaks never get this far: they end the line first.
@@ -38,4 +38,4 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -4,7 +4,7 @@
 #include "capture/file_text.h"
 #include "profile/ascii.h"
 
-namespace orv {
+namespace orv::profile {
 
 namespace {
 
@@ -71,7 +71,7 @@ struct Lookup {
 // Where the first line starts: after a UTF-8 byte order mark, which the
 // line does not hold.
 std::size_t firstLineAt(std::string_view text) {
-    return text.size() - file_text::withoutByteOrderMark(text).size();
+    return text.size() - capture::file_text::withoutByteOrderMark(text).size();
 }
 
 // Hands each line of the text and what it means to `visit`, in order, until
@@ -192,4 +192,4 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     text_.insert(at, added);
 }
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orv {
+namespace orv::profile {
 
 // A file in the layout of a Windows initialisation file, read and written by
 // the Windows private-profile functions' rules:
@@ -58,4 +58,4 @@ private:
     std::string text_;
 };
 
-}  // namespace orv
+}  // namespace orv::profile

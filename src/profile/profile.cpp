@@ -2,11 +2,12 @@
 #include "profile/profile.h"
 
 #include "capture/file_text.h"
+#include "numbers/format.h"
+#include "numbers/parse.h"
 #include "profile/ascii.h"
 #include "profile/ini_document.h"
-#include "profile/register_value.h"
 
-namespace orv {
+namespace orv::profile {
 
 namespace {
 
@@ -15,8 +16,7 @@ constexpr std::string_view kTargetKey = "Target";
 constexpr std::string_view kRegisterSection = "REG";
 
 std::string hexByte(std::uint8_t value) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    return {'0', 'x', kDigits[value >> 4], kDigits[value & 0x0F]};
+    return "0x" + numbers::hexText(value, 2);
 }
 
 // A value from the file in quotation marks, for a message: at most 40
@@ -61,8 +61,8 @@ std::string whyNoRegisterKeys(const IniDocument& document) {
 }  // namespace
 
 ProfileReading readProfile(std::string_view fileText) {
-    if (file_text::isUtf16(fileText)) {
-        return refused(std::string(file_text::kUtf16Refusal));
+    if (capture::file_text::isUtf16(fileText)) {
+        return refused(std::string(capture::file_text::kUtf16Refusal));
     }
     const IniDocument document(fileText);
     const std::optional<std::string> target = document.value(kEvmSection, kTargetKey);
@@ -81,7 +81,7 @@ ProfileReading readProfile(std::string_view fileText) {
             reading.missingKeys.push_back(key);
             continue;
         }
-        const RegisterValue number = parseRegisterValue(*value);
+        const numbers::LeadingHex number = numbers::leadingHex(*value);
         const std::string named = "[REG] " + std::string(key) + " value " + shown(*value);
         if (!number.value) {
             return refused(named + " is out of range: beyond 32 bits");
@@ -108,4 +108,4 @@ std::string writeProfile(std::string_view existing, const ProfileRegisters& regi
     return document.text();
 }
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv {
+namespace orv::profile {
 
 // A profile: the converter's eleven register bytes under [REG] and the EVM
 // type under [EVM], in an initialisation file (see ini_document.h).
@@ -41,11 +41,12 @@ struct ProfileReading {
 };
 
 // The registers of a profile whose [EVM] "Target" equals kProfileTarget
-// without regard to case. Each value is read by parseRegisterValue and kept
-// to its low 8 bits; a missing key reads as 0. Refused: a file in UTF-16, a
-// file without that Target, and a value beyond 32 bits or whose number runs
-// past the kProfileValueChars characters read (the digits beyond them would
-// be lost). A UTF-8 byte order mark is skipped.
+// without regard to case. Each value is read by numbers::leadingHex (as
+// strtoul reads it) and kept to its low 8 bits; a missing key reads as 0.
+// Refused: a file in UTF-16, a file without that Target, and a value beyond
+// 32 bits or whose number runs past the kProfileValueChars characters read
+// (the digits beyond them would be lost). A UTF-8 byte order mark is
+// skipped.
 ProfileReading readProfile(std::string_view fileText);
 
 // `existing` (empty for a new file) after writing "Target" = kProfileTarget
@@ -54,4 +55,4 @@ ProfileReading readProfile(std::string_view fileText);
 // "[EVM]\r\nTarget=VXR5307\r\n[REG]\r\nSTATUS=0x..\r\n...FSC2=0x..\r\n".
 std::string writeProfile(std::string_view existing, const ProfileRegisters& registers);
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -8,7 +8,9 @@
 #include "capture/data_files.h"
 #include "capture/file_text.h"
 
-namespace orv {
+using namespace orv::capture;
+
+namespace orv::profile {
 
 namespace fs = std::filesystem;
 
@@ -63,4 +65,4 @@ ProfileSaving saveProfileFile(const std::string& path, const ProfileRegisters& r
     return {};
 }
 
-}  // namespace orv
+}  // namespace orv::profile

@@ -8,7 +8,7 @@
 #include "capture/data_files.h"
 #include "profile/profile.h"
 
-namespace orv {
+namespace orv::profile {
 
 // Paths are UTF-8. A profile file is small; any file can be picked, and one
 // larger than this is neither read nor rewritten.
@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxProfileBytes = 1 << 20;
 // \"/x/p.ini\": No such file or directory.", "...: it is larger than 1048576
 // bytes.", "...: it is a FIFO, not a file." A FIFO, a socket or a device is
 // refused without being opened, so reading never waits for a writer.
-FileReading readProfileFile(const std::string& path);
+capture::FileReading readProfileFile(const std::string& path);
 
 // What saveProfileFile came to: true when saved; else `error` names the
 // file and the cause, as readProfileFile and WholeFile do.
@@ -40,4 +40,4 @@ struct ProfileSaving {
 // file is then unchanged and no temporary file is left behind.
 ProfileSaving saveProfileFile(const std::string& path, const ProfileRegisters& registers);
 
-}  // namespace orv
+}  // namespace orv::profile

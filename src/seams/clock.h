@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-namespace orv {
+namespace orv::seams {
 
 // Calendar time: of the local time zone, as the file-name stamps use it,
 // or of UTC, as the captures (to the second) and the trends' rows (to the
@@ -66,4 +66,4 @@ private:
     LocalTime utc_{};
 };
 
-}  // namespace orv
+}  // namespace orv::seams

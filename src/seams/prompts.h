@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
-namespace orv {
-
-// The window a prompt belongs to; nullptr for a prompt with no owner.
-using PromptOwner = QWidget*;
+namespace orv::seams {
 
 enum class MessageIcon { None, Error };
 
@@ -37,23 +32,23 @@ struct FileRequest {
 
 // Everything the tool asks of or tells the user goes through this interface:
 // the tool shows real dialogs, tests record each prompt and answer it from a
-// script. Texts are UTF-8.
+// script. Texts are UTF-8. Which window a prompt belongs to is the
+// implementation's business: a window hands on prompts bound to itself.
 class Prompts {
 public:
     virtual ~Prompts() = default;
 
     // A message box with an OK button; returns when the user has closed it.
-    virtual void message(PromptOwner owner, const std::string& text, const std::string& caption,
+    virtual void message(const std::string& text, const std::string& caption,
                          MessageIcon icon = MessageIcon::None) = 0;
 
     // The colour chooser, starting at `initial`; colours are 0x00BBGGRR.
     // Empty when the user cancels.
-    virtual std::optional<std::uint32_t> chooseColour(PromptOwner owner, std::uint32_t initial) = 0;
+    virtual std::optional<std::uint32_t> chooseColour(std::uint32_t initial) = 0;
 
     // The full path the user chose, with the platform's separators. Empty
     // when the user cancels.
-    virtual std::optional<std::string> chooseFile(PromptOwner owner,
-                                                  const FileRequest& request) = 0;
+    virtual std::optional<std::string> chooseFile(const FileRequest& request) = 0;
 };
 
-}  // namespace orv
+}  // namespace orv::seams

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <thread>
 
-namespace orv {
+namespace orv::seams {
 
 Clock::TimePoint SystemClock::now() const {
     return std::chrono::steady_clock::now();
@@ -59,4 +59,4 @@ LocalTime SystemClock::utcTime() const {
     return calendarOf(parts, now.millisecond);
 }
 
-}  // namespace orv
+}  // namespace orv::seams

@@ -36,9 +36,7 @@ Inputs defaultInputs(double toneHz) {
 }
 
 const char* inputName(std::size_t input) {
-    static constexpr const char* kNames[kInputCount] = {"AIN0", "AIN1", "AIN2", "AIN3",  "AIN4",
-                                                        "AIN5", "AIN6", "AIN7", "AINCOM"};
-    return input < kInputCount ? kNames[input] : "";
+    return input < kInputCount ? orv::converter::kChannelNames[input] : "";
 }
 
 }  // namespace orv::sim

@@ -4,11 +4,14 @@
 #include <array>
 #include <cstddef>
 
+#include "converter/registers.h"
+
 namespace orv::sim {
 
-// The converter's analog inputs: AIN0 to AIN7, then AINCOM.
-inline constexpr std::size_t kInputCount = 9;
-inline constexpr std::size_t kAincom = 8;
+// The converter's analog inputs, as MUX selects them: AIN0 to AIN7, then
+// AINCOM (kChannelNames).
+inline constexpr std::size_t kInputCount = orv::converter::kChannelNames.size();
+inline constexpr std::size_t kAincom = orv::converter::kAinCom;
 
 // Every input stays within ±kInputLimit volts, peaks included.
 inline constexpr double kInputLimit = 5.0;

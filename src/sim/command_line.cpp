@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "numbers/parse.h"
+
+using namespace orv::link;
 
 namespace orv::sim {
 
@@ -19,17 +22,17 @@ namespace {
     throw std::invalid_argument(message);
 }
 
+// Hexadecimal digits go with or without "0x", which a message leaves out.
 template <class Number>
 Number parseNumber(std::string_view text, int base, const std::string& what) {
-    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) {
-        text.remove_prefix(2);
+    if (base == 16) {
+        text = numbers::withoutHexPrefix(text);
     }
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    const std::optional<Number> value = numbers::integerValue<Number>(text, base);
+    if (!value) {
         reject("bad " + what + ": '" + std::string(text) + "'");
     }
-    return value;
+    return *value;
 }
 
 std::uint8_t parseByte(std::string_view text, const std::string& what) {
@@ -50,13 +53,11 @@ std::uint8_t parseAddress(std::string_view text) {
 
 // A decimal point whatever the locale.
 double parseDecimal(std::string_view text, const std::string& what) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !std::isfinite(value)) {
+    const std::optional<double> value = numbers::finiteNumber(text);
+    if (!value) {
         reject("bad " + what + ": '" + std::string(text) + "'");
     }
-    return value;
+    return *value;
 }
 
 double parseFrequency(std::string_view text) {

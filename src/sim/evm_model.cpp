@@ -6,13 +6,16 @@
 
 #include "sim/converter.h"
 
+using namespace orv::converter;
+using namespace orv::link;
+
 namespace orv::sim {
 
 namespace {
 
 constexpr std::size_t kFrameSize = std::tuple_size_v<Frame>;
 
-constexpr std::uint8_t kStatusIdBits = 0xF0;
+constexpr std::uint8_t kStatusIdBits = field::kId.mask;
 constexpr std::uint8_t kBadStatus = 0x01;
 constexpr std::uint8_t kExtraByte = 0x00;
 

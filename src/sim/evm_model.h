@@ -56,18 +56,18 @@ public:
     const Registers& registers() const { return registers_; }
     const Inputs& inputs() const { return signal_.inputs(); }
 
-    const std::vector<Frame>& frames() const { return frames_; }
+    const std::vector<link::Frame>& frames() const { return frames_; }
     void clearFrames() { frames_.clear(); }
 
     const Fault& fault() const { return config_.fault; }
     void setFault(Fault fault) { config_.fault = std::move(fault); }
 
 private:
-    std::optional<Reaction> answer(const Frame& frame);
-    std::optional<Reply> replyTo(const Frame& frame, bool faulty);
-    std::optional<std::uint8_t> execute(const Frame& frame);
-    std::vector<std::uint8_t> sendItems(const Frame& frame, bool faulty);
-    void deliver(const Frame& frame, Reaction& reaction) const;
+    std::optional<Reaction> answer(const link::Frame& frame);
+    std::optional<link::Reply> replyTo(const link::Frame& frame, bool faulty);
+    std::optional<std::uint8_t> execute(const link::Frame& frame);
+    std::vector<std::uint8_t> sendItems(const link::Frame& frame, bool faulty);
+    void deliver(const link::Frame& frame, Reaction& reaction) const;
 
     void writeRegister(std::uint8_t address, std::uint8_t value);
     void reset();
@@ -81,7 +81,7 @@ private:
     Registers registers_;
     SignalSource signal_;
     std::vector<std::uint8_t> pending_;
-    std::vector<Frame> frames_;
+    std::vector<link::Frame> frames_;
 };
 
 }  // namespace orv::sim

@@ -36,29 +36,30 @@ enum class FaultKind {
 // are bound to their command whatever `command` says.
 struct Fault {
     FaultKind kind = FaultKind::None;
-    std::optional<Command> command{};       // only frames with this command code
-    std::optional<std::uint8_t> address{};  // only register writes and reads of this address
-    Reply reply{};                          // ExactReply
-    std::vector<std::size_t> items{};       // BadChecksum: 0-based item indexes
-    std::chrono::milliseconds delay{0};     // Slow
-    std::size_t count = 0;                  // SilentAfter, HangUpAfter: items sent first
+    std::optional<link::Command> command{};  // only frames with this command code
+    std::optional<std::uint8_t> address{};   // only register writes and reads of this address
+    link::Reply reply{};                     // ExactReply
+    std::vector<std::size_t> items{};        // BadChecksum: 0-based item indexes
+    std::chrono::milliseconds delay{0};      // Slow
+    std::size_t count = 0;                   // SilentAfter, HangUpAfter: items sent first
 
     // Whether a frame that passed its checksum falls under the restriction.
-    bool appliesTo(const Frame& frame) const {
-        const auto code = static_cast<Command>(frame[2]);
+    bool appliesTo(const link::Frame& frame) const {
+        const auto code = static_cast<link::Command>(frame[2]);
         if (kind == FaultKind::None) {
             return false;
         }
         if (kind == FaultKind::FailingReset) {
-            return code == Command::Reset;
+            return code == link::Command::Reset;
         }
         if (kind == FaultKind::WrongHandshake) {
-            return code == Command::Handshake;
+            return code == link::Command::Handshake;
         }
         if (command && *command != code) {
             return false;
         }
-        const bool registerCommand = code == Command::WriteReg || code == Command::ReadReg;
+        const bool registerCommand =
+            code == link::Command::WriteReg || code == link::Command::ReadReg;
         return !address || (registerCommand && *address == frame[3]);
     }
 };

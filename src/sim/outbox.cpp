@@ -12,7 +12,7 @@ namespace orv::sim {
 
 namespace {
 
-constexpr std::size_t kItemSize = std::tuple_size_v<SampleItem>;
+constexpr std::size_t kItemSize = std::tuple_size_v<link::SampleItem>;
 
 // When conversion `k` (from 0) is done, counted from the start of the
 // reaction, rounded up to the next nanosecond.

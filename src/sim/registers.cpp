@@ -22,7 +22,7 @@ void setThreeBytes(Registers& registers, std::size_t first, std::uint32_t value)
 }  // namespace
 
 double dataRateOf(std::uint8_t drate) {
-    return analysis::dataRateOf(drate).value_or(kUnlistedRate);
+    return orv::converter::dataRateOf(drate).value_or(kUnlistedRate);
 }
 
 std::int32_t offsetRegister(const Registers& registers) {

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <utility>
 
+using namespace orv::converter;
+
 namespace orv::sim {
 
 namespace {
@@ -17,10 +19,6 @@ constexpr double kSlowestRate = 2.5;
 constexpr double kFrontNoise = 0.06e-6;
 constexpr double kBufferNoise = 0.04e-6;
 constexpr double kBackNoise = 0.19e-6;
-
-double inputVolts(const Inputs& inputs, unsigned nibble, double seconds) {
-    return inputs[nibble > 7 ? kAincom : nibble].at(seconds);
-}
 
 }  // namespace
 
@@ -69,7 +67,9 @@ double SignalSource::timeOfNext(double rate) const {
 }
 
 double SignalSource::difference(std::uint8_t mux, double seconds) const {
-    return inputVolts(inputs_, mux >> 4, seconds) - inputVolts(inputs_, mux & 0x0F, seconds);
+    const MuxChannels channels = decodeMux(mux);
+    return inputs_[static_cast<std::size_t>(channels.positive)].at(seconds) -
+           inputs_[static_cast<std::size_t>(channels.negative)].at(seconds);
 }
 
 // Box-Muller on two 32-bit draws; u1 is never 0, so the logarithm is finite

@@ -6,6 +6,8 @@
 
 #include "sim/outbox.h"
 
+using namespace orv::link;
+
 namespace orv::sim {
 
 class SimBus::Device final : public SerialDevice {
@@ -85,7 +87,7 @@ public:
     }
 
 private:
-    Clock::TimePoint now() const { return bus_.clock_.now(); }
+    seams::Clock::TimePoint now() const { return bus_.clock_.now(); }
 
     bool hasDue() { return !outbox_.due(now()).empty(); }
 

@@ -24,7 +24,7 @@ namespace orv::sim {
 // the bus: later opens of its name fail.
 class SimBus {
 public:
-    explicit SimBus(ManualClock& clock) : clock_(clock) {}
+    explicit SimBus(seams::ManualClock& clock) : clock_(clock) {}
 
     // An EVM behind port `name`; its model lives as long as the bus, across
     // opens. Names are unique.
@@ -35,7 +35,7 @@ public:
 
     // Makes devices that open only names on this bus, one device per port at
     // a time.
-    SerialDeviceFactory factory();
+    link::SerialDeviceFactory factory();
 
     // The device behind `name` goes away, as an unplugged adapter does: a
     // device open on it is told at once (its lost handler runs) and fails
@@ -61,7 +61,7 @@ private:
     Port& addPort(const std::string& name, std::unique_ptr<EvmModel> model, Wire wire);
     const Port* find(const std::string& name) const;
 
-    ManualClock& clock_;
+    seams::ManualClock& clock_;
     std::map<std::string, Port> ports_;  // map nodes stay put while devices point at them
 };
 

@@ -11,6 +11,7 @@
 #include "window_fixture.h"
 
 using namespace orv;
+using namespace orv::capture;
 using test::WindowFixture;
 
 namespace {
@@ -21,7 +22,7 @@ const QString kSaveCapture = QStringLiteral("Save Capture\u2026");
 // extreme codes among a tone's.
 Capture collectedBlock() {
     Capture block;
-    block.info.created = LocalTime{2026, 12, 11, 12, 0, 0};
+    block.info.created = seams::LocalTime{2026, 12, 11, 12, 0, 0};
     block.info.tool = "orvellin 9.8.7.6";
     block.info.port = "/dev/ttyUSB0";
     block.info.registers = {{0x30, 0x01, 0x22, 0x82, 0xE1, 0x00, 0x00, 0x00, 0x3E, 0x5A, 0x45}};
@@ -72,8 +73,8 @@ private slots:
         f.saveAs(path.toStdString());
 
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(1));
-        const FileRequest& request = f.prompts.fileChoices[0].request;
-        QVERIFY(request.kind == FileRequest::Kind::Save);
+        const seams::FileRequest& request = f.prompts.fileChoices[0].request;
+        QVERIFY(request.kind == seams::FileRequest::Kind::Save);
         QCOMPARE(request.initialPath, std::string("ADC_20261211_13_00_00.csv"));
         QCOMPARE(request.filters.size(), std::size_t(1));
         QCOMPARE(request.filters[0].pattern, std::string("*.csv"));
@@ -207,7 +208,7 @@ private slots:
             '"' + path.toStdString() + "\": " + std::generic_category().message(cause) + ".";
         QVERIFY2(message.text.find(said) != std::string::npos, message.text.c_str());
         QCOMPARE(message.caption, std::string("Analysis"));
-        QVERIFY(message.icon == MessageIcon::Error);
+        QVERIFY(message.icon == seams::MessageIcon::Error);
         QCOMPARE(test::snapshot(QDir(f.folder.path())), before);
     }
 

@@ -10,6 +10,7 @@
 #include "window_fixture.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::WindowFixture;
 
 namespace {

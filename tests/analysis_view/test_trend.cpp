@@ -12,16 +12,15 @@
 #include "window_fixture.h"
 
 using namespace orv;
-using characterise::TrendRow;
+using capture::TrendRow;
 using namespace std::chrono_literals;
 
 namespace {
 
 // 2026-12-11T12:00:00Z: where the rows below start.
-const characterise::UtcMillis kStart{std::chrono::sys_days{std::chrono::December / 11 / 2026} +
-                                     12h};
+const capture::UtcMillis kStart{std::chrono::sys_days{std::chrono::December / 11 / 2026} + 12h};
 
-TrendRow rowAt(std::chrono::milliseconds since, double meanV, double rmsNoiseUv) {
+capture::TrendRow rowAt(std::chrono::milliseconds since, double meanV, double rmsNoiseUv) {
     return {.start = kStart + since, .meanV = meanV, .rmsNoiseUv = rmsNoiseUv};
 }
 
@@ -85,7 +84,7 @@ private slots:
         QFETCH(double, perVolt);
         QFETCH(QString, lastMean);
         TrendFixture f;
-        characterise::Trend trend;
+        capture::Trend trend;
         trend.count = 256;
         trend.rows = {rowAt(0ms, meanV, 0.43), rowAt(1500ms, meanV * 1.05, 0.5),
                       rowAt(3250ms, meanV * 1.1, 0.451)};
@@ -126,7 +125,7 @@ private slots:
     // Hours of blocks read as h:mm:ss; the points stay in seconds.
     void aLongRunReadsInHours() {
         TrendFixture f;
-        characterise::Trend trend;
+        capture::Trend trend;
         trend.rows = {rowAt(0ms, 1e-6, 0.2), rowAt(2h, 1e-6, 0.2), rowAt(5h + 30s, 1e-6, 0.2)};
         f.window.showTrend(trend, QStringLiteral("Trend long.csv"));
         QCOMPARE(f.plot()->xAxis->label(), QStringLiteral("Time since the first block (h:mm:ss)"));
@@ -173,7 +172,7 @@ private slots:
         auto* repeat = f.named<QPushButton>(QStringLiteral("Repeat"));
         QVERIFY(repeat && repeat->isCheckable() && !repeat->isChecked());
         QVERIFY(f.named<QLabel>(QStringLiteral("Repeat status")));
-        QSignalSpy toggled(&f.window, &AnalysisWindow::repeatToggled);
+        QSignalSpy toggled(&f.window, &analysis_view::AnalysisWindow::repeatToggled);
 
         QTest::mouseClick(repeat, Qt::LeftButton);
         QVERIFY(f.window.repeating());

@@ -75,11 +75,11 @@ private slots:
         f.click("saveView");
 
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(1));
-        const FileRequest& request = f.prompts.fileChoices[0].request;
-        QVERIFY(request.kind == FileRequest::Kind::Save);
+        const seams::FileRequest& request = f.prompts.fileChoices[0].request;
+        QVERIFY(request.kind == seams::FileRequest::Kind::Save);
         QVERIFY(request.confirmOverwrite);
         QStringList patterns;
-        for (const FileFilter& filter : request.filters) {
+        for (const seams::FileFilter& filter : request.filters) {
             patterns << QString::fromStdString(filter.pattern);
         }
         QCOMPARE(patterns, QStringList({"*.png", "*.svg", "*.pdf"}));
@@ -114,7 +114,7 @@ private slots:
         const test::RecordedMessage& message = f.prompts.messages[0];
         QVERIFY(message.text.find(path) != std::string::npos);
         QCOMPARE(message.caption, std::string("Analysis"));
-        QVERIFY(message.icon == MessageIcon::Error);
+        QVERIFY(message.icon == seams::MessageIcon::Error);
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 

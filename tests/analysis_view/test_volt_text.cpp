@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QTest>
 
-#include "analysis/number_text.h"
 #include "analysis_view/volt_text.h"
+#include "numbers/format.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::analysis_view;
 
 namespace {
 
@@ -47,7 +48,7 @@ private slots:
         const std::optional<double> parsed = parseVref(typed.toStdString());
         QCOMPARE(parsed.value_or(0.0), vref);
         if (parsed) {
-            QCOMPARE(parseVref(analysis::shortestText(*parsed)), parsed);
+            QCOMPARE(parseVref(numbers::shortestText(*parsed)), parsed);
         }
     }
 };

@@ -65,16 +65,17 @@ inline double numberIn(const QString& text) {
 }
 
 // The capture a file holds, as the capture reader reads it.
-inline CaptureReading readCaptureFile(const QString& path) {
+inline capture::CaptureReading readCaptureFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {std::nullopt, "cannot open " + path.toStdString()};
     }
-    return readCapture(file.readAll().toStdString());
+    return capture::readCapture(file.readAll().toStdString());
 }
 
-inline bool sameTime(const std::optional<LocalTime>& a, const std::optional<LocalTime>& b) {
-    const auto fields = [](const LocalTime& t) {
+inline bool sameTime(const std::optional<seams::LocalTime>& a,
+                     const std::optional<seams::LocalTime>& b) {
+    const auto fields = [](const seams::LocalTime& t) {
         return std::tuple(t.year, t.month, t.day, t.hour, t.minute, t.second);
     };
     return a.has_value() == b.has_value() && (!a || fields(*a) == fields(*b));
@@ -107,7 +108,7 @@ struct WindowFixture {
     }
 
     RecordingPrompts prompts;
-    AnalysisWindow window{prompts};
+    analysis_view::AnalysisWindow window{prompts};
 };
 
 }  // namespace orv::test

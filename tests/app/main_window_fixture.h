@@ -15,7 +15,7 @@ namespace orv::test {
 
 // The main window over an in-memory bus with ports ttyS0 and ttyS1.
 struct Window {
-    explicit Window(const VersionResource* version = nullptr)
+    explicit Window(const app::VersionResource* version = nullptr)
         : link({"/dev/ttyS0", "/dev/ttyS1"}, bus.factory(), clock), window(link, prompts, version) {
         window.show();
     }
@@ -23,16 +23,16 @@ struct Window {
     QString status() { return window.findChild<QLabel*>("portStatus")->text(); }
     QComboBox* selector() { return window.findChild<QComboBox*>("evmSelector"); }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     test::RecordingPrompts prompts;
-    Link link;
-    COrvellinDlg window;
+    link::Link link;
+    app::COrvellinDlg window;
 };
 
 // A resource whose product version differs from its file version.
-inline VersionResource productVersion2017() {
-    VersionResource resource;
+inline app::VersionResource productVersion2017() {
+    app::VersionResource resource;
     resource.fixed = {0x00090008, 0x00070006, 0x00020000, 0x00010007};
     resource.translations = {{0x0409, 0x04B0}};
     resource.stringTables = {

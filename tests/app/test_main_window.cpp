@@ -12,13 +12,14 @@
 #include "app/main_window.h"
 #include "app/version_info.h"
 #include "link/link.h"
-#include "link/qt_serial_device.h"
 #include "main_window_fixture.h"
+#include "qt_serial/qt_serial_device.h"
 #include "recording_prompts.h"
 #include "sim_process.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::app;
 
 namespace {
 
@@ -42,11 +43,13 @@ private slots:
         QVERIFY(w.prompts.messages.empty());
     }
 
+    // The scan's message belongs to no window.
     void detectWithoutEvmShowsNotFound() {
         test::Window w;
         QTest::mouseClick(w.detect(), Qt::LeftButton);
         QCOMPARE(w.status(), QString("Not Found"));
         QCOMPARE(w.prompts.texts(), std::vector<std::string>{"Can't find VXR5307 !"});
+        QCOMPARE(w.prompts.messages[0].owner, nullptr);
     }
 
     // The bus refuses a second open of an open port, as the lock file does:
@@ -62,8 +65,8 @@ private slots:
         QCOMPARE(w.bus.openCount("/dev/ttyS0"), 2);
         // The handshake and the reset, then the new panel's register Read.
         QCOMPARE(evm.frames().size(), std::size_t{2 + 11});
-        QCOMPARE(evm.frames()[0][2], std::uint8_t(Command::Handshake));
-        QCOMPARE(evm.frames()[1][2], std::uint8_t(Command::Reset));
+        QCOMPARE(evm.frames()[0][2], std::uint8_t(link::Command::Handshake));
+        QCOMPARE(evm.frames()[1][2], std::uint8_t(link::Command::Reset));
     }
 
     void noSelectionScansWithTypeMinusOneAndSaysNothing() {
@@ -154,11 +157,11 @@ private slots:
     void findsTheSimulatorThroughTheRealSerialPort() {
         test::SimProcess simulator;
         QVERIFY(!simulator.path().isEmpty());
-        SystemClock clock;
+        seams::SystemClock clock;
         test::RecordingPrompts prompts;
-        Link link(
+        link::Link link(
             {"/dev/orvellin-no-such-port", simulator.port()},
-            [] { return std::make_unique<QtSerialDevice>(); }, clock);
+            [] { return std::make_unique<qt_serial::QtSerialDevice>(); }, clock);
         COrvellinDlg window(link, prompts);
         window.findChild<QPushButton*>("detectEvmButton")->click();
         QCOMPARE(window.findChild<QLabel*>("portStatus")->text(),

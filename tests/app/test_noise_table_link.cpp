@@ -18,14 +18,14 @@ namespace {
 
 // The main window over a detected EVM with 0 V on AIN0.
 struct NoiseTableLink : test::Window {
-    explicit NoiseTableLink(const VersionResource* version = nullptr) : test::Window(version) {
+    explicit NoiseTableLink(const app::VersionResource* version = nullptr) : test::Window(version) {
         bus.addEvm("/dev/ttyS0", sim::EvmConfig{.toneHz = 0.0});
         detect()->click();
     }
     // Opens the Noise Table window on one cell: gain 1 at 30000 SPS, 16
     // results.
     void chooseOneCell() {
-        window.OnSysCommand(kSysNoiseTable);
+        window.OnSysCommand(app::kSysNoiseTable);
         for (const char* gain : {"2", "4", "8", "16", "32", "64"}) {
             tableControl<QCheckBox>(gain)->setChecked(false);
         }
@@ -58,8 +58,8 @@ private slots:
     void menuAndButtonOpenOneWindow() {
         NoiseTableLink f;
         QVERIFY(!f.window.noiseTableWindow());
-        f.window.OnSysCommand(kSysNoiseTable);
-        NoiseTableWindow* table = f.window.noiseTableWindow();
+        f.window.OnSysCommand(app::kSysNoiseTable);
+        characterise_view::NoiseTableWindow* table = f.window.noiseTableWindow();
         QVERIFY(table && table->isVisible() && table->isWindow());
         QCOMPARE(table->windowTitle(), QString("Noise Table"));
         table->close();
@@ -93,28 +93,28 @@ private slots:
         NoiseTableLink f;
         f.chooseOneCell();
         f.panelControl<QLineEdit>("dataCount")->setText("20");
-        int busyDuring = 0;
+        bool busyDuring = false;
         QObject::connect(f.tableControl<QProgressBar>("Cell progress"), &QProgressBar::valueChanged,
                          [&](int value) {
-                             if (value > 50 && busyDuring == 0) {
-                                 busyDuring = f.window.panelData().busy;
+                             if (value > 50 && !busyDuring) {
+                                 busyDuring = f.link.busy();
                                  f.panelControl<QPushButton>("startButton")->click();
                              }
                          });
         f.tableControl<QPushButton>("Start")->click();
 
-        QCOMPARE(busyDuring, 1);
+        QVERIFY(busyDuring);
         QCOMPARE(f.window.noiseTableWindow()->cells().size(), std::size_t(1));
-        QVERIFY(f.window.panelData().samples.empty());
-        QCOMPARE(f.window.panelData().busy, 0);
+        QVERIFY(f.window.panelData().block.capture.codes.empty());
+        QVERIFY(!f.link.busy());
         f.panelControl<QPushButton>("startButton")->click();
-        QCOMPARE(f.window.panelData().samples.size(), std::size_t(20));
+        QCOMPARE(f.window.panelData().block.capture.codes.size(), std::size_t(20));
     }
 
     // The table's files name the program by the version the main window
     // reads, and the port the run measured on.
     void exportsNameTheProgramAndThePort() {
-        const VersionResource version = test::productVersion2017();
+        const app::VersionResource version = test::productVersion2017();
         NoiseTableLink f(&version);
         f.chooseOneCell();
         f.tableControl<QPushButton>("Start")->click();

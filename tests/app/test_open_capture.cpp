@@ -15,13 +15,14 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
 
 namespace {
 
 // A capture of a few codes, with settings none of the defaults.
 Capture savedCapture() {
     Capture capture;
-    capture.info.created = LocalTime{2026, 12, 11, 12, 0, 0};
+    capture.info.created = seams::LocalTime{2026, 12, 11, 12, 0, 0};
     capture.info.tool = "orvellin 0.9.0.1";
     capture.info.port = "/dev/ttyUSB3";
     capture.info.registers = {{0x30, 0x01, 0x23, 0x82, 0xE1, 0x00, 0x00, 0x00, 0x3E, 0x5A, 0x45}};
@@ -67,7 +68,7 @@ struct OpenFixture : test::Window {
         }
     }
 
-    AnalysisWindow* analysis() { return window.analysisWindow(); }
+    analysis_view::AnalysisWindow* analysis() { return window.analysisWindow(); }
     template <class Control>
     Control* named(const QString& name) {
         for (Control* control : analysis()->findChildren<Control*>()) {
@@ -120,10 +121,10 @@ private slots:
         f.open(f.write("ADC_20261211_12_00_00.csv", captureText(capture)));
 
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(1));
-        const FileRequest& request = f.prompts.fileChoices[0].request;
-        QVERIFY(request.kind == FileRequest::Kind::Open);
+        const seams::FileRequest& request = f.prompts.fileChoices[0].request;
+        QVERIFY(request.kind == seams::FileRequest::Kind::Open);
         QStringList patterns;
-        for (const FileFilter& filter : request.filters) {
+        for (const seams::FileFilter& filter : request.filters) {
             patterns << QString::fromStdString(filter.pattern);
         }
         QCOMPARE(patterns, QStringList({"*.csv", "*.txt", "*.*"}));
@@ -162,7 +163,7 @@ private slots:
     // Through the window and back: a capture opened and saved again reads
     // back as it was, but written by this program.
     void aCaptureSavedAgainReadsBackTheSame() {
-        const VersionResource version = test::productVersion2017();
+        const app::VersionResource version = test::productVersion2017();
         OpenFixture f(&version);
         const Capture capture = savedCapture();
         f.open(f.write("first.csv", captureText(capture)));
@@ -216,7 +217,7 @@ private slots:
             const QString text = QString::fromStdString(message.text);
             QVERIFY2(text.contains(path) && text.contains(reason), qPrintable(text));
             QCOMPARE(message.caption, std::string("Open Capture"));
-            QVERIFY(message.icon == MessageIcon::Error);
+            QVERIFY(message.icon == seams::MessageIcon::Error);
         };
         f.open(path);
         checkMessage(1);

@@ -19,14 +19,17 @@
 
 #include "analysis/scale.h"
 #include "analysis_view/analysis_window.h"
-#include "characterise/trend.h"
+#include "capture/trend.h"
 #include "device/panel.h"
 #include "file_size_limit.h"
 #include "main_window_fixture.h"
 #include "test_registry.h"
 
 using namespace orv;
-using characterise::TrendRow;
+using namespace orv::capture;
+using namespace orv::device;
+using namespace orv::seams;
+using capture::TrendRow;
 
 namespace {
 
@@ -52,11 +55,11 @@ struct RepeatFixture : test::Window {
             detect()->click();
             panel()->findChild<QLineEdit*>("dataCount")->setText(QString::number(kCount));
         }
-        window.OnSysCommand(kSysAnalysis);
+        window.OnSysCommand(app::kSysAnalysis);
     }
 
     ZN410Dlg* panel() { return window.findChild<ZN410Dlg*>("devicePanel"); }
-    AnalysisWindow* analysis() { return window.analysisWindow(); }
+    analysis_view::AnalysisWindow* analysis() { return window.analysisWindow(); }
     QPushButton* repeat() { return analysis()->findChild<QPushButton*>("repeat"); }
     QString status() { return analysis()->findChild<QLabel*>("repeatStatus")->text(); }
     QCustomPlot* trendPlot() {
@@ -69,8 +72,8 @@ struct RepeatFixture : test::Window {
     }
     int trendPoints() { return trendPlot()->graph(0)->dataCount(); }
     std::size_t dataCommands() const {
-        return std::size_t(std::ranges::count_if(evm.frames(), [](const Frame& frame) {
-            return frame[2] == std::uint8_t(Command::ReadData);
+        return std::size_t(std::ranges::count_if(evm.frames(), [](const link::Frame& frame) {
+            return frame[2] == std::uint8_t(link::Command::ReadData);
         }));
     }
 
@@ -104,8 +107,8 @@ struct RepeatFixture : test::Window {
                 }
             });
     }
-    characterise::Trend readBack(const QString& file) {
-        const characterise::TrendReading reading = characterise::readTrend(contents(file));
+    capture::Trend readBack(const QString& file) {
+        const capture::TrendReading reading = capture::readTrend(contents(file));
         if (!reading.trend) {
             qFatal("the trend does not read back: %s", reading.error.c_str());
         }
@@ -121,14 +124,14 @@ std::string trendFile(std::size_t rows) {
     CaptureInfo info;
     info.created = LocalTime{2026, 12, 11, 12, 0, 0};
     info.scale = {8, 100.0, 2.5};
-    std::string text = characterise::trendHeader(info, 256);
-    const characterise::UtcMillis start = characterise::utcMillisOf(*info.created);
+    std::string text = capture::trendHeader(info, 256);
+    const capture::UtcMillis start = capture::utcMillisOf(*info.created);
     for (std::size_t i = 0; i < rows; ++i) {
-        text += characterise::trendRowText({.start = start + std::chrono::seconds(i),
-                                            .meanV = 1e-6 * double(i),
-                                            .rmsNoiseUv = 0.2,
-                                            .minV = -1e-6,
-                                            .maxV = 2e-6});
+        text += capture::trendRowText({.start = start + std::chrono::seconds(i),
+                                       .meanV = 1e-6 * double(i),
+                                       .rmsNoiseUv = 0.2,
+                                       .minV = -1e-6,
+                                       .maxV = 2e-6});
     }
     return text;
 }
@@ -151,7 +154,7 @@ private slots:
         QCOMPARE(f.status(), QStringLiteral("Repeating: 5 blocks"));
 
         // The Trend tab shows the run's trend: another file waits.
-        f.window.OnSysCommand(kSysOpenTrend);
+        f.window.OnSysCommand(app::kSysOpenTrend);
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(1));
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));
         f.prompts.messages.clear();
@@ -170,7 +173,7 @@ private slots:
         QCOMPARE(request.filters[0].description, std::string("Trend (*.csv)"));
         QCOMPARE(request.filters[0].pattern, std::string("*.csv"));
 
-        const characterise::Trend trend = f.readBack(file);
+        const capture::Trend trend = f.readBack(file);
         QCOMPARE(trend.count, std::size_t(kCount));
         QCOMPARE(trend.info.port, std::string("/dev/ttyS0"));
         QCOMPARE(trend.info.tool, std::string("orvellin"));
@@ -182,14 +185,15 @@ private slots:
         // Each row is stamped with its block's start: the first block starts
         // as the run does, and each takes at least its 256 bytes' time on
         // the wire (22.2 ms at 11520 bytes a second).
-        QVERIFY(trend.rows.front().start == characterise::utcMillisOf(kUtcStart));
+        QVERIFY(trend.rows.front().start == capture::utcMillisOf(kUtcStart));
         for (std::size_t i = 1; i < trend.rows.size(); ++i) {
             QVERIFY(trend.rows[i].start - trend.rows[i - 1].start >= std::chrono::milliseconds(22));
         }
         // The last row measures the chart's block: its extremes in volts.
         const PanelData& data = f.window.panelData();
-        const analysis::Scale scale = analysis::scaleOf(data.image[ADCON], data.image[DRATE]);
-        const auto [low, high] = std::ranges::minmax(data.samples);
+        const analysis::Scale scale =
+            analysis::scaleOf(data.image[orv::converter::ADCON], data.image[orv::converter::DRATE]);
+        const auto [low, high] = std::ranges::minmax(data.block.capture.codes);
         QCOMPARE(trend.rows.back().minV, low * scale.voltsPerCode());
         QCOMPARE(trend.rows.back().maxV, high * scale.voltsPerCode());
     }

@@ -10,10 +10,11 @@
 #include "app/version_title.h"
 
 using namespace orv;
+using namespace orv::app;
 
-Q_DECLARE_METATYPE(orv::FixedVersion)
-Q_DECLARE_METATYPE(orv::VersionResource)
-Q_DECLARE_METATYPE(orv::VersionInfo)
+Q_DECLARE_METATYPE(app::FixedVersion)
+Q_DECLARE_METATYPE(app::VersionResource)
+Q_DECLARE_METATYPE(app::VersionInfo)
 
 namespace {
 

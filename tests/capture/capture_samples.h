@@ -11,14 +11,14 @@
 
 #include "capture/capture.h"
 
-Q_DECLARE_METATYPE(orv::Capture)
+Q_DECLARE_METATYPE(orv::capture::Capture)
 
 namespace orv::test {
 
 // The capture of the file format's example, and its file byte for byte.
-inline Capture exampleCapture() {
-    Capture capture;
-    capture.info.created = LocalTime{2026, 12, 11, 12, 0, 0};
+inline capture::Capture exampleCapture() {
+    capture::Capture capture;
+    capture.info.created = seams::LocalTime{2026, 12, 11, 12, 0, 0};
     capture.info.tool = "orvellin 1.1.0.3";
     capture.info.port = "/dev/ttyUSB0";
     capture.info.registers = {0x30, 0x01, 0x20, 0xF0, 0xE1, 0x00, 0x00, 0x00, 0x3E, 0x5A, 0x45};
@@ -55,7 +55,7 @@ inline std::vector<std::int32_t> spreadCodes(std::size_t count, unsigned seed) {
 
 // Everything a capture holds, numbers exactly (%a), as one text, so that a
 // comparison shows what differs.
-inline QString describe(const CaptureInfo& info) {
+inline QString describe(const capture::CaptureInfo& info) {
     const auto exact = [](double value) {
         char text[64];
         std::snprintf(text, sizeof text, "%a", value);
@@ -82,12 +82,12 @@ inline QString describe(const CaptureInfo& info) {
     return text;
 }
 
-inline QList<int> codesOf(const Capture& capture) {
+inline QList<int> codesOf(const capture::Capture& capture) {
     return QList<int>(capture.codes.begin(), capture.codes.end());
 }
 
 // Fails the running test when the two differ.
-inline void compareCaptures(const Capture& actual, const Capture& expected) {
+inline void compareCaptures(const capture::Capture& actual, const capture::Capture& expected) {
     QCOMPARE(describe(actual.info), describe(expected.info));
     QCOMPARE(codesOf(actual), codesOf(expected));
 }

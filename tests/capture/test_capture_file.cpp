@@ -8,6 +8,7 @@
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::capture;
 
 namespace {
 
@@ -48,7 +49,7 @@ private slots:
                                               "1,-8388608,-5\n");
         Capture odd{{}, {1, 168}};
         odd.info.scale = {64, 2.5, 2.048};
-        odd.info.created = LocalTime{5, 1, 2, 3, 4, 5};
+        odd.info.created = seams::LocalTime{5, 1, 2, 3, 4, 5};
         odd.info.port = "COM10\r\n";
         QTest::newRow("gain 64, rate 2.5, early year, a line break in the port")
             << odd
@@ -83,7 +84,7 @@ private slots:
         QTest::newRow("extreme codes, gain 64, Vref 3.3") << extremes;
         Capture odd{{}, spreadCodes(500, 7)};
         odd.info.scale = {8, 7500.0, 1.234567};
-        odd.info.created = LocalTime{2028, 2, 29, 23, 59, 59};
+        odd.info.created = seams::LocalTime{2028, 2, 29, 23, 59, 59};
         odd.info.tool =
             "orvellin 1.1.0.3 (Pr\xC3\xBC"
             "fstand 2)";

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
 #include "capture_samples.h"
+#include "numbers/format.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -51,20 +51,20 @@ private slots:
         if (QStringLiteral(ORVELLIN_TEST_PYTHON).isEmpty()) {
             QFAIL("no Python 3 with numpy was found at configuration: install python3-numpy");
         }
-        Capture capture{{}, spreadCodes(2000, unsigned(gain))};
+        capture::Capture capture{{}, spreadCodes(2000, unsigned(gain))};
         capture.codes.insert(capture.codes.end(), {-8388608, 8388607, 0, -1, 1, 168});
         capture.info.scale = {gain, 1000.0, vref};
 
         QTemporaryDir folder;
         const std::string path =
             QDir::toNativeSeparators(folder.filePath("capture.csv")).toStdString();
-        WholeFile file(path);
+        capture::WholeFile file(path);
         QVERIFY2(file.write(captureText(capture)) && file.commit(), file.error().c_str());
 
         QProcess python;
         python.start(ORVELLIN_TEST_PYTHON,
                      {ORVELLIN_CAPTURE_ORACLE, reader, QString::fromStdString(path),
-                      QString::number(gain), QString::fromStdString(analysis::shortestText(vref))});
+                      QString::number(gain), QString::fromStdString(numbers::shortestText(vref))});
         QVERIFY2(python.waitForFinished(120000), qPrintable(python.errorString()));
         const QString output = QString::fromUtf8(python.readAllStandardOutput());
         if (python.exitCode() == kModuleMissing && reader == "pandas") {

@@ -6,6 +6,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
 using test::contentOf;
 using test::FileSizeLimit;
 using test::snapshot;
@@ -274,8 +275,11 @@ private slots:
                 QVERIFY(writeFile(folder.filePath(name), kOld));
             }
         }
-        const std::vector<std::int32_t> samples{5, -123, 8388607, -8388608};
-        const std::vector<std::uint8_t> items(4 * samples.size(), 0xA5);
+        CollectedBlock block;
+        block.capture.codes = {5, -123, 8388607, -8388608};
+        block.items.assign(4 * block.capture.codes.size(), 0xA5);
+        const std::vector<std::int32_t>& samples = block.capture.codes;
+        const std::vector<std::uint8_t>& items = block.items;
         const std::string textPath = native(folder.filePath("run.txt"));
         const std::string rawPath = native(folder.filePath("run.bin"));
         const auto before = snapshot(QDir(folder.path()));
@@ -284,8 +288,7 @@ private slots:
         if (limited) {
             limit.emplace(items.size());
         }
-        const std::optional<DataFilesFailure> failure =
-            writeDataFiles(textPath, rawPath, items, samples);
+        const std::optional<DataFilesFailure> failure = writeDataFiles(textPath, rawPath, block);
         limit.reset();
 
         QCOMPARE(failure.has_value(), failed != 0);

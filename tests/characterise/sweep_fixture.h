@@ -31,10 +31,10 @@ struct SimulatedBoard {
         return config;
     }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
-    Link link;
+    link::Link link;
     RecordingPrompts prompts;
 };
 
@@ -74,7 +74,7 @@ public:
     void blockStarted(std::size_t) override {}
     void showProgress(int) override {}
     bool keepGoing() override { return next(); }
-    void blockDone(std::size_t number, const characterise::TrendRow& row) override {
+    void blockDone(std::size_t number, const capture::TrendRow& row) override {
         done.push_back(number);
         rows.push_back(row);
         if (onBlockDone) {
@@ -83,7 +83,7 @@ public:
     }
     std::function<void(std::size_t)> onBlockDone;
     std::vector<std::size_t> done;
-    std::vector<characterise::TrendRow> rows;
+    std::vector<capture::TrendRow> rows;
 };
 
 }  // namespace orv::test

@@ -17,6 +17,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::capture;
 using namespace orv::characterise;
 using namespace orv::test;
 using namespace std::chrono;
@@ -28,8 +29,8 @@ namespace {
 // 1000 SPS at gain 8.
 sim::EvmConfig gain8At1000() {
     sim::EvmConfig config = SimulatedBoard::shorted();
-    config.powerOn[ADCON] = 0x23;
-    config.powerOn[DRATE] = 0xA1;
+    config.powerOn[orv::converter::ADCON] = 0x23;
+    config.powerOn[orv::converter::DRATE] = 0xA1;
     return config;
 }
 
@@ -83,8 +84,8 @@ private slots:
         RecordingLongRunView view;
         std::vector<std::size_t> rowsOnDisk;
         view.onBlockDone = [&](std::size_t) { rowsOnDisk.push_back(trendIn(path)->rows.size()); };
-        const LongRunOutcome outcome = runLongRun(board.link, board.prompts, nullptr,
-                                                  blocksOf(100, 3), infoOf(board), trend, view);
+        const LongRunOutcome outcome =
+            runLongRun(board.link, board.prompts, blocksOf(100, 3), infoOf(board), trend, view);
         QCOMPARE(outcome.end, LongRunEnd::Finished);
         QCOMPARE(outcome.blocks, std::size_t(3));
         QCOMPARE(rowsOnDisk, (std::vector<std::size_t>{1, 2, 3}));
@@ -110,9 +111,8 @@ private slots:
         QVERIFY(trend.create(folder.filePath("t.csv").toStdString(), "x\n"));
         RecordingLongRunView view;
         const auto started = board.clock.now();
-        const LongRunOutcome outcome =
-            runLongRun(board.link, board.prompts, nullptr, runFor(100, milliseconds(1000)),
-                       infoOf(board), trend, view);
+        const LongRunOutcome outcome = runLongRun(
+            board.link, board.prompts, runFor(100, milliseconds(1000)), infoOf(board), trend, view);
         QCOMPARE(outcome.end, LongRunEnd::Finished);
         QVERIFY2(outcome.blocks >= 9 && outcome.blocks <= 10,
                  qPrintable(QString::number(outcome.blocks)));
@@ -162,8 +162,8 @@ private slots:
             }
             return !(ending == "stop" && result == 2 * kCount + 5);
         };
-        const LongRunOutcome outcome = runLongRun(board.link, board.prompts, nullptr,
-                                                  blocksOf(kCount, 10), infoOf(board), trend, view);
+        const LongRunOutcome outcome =
+            runLongRun(board.link, board.prompts, blocksOf(kCount, 10), infoOf(board), trend, view);
         limit.reset();
         QCOMPARE(outcome.end, end);
         QCOMPARE(outcome.blocks, std::size_t(2));
@@ -187,8 +187,8 @@ private slots:
         QVERIFY(trend.create(folder.filePath("t.csv").toStdString(), "x\n"));
         RecordingLongRunView view;
         const std::string keep = folder.path().toStdString();
-        const LongRunOutcome outcome = runLongRun(
-            board.link, board.prompts, nullptr, blocksOf(50, 2, keep), infoOf(board), trend, view);
+        const LongRunOutcome outcome = runLongRun(board.link, board.prompts, blocksOf(50, 2, keep),
+                                                  infoOf(board), trend, view);
         QCOMPARE(outcome.blocks, std::size_t(2));
         QVERIFY(keptBlockPath(keep, 2).ends_with("block-000002.csv"));
         for (std::size_t number = 1; number <= 2; ++number) {
@@ -237,8 +237,8 @@ private slots:
                     static_cast<std::uint64_t>(room));
             }
         };
-        const LongRunOutcome outcome = runLongRun(
-            board.link, board.prompts, nullptr, blocksOf(50, 5, keep), infoOf(board), trend, view);
+        const LongRunOutcome outcome = runLongRun(board.link, board.prompts, blocksOf(50, 5, keep),
+                                                  infoOf(board), trend, view);
         limit.reset();
         QCOMPARE(outcome.end, LongRunEnd::FileFailed);
         QCOMPARE(outcome.blocks, std::size_t(2));
@@ -271,8 +271,8 @@ private slots:
         QVERIFY(trend.create(folder.filePath("t.csv").toStdString(), "x\n"));
         RecordingLongRunView view;
         const LongRunOutcome outcome =
-            runLongRun(board.link, board.prompts, nullptr,
-                       blocksOf(20, 2, keep.path().toStdString()), infoOf(board), trend, view);
+            runLongRun(board.link, board.prompts, blocksOf(20, 2, keep.path().toStdString()),
+                       infoOf(board), trend, view);
         QCOMPARE(outcome.blocks, std::size_t(2));
         QCOMPARE(view.done, (std::vector<std::size_t>{1, 2}));
         QVERIFY(keep.exists("block-000013.csv") && keep.exists("block-000014.csv"));

@@ -15,6 +15,8 @@
 using namespace orv;
 using namespace orv::characterise;
 using namespace orv::test;
+using namespace orv::converter;
+using namespace orv::link;
 
 Q_DECLARE_METATYPE(SweepPlan)
 Q_DECLARE_METATYPE(SweepEnd)
@@ -62,8 +64,8 @@ private slots:
         constexpr int kCount = 4096;
         SimulatedBoard board;
         RecordingSweepView view;
-        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, nullptr,
-                                                   sweepPlanOf({gain}, {rate}, kCount), view);
+        const SweepOutcome outcome =
+            runNoiseTable(board.link, board.prompts, sweepPlanOf({gain}, {rate}, kCount), view);
         QCOMPARE(outcome.end, SweepEnd::Finished);
         QCOMPARE(outcome.cells.size(), std::size_t(1));
         const NoiseCell& cell = outcome.cells[0];
@@ -96,7 +98,7 @@ private slots:
         const sim::Registers before = board.evm.registers();
         RecordingSweepView view;
         const SweepPlan plan = sweepPlanOf({64, 1}, {30000.0, 2.5}, 8, calibrate);
-        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, nullptr, plan, view);
+        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, plan, view);
 
         QCOMPARE(outcome.end, SweepEnd::Finished);
         QVERIFY(outcome.restored);
@@ -170,9 +172,8 @@ private slots:
             }
             return !(ending == "stop" && result == kThirdCell);
         };
-        const SweepOutcome outcome =
-            runNoiseTable(board.link, board.prompts, nullptr,
-                          sweepPlanOf({1, 64}, {1000.0, 100.0}, kCount), view);
+        const SweepOutcome outcome = runNoiseTable(
+            board.link, board.prompts, sweepPlanOf({1, 64}, {1000.0, 100.0}, kCount), view);
         QCOMPARE(outcome.end, end);
         QCOMPARE(outcome.restored, restored);
         QCOMPARE(outcome.cells.size(), std::size_t(cells));
@@ -190,7 +191,7 @@ private slots:
         board.evm.setFault({.kind = sim::FaultKind::NoAnswer, .command = Command::ReadReg});
         RecordingSweepView view;
         const SweepOutcome outcome =
-            runNoiseTable(board.link, board.prompts, nullptr, defaultSweepPlan(), view);
+            runNoiseTable(board.link, board.prompts, defaultSweepPlan(), view);
         QCOMPARE(outcome.end, SweepEnd::Failed);
         QVERIFY(!outcome.changedRegisters);
         QVERIFY(!restoreNote(outcome));
@@ -258,6 +259,33 @@ private slots:
         QCOMPARE(QString::fromStdString(durationText(sweepFloorSeconds(plan))), text);
     }
 
+    // The time left counts down as a cell goes, from the floor of this cell
+    // and every one after it, and waits at the floor of the cells after it
+    // while the board runs late: two cells of 16 + 4 results at 2.5 SPS, 8 s
+    // each.
+    void countsTheTimeLeftDown_data() {
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<double>("after");  // seconds into the cell
+        QTest::addColumn<double>("left");
+        QTest::newRow("first cell, at its start") << 0 << 0.0 << 16.0;
+        QTest::newRow("first cell, half way") << 0 << 4.0 << 12.0;
+        QTest::newRow("first cell, running late") << 0 << 11.0 << 8.0;
+        QTest::newRow("last cell, half way") << 1 << 4.0 << 4.0;
+        QTest::newRow("last cell, running late") << 1 << 9.0 << 0.0;
+    }
+    void countsTheTimeLeftDown() {
+        QFETCH(int, cell);
+        QFETCH(double, after);
+        QFETCH(double, left);
+        const SweepPlan plan = sweepPlanOf({1, 2}, {2.5}, 16, false);
+        seams::ManualClock clock;
+        SweepTimeLeft timeLeft(plan, clock);
+        timeLeft.cellStarted(std::size_t(cell), sweepFloorSeconds(plan) - 8.0 * cell);
+        clock.advance(std::chrono::duration<double>(after));
+        QVERIFY2(std::abs(timeLeft.seconds() - left) < 1e-6,
+                 qPrintable(QString::number(timeLeft.seconds())));
+    }
+
     // On a wire paced as a real board paces it, a run takes its floor and
     // a few ms more (its register reads and writes): the floor holds every
     // result a cell collects, the settling ones too.
@@ -272,7 +300,7 @@ private slots:
         SimulatedBoard board(SimulatedBoard::shorted(), sim::Wire::Paced);
         RecordingSweepView view;
         const auto start = board.clock.now();
-        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, nullptr, plan, view);
+        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, plan, view);
         QCOMPARE(outcome.end, SweepEnd::Finished);
         const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
         const double floor = sweepFloorSeconds(plan);
@@ -287,8 +315,8 @@ private slots:
         constexpr int kCount = 256;
         SimulatedBoard board(sim::EvmConfig{});
         RecordingSweepView view;
-        const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, nullptr,
-                                                   sweepPlanOf({1, 64}, {1000.0}, kCount), view);
+        const SweepOutcome outcome =
+            runNoiseTable(board.link, board.prompts, sweepPlanOf({1, 64}, {1000.0}, kCount), view);
         QCOMPARE(outcome.cells.size(), std::size_t(2));
         const NoiseCell& within = outcome.cells[0];
         QCOMPARE(within.overRangeCount, std::size_t(0));

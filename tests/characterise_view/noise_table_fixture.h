@@ -58,18 +58,18 @@ public:
 // same history (detected, then the run): the simulator is deterministic, so
 // the window's cells must be these.
 inline characterise::SweepOutcome coreOutcome(const characterise::SweepPlan& plan) {
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus(clock);
     bus.addEvm(kPort, shortedInput());
     RecordingPrompts prompts;
-    Link link({kPort}, bus.factory(), clock);
+    link::Link link({kPort}, bus.factory(), clock);
     DetectEvm(link, prompts, kEvmType);
     QuietSweep view;
-    return characterise::runNoiseTable(link, prompts, nullptr, plan, view);
+    return characterise::runNoiseTable(link, prompts, plan, view);
 }
 
 // The Noise Table window over a detected simulated EVM, its log cleared,
-// with recorded prompts and a busy flag of its own; controls found as a
+// with recorded prompts and a link of its own; controls found as a
 // screen reader finds them, by accessible name.
 struct NoiseTableFixture {
     explicit NoiseTableFixture(bool detect = true) {
@@ -92,7 +92,7 @@ struct NoiseTableFixture {
     void press(const QString& caption) {
         QTest::mouseClick(named<QPushButton>(caption), Qt::LeftButton);
     }
-    QString value(const QString& name) { return named<ValueLabel>(name)->text(); }
+    QString value(const QString& name) { return named<controls::ValueLabel>(name)->text(); }
     QString status() { return value(QStringLiteral("Status")); }
     QTableWidget* table() { return named<QTableWidget>(QStringLiteral("Noise table")); }
 
@@ -159,13 +159,13 @@ struct NoiseTableFixture {
             });
     }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm = bus.addEvm(kPort, shortedInput());
     RecordingPrompts prompts;
-    Link link{{kPort}, bus.factory(), clock};
-    int busy = 0;
-    QPointer<NoiseTableWindow> window = new NoiseTableWindow(link, prompts, busy);
+    link::Link link{{kPort}, bus.factory(), clock};
+    QPointer<characterise_view::NoiseTableWindow> window =
+        new characterise_view::NoiseTableWindow(link, prompts);
 };
 
 }  // namespace orv::test

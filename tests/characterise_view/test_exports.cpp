@@ -98,8 +98,8 @@ private slots:
         QCOMPARE(fileText(first), expected);
         QCOMPARE(fileText(second), expected);
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(2));
-        const FileRequest& request = f.prompts.fileChoices[0].request;
-        QVERIFY(request.kind == FileRequest::Kind::Save);
+        const seams::FileRequest& request = f.prompts.fileChoices[0].request;
+        QVERIFY(request.kind == seams::FileRequest::Kind::Save);
         QCOMPARE(request.initialPath, proposed.toStdString());
         QCOMPARE(request.defaultExtension, extension);
         QCOMPARE(request.filters.at(0).pattern, "*." + extension);
@@ -169,7 +169,7 @@ private slots:
                      std::string::npos,
                  message.text.c_str());
         QCOMPARE(message.caption, std::string("Noise Table"));
-        QVERIFY(message.icon == MessageIcon::Error);
+        QVERIFY(message.icon == seams::MessageIcon::Error);
         QCOMPARE(test::snapshot(QDir(f.folder.path())), before);
 
         f.press("Export Markdown\u2026");

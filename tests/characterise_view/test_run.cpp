@@ -5,6 +5,7 @@
 #include "characterise_view/cell_shade.h"
 #include "converter/registers.h"
 #include "noise_table_fixture.h"
+#include "sweep_plans.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -34,7 +35,7 @@ private slots:
     // The table takes the selection's shape and fills exactly its cells
     // with the core's figures of the same run, in the figure "Show" asks
     // for; the registers the run changed (gain, rate, calibration) are as
-    // they were, and the busy flag is free again.
+    // they were, and the EVM is free again.
     void fillsTheSelectedCells_data() {
         QTest::addColumn<int>("figureCode");
         QTest::newRow("µV RMS") << int(TableFigure::RmsNoiseUv);
@@ -58,7 +59,7 @@ private slots:
         QCOMPARE(f.table()->verticalHeaderItem(1)->text(), QString("30000 SPS"));
         QCOMPARE(f.status(), "Finished: 4 of 4 cells measured. " + kWrittenBack);
         QVERIFY(f.evm.registers() == before);
-        QCOMPARE(f.busy, 0);
+        QVERIFY(!f.link.busy());
         QVERIFY(f.prompts.messages.empty());
     }
 
@@ -74,7 +75,7 @@ private slots:
     void cellsOverRangeSaySo() {
         QFETCH(int, figureCode);
         NoiseTableFixture f;
-        f.evm.setRegister(MUX, 0x78);
+        f.evm.setRegister(orv::converter::MUX, 0x78);
         f.run(test::smallPlan());
         f.show(TableFigure(figureCode));
         QCOMPARE(f.window->cells().size(), std::size_t(4));
@@ -84,11 +85,11 @@ private slots:
             const QTableWidgetItem* gain64 = f.table()->item(row, 1);
             QCOMPARE(gain64->text(), QString("over range"));
             QCOMPARE(gain64->data(Qt::AccessibleTextRole).toString(), QString("over range"));
-            QCOMPARE(gain64->background().color(), shadeOf(1.0));
+            QCOMPARE(gain64->background().color(), characterise_view::shadeOf(1.0));
         }
     }
 
-    // During the run the flag is held, the selection and Start wait, Stop
+    // During the run the EVM is leased, the selection and Start wait, Stop
     // is there; Stop ends the run in its second cell, leaving the first
     // cell and the registers as they were found.
     void stopLeavesTheCellsMeasured_data() {
@@ -101,11 +102,11 @@ private slots:
         NoiseTableFixture f;
         f.window->show();
         const sim::Registers before = f.evm.registers();
-        int busyDuring = -1;
+        bool busyDuring = false;
         bool selectionDuring = true;
         bool startDuring = true;
         f.whenCell("Cell 2 of 4", [&] {
-            busyDuring = f.busy;
+            busyDuring = f.link.busy();
             selectionDuring = f.named<QCheckBox>("64")->isEnabled();
             startDuring = f.named<QPushButton>("Start")->isEnabled();
             if (byClosing) {
@@ -117,7 +118,7 @@ private slots:
         const characterise::SweepPlan plan = test::smallPlan();
         f.run(plan);
 
-        QCOMPARE(busyDuring, 1);
+        QVERIFY(busyDuring);
         QVERIFY(!selectionDuring);
         QVERIFY(!startDuring);
         const characterise::SweepOutcome core = test::coreOutcome(plan);
@@ -127,7 +128,7 @@ private slots:
         QCOMPARE(f.texts(), NoiseTableFixture::textsOf(plan, first, TableFigure::RmsNoiseUv));
         QCOMPARE(f.status(), "Stopped: 1 of 4 cells measured. " + kWrittenBack);
         QVERIFY(f.evm.registers() == before);
-        QCOMPARE(f.busy, 0);
+        QVERIFY(!f.link.busy());
         QVERIFY(f.named<QPushButton>("Start")->isEnabled());
         QVERIFY(!f.named<QPushButton>("Stop")->isEnabled());
         QCOMPARE(f.window->isVisible(), !byClosing);
@@ -135,7 +136,7 @@ private slots:
 
     // A window deleted while the user interface runs ends the run after
     // that result; the run still writes the registers back and frees the
-    // flag, and a failure after that names no window as its owner.
+    // EVM, and a failure after that names no window as its owner.
     void aWindowThatGoesAwayEndsTheRun_data() {
         QTest::addColumn<bool>("boardLost");
         QTest::newRow("board there") << false;
@@ -155,7 +156,7 @@ private slots:
         });
         f.run(test::smallPlan());
         QVERIFY(!f.window);
-        QCOMPARE(f.busy, 0);
+        QVERIFY(!f.link.busy());
         if (!boardLost) {
             QVERIFY(f.evm.registers() == before);
             QVERIFY(f.prompts.messages.empty());
@@ -178,17 +179,36 @@ private slots:
                                      "The registers could not be written back; read them "
                                      "before going on."));
         QVERIFY(!f.prompts.messages.empty());
-        QCOMPARE(f.busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
-    // Start while another operation holds the flag does nothing at all.
+    // The time left counts down while a cell goes, as the command line's
+    // does, and never below what the cells after it take at least: two
+    // cells of 16 + 4 results at 2.5 SPS, 8 s each; the first runs 5 s.
+    void theTimeLeftCountsDown() {
+        NoiseTableFixture f;
+        QStringList shown;
+        f.whenCell("Cell 1 of 2", [&] { f.clock.advance(std::chrono::seconds(5)); });
+        QObject::connect(f.named<QProgressBar>(QStringLiteral("Cell progress")),
+                         &QProgressBar::valueChanged, f.window, [&] {
+                             const QString text = f.value(QStringLiteral("Run progress"));
+                             if (shown.isEmpty() || shown.back() != text) {
+                                 shown << text;
+                             }
+                         });
+        f.run(test::sweepPlanOf({1, 2}, {2.5}, 16, false));
+        QCOMPARE(shown, (QStringList{"Cell 1 of 2, about 16 s left", "Cell 1 of 2, about 11 s left",
+                                     "Cell 2 of 2, about 8 s left"}));
+    }
+
+    // Start while another operation holds the EVM does nothing at all.
     void aHeldFlagBlocksStart() {
         NoiseTableFixture f;
-        f.busy = 1;
+        const link::Link::Lease held = f.link.tryLease();
         f.run(test::smallPlan());
         QVERIFY(f.evm.frames().empty());
         QVERIFY(f.window->cells().empty());
-        QCOMPARE(f.busy, 1);
+        QVERIFY(f.link.busy());
         QCOMPARE(f.status(), QString());
     }
 
@@ -199,7 +219,7 @@ private slots:
         QVERIFY(f.status().startsWith("No EVM is connected"));
         QCOMPARE(f.bus.openCount(test::kPort), 0);
         QVERIFY(f.window->cells().empty());
-        QCOMPARE(f.busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
     // Every control is named for a screen reader; the value displays give
@@ -211,13 +231,14 @@ private slots:
             const bool isControl =
                 qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
                 qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QProgressBar*>(control) ||
-                qobject_cast<QTableWidget*>(control) || qobject_cast<ValueLabel*>(control);
+                qobject_cast<QTableWidget*>(control) ||
+                qobject_cast<controls::ValueLabel*>(control);
             if (isControl && !partOfAnother(control)) {
                 QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
             }
         }
         QAccessibleInterface* estimate =
-            QAccessible::queryAccessibleInterface(f.named<ValueLabel>("Estimate"));
+            QAccessible::queryAccessibleInterface(f.named<controls::ValueLabel>("Estimate"));
         QCOMPARE(estimate->text(QAccessible::Value), f.value("Estimate"));
         QVERIFY(f.value("Estimate").startsWith("At least "));
 

@@ -6,6 +6,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::characterise_view;
 using characterise::NoiseCell;
 using characterise::TableFigure;
 

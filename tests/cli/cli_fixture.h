@@ -64,7 +64,7 @@ public:
             .systemPorts =
                 [this] {
                     ++listings;
-                    return systemPorts;
+                    return link::portsNamed(systemPorts);
                 },
             .devices =
                 [this] {
@@ -92,10 +92,11 @@ public:
     }
 
     // The frames the EVM received with this command code, in order.
-    std::vector<Frame> framesOf(Command command) const {
-        std::vector<Frame> frames;
-        std::copy_if(evm.frames().begin(), evm.frames().end(), std::back_inserter(frames),
-                     [command](const Frame& frame) { return frame[2] == std::uint8_t(command); });
+    std::vector<link::Frame> framesOf(link::Command command) const {
+        std::vector<link::Frame> frames;
+        std::copy_if(
+            evm.frames().begin(), evm.frames().end(), std::back_inserter(frames),
+            [command](const link::Frame& frame) { return frame[2] == std::uint8_t(command); });
         return frames;
     }
 
@@ -103,7 +104,7 @@ public:
         return devicesMade == 0 && listings == 0 && simulatorsMade == 0 && evm.frames().empty();
     }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     std::vector<std::string> systemPorts;
@@ -117,7 +118,7 @@ public:
 };
 
 // A frame for the EVM the command line talks to (type 1).
-inline Frame frame(Command command, std::uint8_t high = 0, std::uint8_t low = 0) {
+inline link::Frame frame(link::Command command, std::uint8_t high = 0, std::uint8_t low = 0) {
     return CommandFrame(1, command, high, low);
 }
 

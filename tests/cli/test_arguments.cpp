@@ -3,7 +3,11 @@
 // what --help, --version and --json promise.
 
 #include <QJsonArray>
+#include <sstream>
 
+#include "cli/command_table.h"
+#include "cli/fields.h"
+#include "cli/manual.h"
 #include "cli_fixture.h"
 #include "test_registry.h"
 
@@ -14,6 +18,23 @@ using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)
 
 namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+// Roff's escapes of a synopsis as text: "\fB\-n\fR\ \fICOUNT\fR" is "-n COUNT".
+std::string plain(const std::string& roff) {
+    std::string text;
+    for (std::size_t i = 0; i < roff.size(); ++i) {
+        if (roff[i] != '\\' || i + 1 == roff.size()) {
+            text += roff[i];
+        } else if (roff[i + 1] == 'f') {
+            i += 2;
+        } else {
+            text += roff[++i];
+        }
+    }
+    return text;
+}
 
 class ArgumentTest final : public QObject {
     Q_OBJECT
@@ -81,6 +102,8 @@ private slots:
         QTest::newRow("collect with a file") << Args{"collect", "run.csv"} << "takes no arg";
         QTest::newRow("count with a file")
             << Args{"analyze", "x.txt", "-n", "100"} << "-n does not apply to analyze with a file";
+        QTest::newRow("analyze: an option it never takes, with no file to blame")
+            << Args{"analyze", "--for", "1s"} << "--for does not apply to analyze\n";
         QTest::newRow("analyze gain 3") << Args{"analyze", "--gain", "3"} << "bad --gain '3'";
         QTest::newRow("analyze vref 0") << Args{"analyze", "--vref=0"} << "bad --vref '0'";
         QTest::newRow("analyze vref -1") << Args{"analyze", "--vref", "-1"} << "bad --vref";
@@ -190,6 +213,117 @@ private slots:
         }
         QVERIFY(run.err.empty());
         QVERIFY(cli.touchedNothing());
+    }
+
+    // The lists of `set` in the help are written from the register table:
+    // every field `set` takes is offered, each value offered is taken, and
+    // no line runs past column 81.
+    void helpOffersWhatSetTakes() {
+        CliFixture cli;
+        const CliRun run = cli.run({"--help"});
+        std::istringstream lines(run.out);
+        std::string offered;
+        bool inSet = false;
+        for (std::string line; std::getline(lines, line);) {
+            QVERIFY2(line.size() <= 81, line.c_str());
+            if (line.starts_with("  set FIELD=VALUE")) {
+                inSet = true;
+            } else if (line.find("writes only the registers") != std::string::npos) {
+                inSet = false;
+            }
+            if (inSet) {
+                const std::string part = line.substr(line.find_first_not_of(' ', 30));
+                offered += part + (part.ends_with('|') ? "" : " ");
+            }
+        }
+        std::vector<std::string> keys;
+        std::istringstream words(offered);
+        for (std::string word; words >> word;) {
+            const std::size_t equals = word.find('=');
+            if (equals == std::string::npos) {
+                continue;  // "(uA)", "(AIN0..AIN7,"
+            }
+            keys.push_back(word.substr(0, equals));
+            std::istringstream values(word.substr(equals + 1));
+            for (std::string value; std::getline(values, value, '|');) {
+                cli::FieldSettings settings;
+                const std::string setting = keys.back() + "=" + value;
+                QVERIFY2(cli::parseFieldSetting(setting, settings).empty(), setting.c_str());
+            }
+        }
+        QCOMPARE(keys, cli::settableKeys());
+    }
+
+    // Every row of the command table is offered by --help and by the manual
+    // page, each with its arguments and every option it takes, and its name
+    // alone reaches it: parsed as that command, or refused in its words.
+    void everyCommandIsOfferedAndReached_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < cli::commandTable().size(); ++i) {
+            QTest::newRow(std::string(cli::commandTable()[i].name).c_str()) << int(i);
+        }
+    }
+    void everyCommandIsOfferedAndReached() {
+        QFETCH(int, row);
+        const cli::CommandRow& command = cli::commandTable()[std::size_t(row)];
+        const std::string name(command.name);
+        std::vector<std::string> shown;  // as both synopses must show them
+        if (!command.arguments.empty()) {
+            shown.emplace_back(command.arguments);
+        }
+        for (const cli::OptionUse& use : command.options) {
+            shown.push_back(std::string(use.name->shown()) +
+                            (use.value.empty() ? "" : " " + std::string(use.value)));
+        }
+
+        CliFixture cli;
+        const std::string help = cli.run({"--help"}).out;
+        const std::size_t commandsAt = help.find("\nCommands:\n");
+        std::istringstream lines(help.substr(commandsAt, help.find("\nOptions:") - commandsAt));
+        std::string synopsis;  // the command's, its lines joined
+        bool inCommand = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("  ") && line.size() > 2 && line[2] != ' ') {
+                // A text beside the synopsis starts at column 30.
+                const bool beside = line.size() > 30 && line.substr(28, 2) == "  ";
+                const std::string start = line.substr(2, beside ? 26 : std::string::npos);
+                inCommand = (start + " ").starts_with(name + " ") ||
+                            start.find(" | " + name) != npos;  // "standby | wakeup"
+                synopsis += inCommand ? start : "";
+            } else if (inCommand && !line.starts_with(std::string(30, ' '))) {
+                synopsis += line;  // the synopsis goes on
+            }
+        }
+        QVERIFY2(!synopsis.empty(), name.c_str());
+
+        // The manual's entry: ".TP", the synopsis as its tag, a paragraph.
+        std::string tag;
+        std::istringstream manual(cli::manualCommands());
+        for (std::string line, last; std::getline(manual, line); last = line) {
+            if (last == ".TP" && (plain(line) + " ").starts_with(name + " ")) {
+                tag = plain(line);
+                QVERIFY(std::getline(manual, line) && !line.empty() && line != ".TP");
+                break;
+            }
+        }
+        QVERIFY2(!tag.empty(), name.c_str());
+
+        for (const std::string& part : shown) {
+            QVERIFY2(synopsis.find(part) != npos, (synopsis + " lacks " + part).c_str());
+            QVERIFY2(tag.find(part) != npos, (tag + " lacks " + part).c_str());
+        }
+
+        std::vector<std::string> words;
+        std::istringstream nameWords(name);
+        for (std::string word; nameWords >> word;) {
+            words.push_back(word);
+        }
+        const cli::ParsedCommandLine parsed = cli::parseArguments(words);
+        if (parsed.options) {
+            QCOMPARE(parsed.options->row, &command);
+        } else {
+            QVERIFY2(parsed.error.starts_with(words[0] + " "), parsed.error.c_str());
+        }
     }
 
     void versionIsTheProjects() {

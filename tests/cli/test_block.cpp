@@ -12,17 +12,19 @@
 #include <numbers>
 #include <system_error>
 
-#include "analysis/number_text.h"
 #include "capture/capture.h"
 #include "cli_fixture.h"
 #include "file_size_limit.h"
 #include "folder_state.h"
+#include "numbers/format.h"
 #include "sim/analog_input.h"
 #include "sim/signal_source.h"
 #include "test_registry.h"
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::capture;
+using namespace orv::link;
 
 using Args = std::vector<std::string>;
 using Codes = std::vector<std::int32_t>;
@@ -33,8 +35,8 @@ namespace {
 // Gain 8 at 1000 SPS, reading the 50 Hz tone on AIN0.
 sim::EvmConfig gain8At1000() {
     sim::EvmConfig config;
-    config.powerOn[ADCON] = 0x23;
-    config.powerOn[DRATE] = 0xA1;
+    config.powerOn[orv::converter::ADCON] = 0x23;
+    config.powerOn[orv::converter::DRATE] = 0xA1;
     return config;
 }
 
@@ -664,7 +666,7 @@ private slots:
         QCOMPARE(table.code, 0);
         QCOMPARE(warningsIn(table.err), warnings);
         QVERIFY2(
-            table.out.find("\nVref: " + analysis::shortestText(vref) + " V\n") != std::string::npos,
+            table.out.find("\nVref: " + numbers::shortestText(vref) + " V\n") != std::string::npos,
             table.out.c_str());
     }
 

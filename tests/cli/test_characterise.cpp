@@ -16,8 +16,8 @@
 
 #include "capture/capture.h"
 #include "capture/data_files.h"
+#include "capture/trend.h"
 #include "characterise/long_run.h"
-#include "characterise/trend.h"
 #include "cli_fixture.h"
 #include "file_size_limit.h"
 #include "folder_state.h"
@@ -27,6 +27,8 @@
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
+using namespace orv::capture;
+using namespace orv::link;
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)
@@ -43,13 +45,13 @@ sim::EvmConfig shortedInput() {
     return config;
 }
 
-std::optional<characterise::Trend> trendIn(const std::string& path) {
+std::optional<capture::Trend> trendIn(const std::string& path) {
     const FileReading file = readWholeFile(path, 1 << 20);
     if (!file.bytes) {
         qWarning("%s", file.error.c_str());
         return std::nullopt;
     }
-    characterise::TrendReading reading = characterise::readTrend(*file.bytes);
+    capture::TrendReading reading = capture::readTrend(*file.bytes);
     if (!reading.trend) {
         qWarning("%s", reading.error.c_str());
     }
@@ -390,7 +392,7 @@ private slots:
     void sweepFilesSayWhereAndHow() {
         QFETCH(bool, calibration);
         sim::EvmConfig config = shortedInput();
-        config.powerOn[MUX] = 0x23;
+        config.powerOn[orv::converter::MUX] = 0x23;
         CliFixture cli(config);
         const sim::Registers found = cli.evm.registers();
         QTemporaryDir folder;
@@ -516,7 +518,7 @@ private slots:
         QVERIFY(run.err.empty());
         QCOMPARE(cli.framesOf(Command::ReadData),
                  std::vector<Frame>(3, frame(Command::ReadData, 0x00, 0x64)));
-        const std::optional<characterise::Trend> trend = trendIn(path);
+        const std::optional<capture::Trend> trend = trendIn(path);
         QVERIFY(trend);
         QCOMPARE(trend->rows.size(), std::size_t(3));
         QCOMPARE(trend->count, std::size_t(100));
@@ -527,7 +529,7 @@ private slots:
         QCOMPARE(info.registers, std::optional(sim::kPowerOnRegisters));
         QCOMPARE(info.scale.gain, 1);
         QCOMPARE(info.scale.rateHz, std::optional(30000.0));
-        QCOMPARE(characterise::utcMillisText(trend->rows[0].start),
+        QCOMPARE(capture::utcMillisText(trend->rows[0].start),
                  std::string("2026-12-11T12:00:00.250Z"));
 
         const std::string other = pathIn(folder, "other.csv");
@@ -579,7 +581,7 @@ private slots:
         const CliRun run = cli.run({"log", "--for", "1s", "-o", path});
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, "12 blocks from ttyPaced written to " + path + "\n");
-        const std::optional<characterise::Trend> trend = trendIn(path);
+        const std::optional<capture::Trend> trend = trendIn(path);
         QVERIFY(trend);
         QCOMPARE(trend->rows.size(), std::size_t(12));
         const auto last = trend->rows.back().start - trend->rows.front().start;
@@ -645,7 +647,7 @@ private slots:
         QCOMPARE(run.json()["error"]["exit_code"].toInt(), code);
         const std::string text = readWholeFile(path, 1 << 20).bytes.value_or("");
         QVERIFY(text.ends_with('\n'));
-        const characterise::TrendReading reading = characterise::readTrend(text);
+        const capture::TrendReading reading = capture::readTrend(text);
         QVERIFY2(reading.trend, reading.error.c_str());
         QVERIFY(reading.warning.empty());
         QCOMPARE(reading.trend->rows.size(), std::size_t(2));
@@ -781,7 +783,7 @@ private slots:
         QVERIFY2(text.starts_with(first + "# appended: 2026-12-11T12:30:00.250Z\n"
                                           "2026-12-11T12:30:00.250Z,"),
                  text.c_str());
-        const std::optional<characterise::Trend> trend = trendIn(path);
+        const std::optional<capture::Trend> trend = trendIn(path);
         QVERIFY(trend);
         QCOMPARE(trend->rows.size(), std::size_t(4));
         QCOMPARE(utcText(*trend->info.created), std::string("2026-12-11T12:00:00Z"));
@@ -836,7 +838,7 @@ private slots:
             file.write(QByteArray::fromStdString(captureText({.info = {}, .codes = {1, 2}})));
         } else {
             sim::EvmConfig config = shortedInput();
-            config.powerOn[ADCON] = static_cast<std::uint8_t>(firstAdcon);
+            config.powerOn[orv::converter::ADCON] = static_cast<std::uint8_t>(firstAdcon);
             CliFixture first(config);
             QCOMPARE(first.run({"log", "--blocks", "1", "-n", "50", "-o", path}).code, 0);
         }

@@ -9,6 +9,8 @@
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::converter;
+using namespace orv::link;
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(run.code, 0);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const CaptureReading reading = readCapture(file.readAll().toStdString());
+        const capture::CaptureReading reading = capture::readCapture(file.readAll().toStdString());
         QVERIFY2(reading.capture, reading.error.c_str());
         QCOMPARE(reading.capture->codes.size(), std::size_t(500));
         QCOMPARE(QString::fromStdString(reading.capture->info.port), simulator.path());

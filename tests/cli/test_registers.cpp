@@ -22,6 +22,9 @@
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::converter;
+using namespace orv::link;
+using namespace orv::profile;
 
 using Args = std::vector<std::string>;
 using Writes = std::vector<std::pair<int, int>>;  // address, value

@@ -8,6 +8,7 @@
 #include "controls/tc_edit.h"
 
 using namespace orv;
+using namespace orv::controls;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 
 Q_DECLARE_METATYPE(std::optional<DataCount>)
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "acquire/chart_image.h"
-#include "acquire/chart_view.h"
+#include "chart/chart_image.h"
+#include "chart/chart_view.h"
 #include "device/panel_data.h"
 #include "panel_fixture.h"
 
@@ -26,7 +26,7 @@ struct AcquisitionFixture : PanelFixture {
     }
     QProgressBar* progress() { return control<QProgressBar>("progress"); }
     QScrollBar* scrollBar() { return control<QScrollBar>("scrollBar"); }
-    ChartView* chart() { return control<ChartView>("chartArea"); }
+    chart::ChartView* chart() { return control<chart::ChartView>("chartArea"); }
     QString field(const char* name) { return control<QLineEdit>(name)->text(); }
 
     // Types nothing: the text arrives as a paste or a profile would put it.
@@ -43,9 +43,9 @@ struct AcquisitionFixture : PanelFixture {
     }
     // The chart as it would be drawn from sample `first` now.
     QImage expectedChart(int first) {
-        ChartState state = data().chart;
-        return renderChart(state, data().samples, first, panel()->colours(), chart()->pictureSize(),
-                           chart()->font());
+        chart::ChartState state = data().chart;
+        return renderChart(state, data().block.capture.codes, first, panel()->colours(),
+                           chart()->pictureSize(), chart()->font());
     }
 
     std::vector<int> positions;

@@ -19,16 +19,16 @@
 namespace orv::test {
 
 // Frames as the EVM of type 1 receives them, byte for byte.
-inline QByteArray wire(const Frame& frame) {
+inline QByteArray wire(const link::Frame& frame) {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
 }
 inline QByteArray writeFrame(std::uint8_t address, std::uint8_t value) {
-    return wire(CommandFrame(1, Command::WriteReg, address, value));
+    return wire(CommandFrame(1, link::Command::WriteReg, address, value));
 }
 inline QByteArray readFrame(std::uint8_t address) {
-    return wire(CommandFrame(1, Command::ReadReg, address));
+    return wire(CommandFrame(1, link::Command::ReadReg, address));
 }
-inline QByteArray commandFrame(Command command) {
+inline QByteArray commandFrame(link::Command command) {
     return wire(CommandFrame(1, command));
 }
 
@@ -46,7 +46,7 @@ struct PanelFixture {
         QTest::mouseClick(window.findChild<QPushButton*>("detectEvmButton"), Qt::LeftButton);
     }
 
-    ZN410Dlg* panel() { return window.findChild<ZN410Dlg*>("devicePanel"); }
+    device::ZN410Dlg* panel() { return window.findChild<device::ZN410Dlg*>("devicePanel"); }
     template <class T>
     T* control(const char* name) {
         return panel()->findChild<T*>(QString::fromLatin1(name));
@@ -58,7 +58,7 @@ struct PanelFixture {
     // What the EVM received since its frames were last cleared.
     QByteArray sent() const {
         QByteArray bytes;
-        for (const Frame& frame : evm.frames()) {
+        for (const link::Frame& frame : evm.frames()) {
             bytes += wire(frame);
         }
         return bytes;
@@ -80,22 +80,22 @@ struct PanelFixture {
             QTest::keyClick(combo, Qt::Key_Down);
         }
     }
-    CTCEdit* dataCount() { return control<CTCEdit>("dataCount"); }
-    ZN410ALLDlg* allRegs() { return control<ZN410ALLDlg>("allRegsPage"); }
+    controls::CTCEdit* dataCount() { return control<controls::CTCEdit>("dataCount"); }
+    device::ZN410ALLDlg* allRegs() { return control<device::ZN410ALLDlg>("allRegsPage"); }
     QString readField(const char* name) {
         return allRegs()->findChild<QLineEdit*>(QStringLiteral("read") + name)->text();
     }
-    CTCEdit* writeField(const char* name) {
-        return allRegs()->findChild<CTCEdit*>(QStringLiteral("write") + name);
+    controls::CTCEdit* writeField(const char* name) {
+        return allRegs()->findChild<controls::CTCEdit*>(QStringLiteral("write") + name);
     }
-    PanelData& data() { return window.panelData(); }
+    device::PanelData& data() { return window.panelData(); }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     RecordingPrompts prompts;
-    Link link;
-    COrvellinDlg window;
+    link::Link link;
+    app::COrvellinDlg window;
 };
 
 }  // namespace orv::test

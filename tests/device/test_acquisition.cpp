@@ -3,15 +3,16 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "acquire/chart_image.h"
-#include "acquire/chart_view.h"
-#include "acquire/swatch.h"
 #include "acquisition_fixture.h"
+#include "chart/chart_image.h"
+#include "chart/chart_view.h"
+#include "chart/swatch.h"
 #include "controls/colour_ref.h"
 #include "device/panel_data.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::AcquisitionFixture;
 
 Q_DECLARE_METATYPE(orv::sim::Fault)
@@ -50,18 +51,18 @@ private slots:
         QCOMPARE(f.sent(), frame);
         QCOMPARE(f.dataCount()->text(), shown);
         const auto count = std::size_t(std::uint8_t(frame[3])) << 8 | std::uint8_t(frame[4]);
-        QCOMPARE(f.data().samples.size(), count);
+        QCOMPARE(f.data().block.capture.codes.size(), count);
         QCOMPARE(f.panel()->rawBlock().size(), 4 * count);
         QVERIFY(f.prompts.messages.empty());
         QVERIFY(f.control<QPushButton>("startButton")->isEnabled());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
     void showsTheBlock() {
         AcquisitionFixture f;
         f.collect("100");
-        const SampleList& samples = f.data().samples;
-        QCOMPARE(bytesOf(f.data().sampleItems), bytesOf(f.panel()->rawBlock()));
+        const SampleList& samples = f.data().block.capture.codes;
+        QCOMPARE(bytesOf(f.data().block.items), bytesOf(f.panel()->rawBlock()));
         SampleList decoded;
         BuildSampleList(f.panel()->rawBlock(), 100, decoded);
         QCOMPARE(samples, decoded);
@@ -101,7 +102,7 @@ private slots:
         QFETCH(int, itemsKept);
         AcquisitionFixture f;
         f.collect("20");
-        const SampleList before = f.data().samples;
+        const SampleList before = f.data().block.capture.codes;
         const QImage chart = f.chart()->picture();
         const QString minimum = f.field("minimum");
         f.evm.setFault(fault);
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(f.prompts.texts(), std::vector<std::string>{text});
         QCOMPARE(f.prompts.messages[0].caption, caption);
         QCOMPARE(f.prompts.messages[0].owner, f.panel());
-        QCOMPARE(f.data().samples, before);
+        QCOMPARE(f.data().block.capture.codes, before);
         QCOMPARE(f.chart()->picture(), chart);
         QCOMPARE(f.field("minimum"), minimum);
         // The raw block belongs to the failed request, filled as far as it came.
@@ -128,7 +129,7 @@ private slots:
         f.collect("45");
         QCOMPARE(f.prompts.texts(), std::vector<std::string>{"Send command failed !"});
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error"));
-        QVERIFY(f.data().samples.empty());
+        QVERIFY(f.data().block.capture.codes.empty());
     }
 
     // Full only after the last item, empty again when the collection ends.
@@ -151,7 +152,7 @@ private slots:
     // panel window must stay.
     void refusesWhatWouldDisturbACollection() {
         AcquisitionFixture f;
-        const QPointer<ZN410Dlg> panel = f.panel();
+        const QPointer<device::ZN410Dlg> panel = f.panel();
         bool startEnabled = true;
         f.during([&] {
             startEnabled = f.control<QPushButton>("startButton")->isEnabled();
@@ -167,7 +168,7 @@ private slots:
         QVERIFY(!startEnabled);
         QCOMPARE(f.sent(), QByteArray::fromHex("55010F002DC3"));
         QCOMPARE(f.panel(), panel.data());
-        QCOMPARE(f.data().samples.size(), std::size_t{45});
+        QCOMPARE(f.data().block.capture.codes.size(), std::size_t{45});
         QVERIFY(f.prompts.messages.empty());
     }
 
@@ -177,9 +178,9 @@ private slots:
         f.collect("45");
         QVERIFY(f.duringCollection);
         QVERIFY(!f.window.isVisible());
-        QVERIFY(f.data().samples.empty());
+        QVERIFY(f.data().block.capture.codes.empty());
         QVERIFY(f.prompts.messages.empty());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
         QCOMPARE(f.progress()->value(), 0);
     }
 
@@ -188,15 +189,15 @@ private slots:
     void aPanelGoneDuringACollectionIsLeftAlone() {
         AcquisitionFixture f;
         f.dataCount()->setText("45");
-        ZN410Dlg* panel = f.panel();
+        device::ZN410Dlg* panel = f.panel();
         f.during([&] { delete panel; });
         panel->StartAcquisition();
         QVERIFY(f.duringCollection);
-        QCOMPARE(f.data().busy, 0);
-        QVERIFY(f.data().samples.empty());
+        QVERIFY(!f.link.busy());
+        QVERIFY(f.data().block.capture.codes.empty());
         f.detect();
         f.collect("45");
-        QCOMPARE(f.data().samples.size(), std::size_t{45});
+        QCOMPARE(f.data().block.capture.codes.size(), std::size_t{45});
     }
 
     // A block under a thumb 45 wide: each action ends with the chart drawn
@@ -266,7 +267,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.collect("100");
         const QImage chart = f.chart()->picture();
-        auto* swatch = f.control<Swatch>("gridColor");
+        auto* swatch = f.control<chart::Swatch>("gridColor");
         f.prompts.colourAnswers = {0x00FF00FF};
         QTest::mouseClick(swatch, Qt::LeftButton);
         QCOMPARE(f.prompts.colourChoices.size(), std::size_t{1});
@@ -274,10 +275,10 @@ private slots:
         QCOMPARE(f.prompts.colourChoices[0].owner, f.panel());
         QCOMPARE(f.panel()->colours().grid, 0x00FF00FFU);
         const QImage painted = swatch->grab().toImage();
-        QCOMPARE(toColourRef(painted.pixelColor(painted.rect().center())), 0x00FF00FFU);
+        QCOMPARE(controls::toColourRef(painted.pixelColor(painted.rect().center())), 0x00FF00FFU);
         QCOMPARE(f.chart()->picture(), chart);
         f.chart()->repaint();
-        QCOMPARE(toColourRef(f.chart()->picture().pixelColor(50, 0)), 0x00FF00FFU);
+        QCOMPARE(controls::toColourRef(f.chart()->picture().pixelColor(50, 0)), 0x00FF00FFU);
 
         QTest::mouseClick(swatch, Qt::LeftButton);  // cancelled
         QCOMPARE(f.prompts.colourChoices.size(), std::size_t{2});

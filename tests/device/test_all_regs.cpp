@@ -4,6 +4,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::PanelFixture;
 
 namespace {
@@ -20,7 +21,7 @@ private slots:
         PanelFixture f;
         f.detect();
         f.selectTab(6);
-        CTCEdit* field = f.writeField("ADCON");
+        controls::CTCEdit* field = f.writeField("ADCON");
         QCOMPARE(field->text(), QString("00"));
         field->clear();
         field->setFocus();
@@ -62,7 +63,7 @@ private slots:
     void syncLeavesWriteFieldsWhoseReadFieldIsEmpty() {
         PanelFixture f(kRegisters);
         f.evm.setFault({.kind = sim::FaultKind::WrongCheck,
-                        .command = Command::ReadReg,
+                        .command = link::Command::ReadReg,
                         .address = std::uint8_t{STATUS}});
         f.detect();
         f.writeField("MUX")->setText("5");

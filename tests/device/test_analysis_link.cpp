@@ -15,11 +15,14 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::app;
+using namespace orv::capture;
+using namespace orv::converter;
 
 namespace {
 
 struct AnalysisFixture : test::AcquisitionFixture {
-    AnalysisWindow* analysis() { return window.analysisWindow(); }
+    analysis_view::AnalysisWindow* analysis() { return window.analysisWindow(); }
     QString figure(const char* name) {
         for (auto* field : analysis()->findChildren<QLineEdit*>()) {
             if (field->accessibleName() == QLatin1String(name)) {
@@ -96,7 +99,7 @@ private slots:
     void followsTheChartWhileOpen() {
         AnalysisFixture f;
         f.window.OnSysCommand(kSysAnalysis);
-        AnalysisWindow* window = f.analysis();
+        analysis_view::AnalysisWindow* window = f.analysis();
         QVERIFY(window && window->isVisible());
         QCOMPARE(f.figure("Samples"), QString());
 
@@ -115,8 +118,8 @@ private slots:
         f.panel()->SaveProfile(profile.toStdString());
         f.panel()->LoadProfile(profile.toStdString());
         QCOMPARE(f.figure("Samples"), QString());
-        QVERIFY(f.data().samplePort.empty());
-        QCOMPARE(f.data().sampleImage, RegisterImage{});
+        QVERIFY(f.data().block.capture.info.port.empty());
+        QVERIFY(!f.data().block.capture.info.registers);
     }
 
     // The collected block saved from the window is the chart's block with
@@ -143,9 +146,9 @@ private slots:
                  f.data().dataFolder + "ADC_20261211_14_05_09.csv");
         QVERIFY2(read.capture, read.error.c_str());
         const CaptureInfo& info = read.capture->info;
-        QVERIFY(read.capture->codes == f.data().samples);
+        QVERIFY(read.capture->codes == f.data().block.capture.codes);
         QCOMPARE(read.capture->codes.size(), std::size_t(200));
-        QVERIFY(info.registers == std::optional(f.data().sampleImage));
+        QVERIFY(info.registers == f.data().block.capture.info.registers);
         QCOMPARE(int((*info.registers)[ADCON]), 0x22);
         QCOMPARE(info.port, std::string("/dev/ttyS0"));
         QVERIFY(info.created);

@@ -4,12 +4,16 @@
 
 #include "device/cal_page.h"
 #include "device/panel_data.h"
-#include "link/qt_serial_device.h"
 #include "panel_fixture.h"
+#include "qt_serial/qt_serial_device.h"
 #include "sim_process.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::controls;
+using namespace orv::converter;
+using namespace orv::device;
+using namespace orv::link;
 using test::PanelFixture;
 using test::writeFrame;
 
@@ -196,7 +200,7 @@ private slots:
         QCOMPARE(f.painted(), f.indicator()->palette().color(QPalette::Button));
         QVERIFY(f.prompts.messages.empty());
         // The 200 ms pause before the reply is read goes by the clock.
-        QVERIFY(f.clock.now() >= ManualClock::TimePoint{} + std::chrono::milliseconds(200));
+        QVERIFY(f.clock.now() >= seams::ManualClock::TimePoint{} + std::chrono::milliseconds(200));
     }
 
     // Only a frame that could not be sent is reported; the box stays red on
@@ -243,11 +247,12 @@ private slots:
     void lateCalibrationReplyFails() {
         test::SimProcess simulator({"--fault", "slow=1500", "--command", "04"});
         QVERIFY(!simulator.path().isEmpty());
-        SystemClock clock;
+        seams::SystemClock clock;
         test::RecordingPrompts prompts;
         Link link(
-            {simulator.port()}, [] { return std::make_unique<QtSerialDevice>(); }, clock);
-        COrvellinDlg window(link, prompts);
+            {simulator.port()}, [] { return std::make_unique<qt_serial::QtSerialDevice>(); },
+            clock);
+        app::COrvellinDlg window(link, prompts);
         window.findChild<QPushButton*>("detectEvmButton")->click();
         auto* panel = window.findChild<ZN410Dlg*>("devicePanel");
         QVERIFY(panel);

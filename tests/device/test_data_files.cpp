@@ -12,12 +12,13 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::AcquisitionFixture;
 
 namespace {
 
-constexpr LocalTime kFirstSave{2025, 3, 7, 9, 5, 41};
-constexpr LocalTime kSecondSave{2025, 3, 7, 9, 6, 2};
+constexpr seams::LocalTime kFirstSave{2025, 3, 7, 9, 5, 41};
+constexpr seams::LocalTime kSecondSave{2025, 3, 7, 9, 6, 2};
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -27,7 +28,7 @@ QByteArray contents(const QString& path) {
 QByteArray textOf(const SampleList& samples) {
     QByteArray text;
     for (const std::int32_t sample : samples) {
-        text += QByteArray::fromStdString(textLine(sample));
+        text += QByteArray::fromStdString(capture::textLine(sample));
     }
     return text;
 }
@@ -70,15 +71,15 @@ private slots:
         QCOMPARE(f.files(), QStringList({"run1.bin", "run1.txt"}));
         const QByteArray raw = contents(f.path("run1.bin"));
         QCOMPARE(raw.size(), 180);
-        QCOMPARE(raw, bytesOf(f.data().sampleItems));
+        QCOMPARE(raw, bytesOf(f.data().block.items));
         const QByteArray text = contents(f.path("run1.txt"));
         QCOMPARE(text.size(), 495);
-        QCOMPARE(text, textOf(f.data().samples));
+        QCOMPARE(text, textOf(f.data().block.capture.codes));
         QCOMPARE(f.logField(), f.path("run1.txt"));
 
-        const FileRequest& request = f.prompts.fileChoices.at(0).request;
+        const seams::FileRequest& request = f.prompts.fileChoices.at(0).request;
         QCOMPARE(f.prompts.fileChoices.at(0).owner, f.panel());
-        QVERIFY(request.kind == FileRequest::Kind::Save);
+        QVERIFY(request.kind == seams::FileRequest::Kind::Save);
         QCOMPARE(request.initialPath, std::string("ADC_20250307_09_05_41"));
         QCOMPARE(request.filters.size(), std::size_t(2));
         QCOMPARE(request.filters[0].description, std::string("Normal text file(*.txt)"));
@@ -98,13 +99,13 @@ private slots:
     // The sample values as the text file spells them, through the panel.
     void writesEachSampleOnItsOwnLine() {
         SaveFixture f;
-        f.data().samples = {5, -123, 8388607, -8388608};
-        f.data().sampleItems = {0x00, 0x00, 0x05, 0x05, 0xFF, 0xFF, 0x85, 0x83,
+        f.data().block.capture.codes = {5, -123, 8388607, -8388608};
+        f.data().block.items = {0x00, 0x00, 0x05, 0x05, 0xFF, 0xFF, 0x85, 0x83,
                                 0x7F, 0xFF, 0xFF, 0x7D, 0x80, 0x00, 0x00, 0x80};
         f.save("values.txt");
         QCOMPARE(contents(f.path("values.txt")),
                  QByteArray("        5\r\n     -123\r\n  8388607\r\n -8388608\r\n"));
-        QCOMPARE(contents(f.path("values.bin")), bytesOf(f.data().sampleItems));
+        QCOMPARE(contents(f.path("values.bin")), bytesOf(f.data().block.items));
     }
 
     // A raw file of the chosen name never gets overwritten: the pair goes
@@ -129,7 +130,7 @@ private slots:
                                          "ADC_20250307_09_06_02_2.txt", "run1.bin", "run1.txt"}));
         for (const char* stamp : {"ADC_20250307_09_06_02", "ADC_20250307_09_06_02_2"}) {
             const QString name = QString::fromLatin1(stamp);
-            QCOMPARE(contents(f.path(name + ".bin")), bytesOf(f.data().sampleItems));
+            QCOMPARE(contents(f.path(name + ".bin")), bytesOf(f.data().block.items));
             QCOMPARE(contents(f.path(name + ".txt")).size(), 110);
         }
         QCOMPARE(f.logField(), f.path("ADC_20250307_09_06_02_2.txt"));
@@ -241,8 +242,8 @@ private slots:
     void bothFilesHoldTheBlockShown() {
         SaveFixture f;
         f.collect("45");
-        const SampleList shown = f.data().samples;
-        const RawBlock shownItems = f.data().sampleItems;
+        const SampleList shown = f.data().block.capture.codes;
+        const RawBlock shownItems = f.data().block.items;
         f.evm.setFault({.kind = sim::FaultKind::BadChecksum, .items = {3}});
         f.collect("20");
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));
@@ -255,8 +256,8 @@ private slots:
         QVERIFY(f.duringCollection);
         QCOMPARE(contents(f.path("during.txt")), textOf(shown));
         QCOMPARE(contents(f.path("during.bin")), bytesOf(shownItems));
-        QCOMPARE(contents(f.path("after.txt")), textOf(f.data().samples));
-        QCOMPARE(contents(f.path("after.bin")), bytesOf(f.data().sampleItems));
+        QCOMPARE(contents(f.path("after.txt")), textOf(f.data().block.capture.codes));
+        QCOMPARE(contents(f.path("after.bin")), bytesOf(f.data().block.items));
         QCOMPARE(contents(f.path("after.bin")).size(), 120);
     }
 };

@@ -15,13 +15,16 @@
 #include "device/panel_data.h"
 #include "link/link.h"
 #include "link/port_catalog.h"
-#include "link/qt_serial_device.h"
+#include "qt_serial/qt_serial_device.h"
 #include "recording_prompts.h"
 #include "sim/pty_server.h"
 #include "sim/sim_bus.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::controls;
+using namespace orv::converter;
+using namespace orv::link;
 
 namespace {
 
@@ -42,10 +45,10 @@ QByteArray contents(const QString& path) {
 // What a user and a screen reader see and do in the main window, whatever
 // the link underneath.
 struct Desk {
-    Desk(Link& link, Prompts& prompts) : window(link, prompts) { window.show(); }
+    Desk(Link& link, WindowPrompts& prompts) : window(link, prompts) { window.show(); }
 
     void detect() { window.findChild<QPushButton*>("detectEvmButton")->click(); }
-    ZN410Dlg* panel() { return window.findChild<ZN410Dlg*>("devicePanel"); }
+    device::ZN410Dlg* panel() { return window.findChild<device::ZN410Dlg*>("devicePanel"); }
     ValueLabel* portStatus() { return window.findChild<ValueLabel*>("portStatus"); }
     QString status() { return portStatus()->text(); }
     // What assistive technology reads as the port status's value.
@@ -61,14 +64,14 @@ struct Desk {
     }
     void saveProfile(test::RecordingPrompts& prompts, const QString& name) {
         prompts.fileAnswers.push_back(path(name).toStdString());
-        window.OnSysCommand(kSysSaveProfile);
+        window.OnSysCommand(app::kSysSaveProfile);
     }
     void saveFile(test::RecordingPrompts& prompts, const QString& name) {
         prompts.fileAnswers.push_back(path(name).toStdString());
         panel()->findChild<QPushButton*>("saveFileButton")->click();
     }
 
-    COrvellinDlg window;
+    app::COrvellinDlg window;
     QTemporaryDir folder;
 };
 
@@ -77,8 +80,11 @@ struct Desk {
 // named on the command line, and the system lists it too.
 struct HotPlugFixture {
     HotPlugFixture()
-        : link([this] { return candidatePorts(Platform::Other, {"/dev/ttyS9"}, "", listed); },
-               bus.factory(), clock),
+        : link(
+              [this] {
+                  return candidatePorts(Platform::Other, {"/dev/ttyS9"}, "", portsNamed(listed));
+              },
+              bus.factory(), clock),
           desk(link, prompts) {
         bus.addSilentPort("/dev/ttyS9");
     }
@@ -94,7 +100,7 @@ struct HotPlugFixture {
     }
 
     std::vector<std::string> listed{"/dev/ttyS9"};
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     test::RecordingPrompts prompts;
     Link link;
@@ -133,7 +139,7 @@ private slots:
         f.plugIn("/dev/ttyUSB0");
         f.desk.detect();
         f.desk.collect("20");
-        const SampleList block = f.desk.window.panelData().samples;
+        const SampleList block = f.desk.window.panelData().block.capture.codes;
         QCOMPARE(block.size(), std::size_t{20});
 
         f.unplug("/dev/ttyUSB0");
@@ -141,7 +147,7 @@ private slots:
         QCOMPARE(f.desk.spokenStatus(), QString("Disconnected"));
         QVERIFY(!f.link.isOpen());
         QVERIFY(f.desk.panel());
-        QCOMPARE(f.desk.window.panelData().samples, block);
+        QCOMPARE(f.desk.window.panelData().block.capture.codes, block);
 
         f.desk.saveProfile(f.prompts, "kept.ini");
         QVERIFY(contents(f.desk.path("kept.ini")).contains("MUX=0x23\r\n"));
@@ -158,7 +164,7 @@ private slots:
         auto& evm = f.plugIn("/dev/ttyUSB0");
         f.desk.detect();
         f.desk.collect("20");
-        const SampleList block = f.desk.window.panelData().samples;
+        const SampleList block = f.desk.window.panelData().block.capture.codes;
 
         evm.setFault({.kind = sim::FaultKind::HangUpAfter, .count = 5});
         QString statusDuringMessage;
@@ -168,7 +174,7 @@ private slots:
         f.desk.collect("45");
         QCOMPARE(f.prompts.texts(), std::vector<std::string>{"Get item 5 failed !"});
         QCOMPARE(statusDuringMessage, QString("Disconnected"));
-        QCOMPARE(f.desk.window.panelData().samples, block);
+        QCOMPARE(f.desk.window.panelData().block.capture.codes, block);
 
         f.desk.saveProfile(f.prompts, "after.ini");
         QVERIFY(contents(f.desk.path("after.ini")).contains("MUX=0x23\r\n"));
@@ -185,7 +191,7 @@ private slots:
         f.desk.detect();
         QCOMPARE(f.desk.status(), QString::fromStdString(displayNameOfPort(first->path())));
         f.desk.collect("20");
-        const SampleList block = f.desk.window.panelData().samples;
+        const SampleList block = f.desk.window.panelData().block.capture.codes;
         QCOMPARE(block.size(), std::size_t{20});
 
         // The board's next terminal, opened first so that it gets a new name.
@@ -194,7 +200,7 @@ private slots:
 
         first->stop();
         QTRY_COMPARE_WITH_TIMEOUT(f.desk.status(), QString("Disconnected"), 3000);
-        QCOMPARE(f.desk.window.panelData().samples, block);
+        QCOMPARE(f.desk.window.panelData().block.capture.codes, block);
         f.desk.saveProfile(f.prompts, "idle.ini");
         QVERIFY(contents(f.desk.path("idle.ini")).contains("MUX=0x23\r\n"));
 
@@ -213,7 +219,7 @@ private slots:
         RealDesk f({server.path()});
         f.desk.detect();
         f.desk.collect("20");
-        const SampleList block = f.desk.window.panelData().samples;
+        const SampleList block = f.desk.window.panelData().block.capture.codes;
 
         // 2000 items take 0.7 s on the wire.
         QTimer::singleShot(150ms, f.desk.panel(), [&server] { server.stop(); });
@@ -227,7 +233,7 @@ private slots:
                  f.prompts.messages[0].text.c_str());
         QCOMPARE(statusDuringMessage, QString("Disconnected"));
         QCOMPARE(f.desk.status(), QString("Disconnected"));
-        QCOMPARE(f.desk.window.panelData().samples, block);
+        QCOMPARE(f.desk.window.panelData().block.capture.codes, block);
         f.desk.saveProfile(f.prompts, "collecting.ini");
         QVERIFY(contents(f.desk.path("collecting.ini")).contains("MUX=0x23\r\n"));
     }
@@ -237,12 +243,12 @@ private:
     struct RealDesk {
         explicit RealDesk(std::vector<std::string> initial)
             : ports(std::move(initial)),
-              link([this] { return ports; }, [] { return std::make_unique<QtSerialDevice>(); },
-                   clock),
+              link([this] { return portsNamed(ports); },
+                   [] { return std::make_unique<qt_serial::QtSerialDevice>(); }, clock),
               desk(link, prompts) {}
 
         std::vector<std::string> ports;
-        SystemClock clock;
+        seams::SystemClock clock;
         test::RecordingPrompts prompts;
         Link link;
         Desk desk;

@@ -8,6 +8,8 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
+using namespace orv::link;
 using test::PanelFixture;
 using test::writeFrame;
 

@@ -3,12 +3,13 @@
 #include <QProgressBar>
 #include <QScrollBar>
 
-#include "acquire/chart_view.h"
+#include "chart/chart_view.h"
 #include "device/panel_data.h"
 #include "panel_fixture.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
 using test::PanelFixture;
 
 namespace {
@@ -29,7 +30,7 @@ private slots:
         PanelFixture f;
         QVERIFY(!f.panel());
         f.detect();
-        ZN410Dlg* panel = f.panel();
+        device::ZN410Dlg* panel = f.panel();
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->pos(), QPoint(15, 55));
         QVERIFY(panel->parentWidget()->rect().contains(panel->geometry()));
@@ -44,7 +45,7 @@ private slots:
     void chartAreaHoldsTheWholeGrid() {
         PanelFixture f;
         f.detect();
-        const QSize size = f.control<ChartView>("chartArea")->pictureSize();
+        const QSize size = f.control<chart::ChartView>("chartArea")->pictureSize();
         QVERIFY2(size.width() >= 502 && size.height() >= 337,
                  qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
     }
@@ -191,7 +192,7 @@ private slots:
     void failedReadStopsAtTheRegisterAndShowsNothing() {
         PanelFixture f(kRegisters);
         f.evm.setFault({.kind = sim::FaultKind::WrongCheck,
-                        .command = Command::ReadReg,
+                        .command = link::Command::ReadReg,
                         .address = std::uint8_t{ADCON}});
         f.data().image[ADCON] = 0x55;
         f.data().image[DRATE] = 0x66;
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(f.readField("MUX"), QString());
         QCOMPARE(f.data().mux.value, std::uint8_t{0});
         QVERIFY(f.control<QPushButton>("readButton")->isEnabled());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
     void readButtonReadsAgain() {
@@ -221,17 +222,17 @@ private slots:
         PanelFixture f(kRegisters);
         f.detect();
         f.evm.clearFrames();
-        f.data().busy = 1;
+        const link::Link::Lease held = f.link.tryLease();
         QTest::mouseClick(f.control<QPushButton>("readButton"), Qt::LeftButton);
         QVERIFY(f.evm.frames().empty());
         QVERIFY(f.control<QPushButton>("readButton")->isEnabled());
-        QCOMPARE(f.data().busy, 1);
+        QVERIFY(f.link.busy());
     }
 
     void secondDetectionBuildsAFreshPanel() {
         PanelFixture f(kRegisters);
         f.detect();
-        QPointer<ZN410Dlg> first = f.panel();
+        QPointer<device::ZN410Dlg> first = f.panel();
         f.selectTab(6);
         f.dataCount()->setText("100");
         f.writeField("MUX")->setText("77");

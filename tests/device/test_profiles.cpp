@@ -9,9 +9,11 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::app;
+using namespace orv::converter;
 using test::AcquisitionFixture;
 
-Q_DECLARE_METATYPE(orv::RegisterImage)
+Q_DECLARE_METATYPE(converter::RegisterImage)
 
 namespace {
 
@@ -94,8 +96,8 @@ private slots:
             QCOMPARE(choice.request.defaultExtension, std::string("ini"));
             QVERIFY(choice.request.confirmOverwrite);
         }
-        QVERIFY(f.prompts.fileChoices[0].request.kind == FileRequest::Kind::Save);
-        QVERIFY(f.prompts.fileChoices[1].request.kind == FileRequest::Kind::Open);
+        QVERIFY(f.prompts.fileChoices[0].request.kind == seams::FileRequest::Kind::Save);
+        QVERIFY(f.prompts.fileChoices[1].request.kind == seams::FileRequest::Kind::Open);
     }
 
     void loadReadsEachRegisterAsItsKeySays_data() {
@@ -138,7 +140,7 @@ private slots:
         QCOMPARE(f.control<QComboBox>("dataRateList")->currentText().trimmed(), QString("100 SPS"));
         QCOMPARE(f.data().dataRateCode, std::uint8_t(0x82));
         QCOMPARE(f.data().mux.value, std::uint8_t(0x23));
-        f.selectTab(ZN410Dlg::kMuxTab);
+        f.selectTab(device::ZN410Dlg::kMuxTab);
         f.write();
         QCOMPARE(f.evm.registers()[MUX], std::uint8_t(0x23));
         QCOMPARE(f.evm.registers()[ADCON], std::uint8_t(0x2D));
@@ -147,11 +149,11 @@ private slots:
 
     void loadEmptiesTheChartAndTheStatistics() {
         ProfileFixture f;
-        QVERIFY(!f.data().samples.empty());
+        QVERIFY(!f.data().block.capture.codes.empty());
         putFile(f.path("p.ini"), kPowerOnProfile);
         f.load("p.ini");
-        QVERIFY(f.data().samples.empty());
-        QVERIFY(f.data().sampleItems.empty());
+        QVERIFY(f.data().block.capture.codes.empty());
+        QVERIFY(f.data().block.items.empty());
         for (const char* name : {"minimum", "maximum", "average"}) {
             QCOMPARE(f.field(name), QString());
         }
@@ -168,7 +170,7 @@ private slots:
     void aProfileForAnotherEvmChangesNothing() {
         QFETCH(QByteArray, file);
         ProfileFixture f;
-        const PanelData before = f.data();
+        const device::PanelData before = f.data();
         putFile(f.path("p.ini"), file);
         f.load("p.ini");
         QCOMPARE(f.prompts.messages.size(), std::size_t(1));
@@ -177,7 +179,7 @@ private slots:
         QCOMPARE(f.prompts.messages[0].owner, f.panel());
         QCOMPARE(f.data().image, before.image);
         QCOMPARE(f.data().allRegs.writeValues, before.allRegs.writeValues);
-        QCOMPARE(f.data().samples, before.samples);
+        QCOMPARE(f.data().block.capture.codes, before.block.capture.codes);
         QVERIFY(f.field("minimum") != QString());
     }
 
@@ -243,7 +245,7 @@ private slots:
         f.load("absent.ini");
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(3));
         QVERIFY(f.prompts.messages.empty());
-        QVERIFY(!f.data().samples.empty());
+        QVERIFY(!f.data().block.capture.codes.empty());
         QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -264,7 +266,7 @@ private slots:
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error !"));
         QCOMPARE(f.prompts.messages[0].owner, &f.window);
         QCOMPARE(contents(f.path("p.ini")), before);
-        QVERIFY(!f.data().samples.empty());
+        QVERIFY(!f.data().block.capture.codes.empty());
     }
 
     // A file dialog would hold up the collection until it closed.

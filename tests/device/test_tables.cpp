@@ -7,9 +7,12 @@
 #include "converter/registers.h"
 #include "converter/value_tables.h"
 #include "device/table_combo.h"
+#include "numbers/format.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
+using namespace orv::device;
 
 namespace {
 
@@ -75,6 +78,19 @@ private slots:
         QCOMPARE(end.valid, -1);
         QCOMPARE(end.code, 0);
         QCOMPARE(std::string(end.name), std::string());
+    }
+
+    // The names are written at compile time from the register table's
+    // numbers: each reads as the command line writes the same number.
+    void namesAreTheNumbersTheCommandLineWrites() {
+        for (std::size_t k = 0; k < kDataRates.size(); ++k) {
+            QCOMPARE(QString(DataRateTable[k].name).trimmed(),
+                     QString::fromStdString(numbers::shortestText(kDataRates[k].samplesPerSecond) +
+                                            " SPS"));
+        }
+        for (std::size_t k = 0; k < kGainCodes.size(); ++k) {
+            QCOMPARE(std::string(PgaGainTable[k].name), std::to_string(kGainCodes[k].gain));
+        }
     }
 
     void fillingListsEveryNameWithItsCodeAndSelectsTheFirst() {

@@ -8,6 +8,8 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::converter;
+using namespace orv::link;
 using test::PanelFixture;
 using test::readFrame;
 using test::writeFrame;
@@ -79,7 +81,7 @@ private slots:
         f.panel()->OnWrite();
         QCOMPARE(f.sent().toHex(' '), sent.toHex(' '));
         QVERIFY(f.prompts.messages.empty());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
         QVERIFY(f.control<QPushButton>("writeButton")->isEnabled());
     }
 
@@ -172,7 +174,7 @@ private slots:
         QCOMPARE(f.prompts.texts(),
                  std::vector<std::string>{"AIN+ and AIN- cannot select the same channel !"});
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error"));
-        QCOMPARE(f.prompts.messages[0].icon, MessageIcon::Error);
+        QCOMPARE(f.prompts.messages[0].icon, seams::MessageIcon::Error);
         QCOMPARE(f.prompts.messages[0].owner, static_cast<QWidget*>(f.panel()));
 
         // The Read shows the EVM's AIN2 against AIN3 again.
@@ -245,7 +247,7 @@ private slots:
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error !"));
         QCOMPARE(f.prompts.messages[0].owner, static_cast<QWidget*>(f.allRegs()));
         QVERIFY(f.control<QPushButton>("writeButton")->isEnabled());
-        QCOMPARE(f.data().busy, 0);
+        QVERIFY(!f.link.busy());
     }
 
     // Actions are "click NAME", "choose LIST INDEX" and "type FIELD TEXT";
@@ -305,14 +307,14 @@ private slots:
     void busyFlagRefusesWriteAndReadSilently() {
         QFETCH(QByteArray, button);
         WriteFixture f;
-        f.data().busy = 1;
+        const Link::Lease held = f.link.tryLease();
         f.click(button.constData());
         QVERIFY(f.evm.frames().empty());
         QVERIFY(f.control<QPushButton>(button.constData())->isEnabled());
-        QCOMPARE(f.data().busy, 1);
+        QVERIFY(f.link.busy());
     }
 
-    // While a message of a Write is open, the flag is still set and the
+    // While a message of a Write is open, the EVM is still leased and the
     // button disabled.
     void writeHoldsTheFlagUntilItEnds() {
         WriteFixture f(6);
@@ -320,7 +322,7 @@ private slots:
         bool busyWhileOpen = false;
         bool disabledWhileOpen = false;
         f.prompts.whileOpen = [&](const test::RecordedMessage&) {
-            busyWhileOpen = f.data().busy != 0;
+            busyWhileOpen = f.link.busy();
             disabledWhileOpen = !f.control<QPushButton>("writeButton")->isEnabled();
             f.panel()->OnRead();
         };

@@ -26,7 +26,8 @@ void require(bool holds, const char* rule) {
     }
 }
 
-bool sameTime(const std::optional<orv::LocalTime>& a, const std::optional<orv::LocalTime>& b) {
+bool sameTime(const std::optional<orv::seams::LocalTime>& a,
+              const std::optional<orv::seams::LocalTime>& b) {
     if (!a || !b) {
         return !a && !b;
     }
@@ -35,20 +36,20 @@ bool sameTime(const std::optional<orv::LocalTime>& a, const std::optional<orv::L
 }
 
 // Every field alike, numbers exactly.
-bool sameCapture(const orv::Capture& a, const orv::Capture& b) {
-    const orv::CaptureInfo& x = a.info;
-    const orv::CaptureInfo& y = b.info;
+bool sameCapture(const orv::capture::Capture& a, const orv::capture::Capture& b) {
+    const orv::capture::CaptureInfo& x = a.info;
+    const orv::capture::CaptureInfo& y = b.info;
     return sameTime(x.created, y.created) && x.tool == y.tool && x.port == y.port &&
            x.registers == y.registers && x.scale.gain == y.scale.gain &&
            x.scale.vref == y.scale.vref && x.scale.rateHz == y.scale.rateHz && a.codes == b.codes;
 }
 
-void requireSound(const orv::CaptureReading& reading) {
+void requireSound(const orv::capture::CaptureReading& reading) {
     require(reading.capture.has_value() == reading.error.empty(),
             "a reading is a block or a reason, never both, never neither");
     require(reading.capture || reading.error.starts_with("line ") ||
                 reading.error.starts_with("no results") ||
-                reading.error == orv::file_text::kUtf16Refusal,
+                reading.error == orv::capture::file_text::kUtf16Refusal,
             "a refusal names its line, or says the file holds no results or is UTF-16");
     if (reading.capture) {
         const std::vector<std::int32_t>& codes = reading.capture->codes;
@@ -75,19 +76,19 @@ std::string withCrLf(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const orv::CaptureReading reading = orv::readBlockFile(input);
+    const orv::capture::CaptureReading reading = orv::capture::readBlockFile(input);
     requireSound(reading);
     if (!reading.capture) {
         return 0;
     }
-    const orv::Capture& capture = *reading.capture;
+    const orv::capture::Capture& capture = *reading.capture;
 
-    const std::string written = orv::captureText(capture);
-    const orv::CaptureReading again = orv::readCapture(written);
+    const std::string written = orv::capture::captureText(capture);
+    const orv::capture::CaptureReading again = orv::capture::readCapture(written);
     requireSound(again);
     require(again.capture && sameCapture(*again.capture, capture),
             "a block read writes as a capture that reads back the same");
-    const orv::CaptureReading windows = orv::readCapture(withCrLf(written));
+    const orv::capture::CaptureReading windows = orv::capture::readCapture(withCrLf(written));
     require(windows.capture && sameCapture(*windows.capture, capture),
             "a capture with CR LF line ends reads as with LF");
 
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t tail = std::min<std::size_t>(written.size(), 48);
     for (const std::size_t cut : {orv::fuzz::cutFor(input, written.size()),
                                   written.size() - 1 - orv::fuzz::cutFor(input, tail)}) {
-        const orv::CaptureReading cutShort = orv::readCapture(written.substr(0, cut));
+        const orv::capture::CaptureReading cutShort =
+            orv::capture::readCapture(written.substr(0, cut));
         requireSound(cutShort);
         require(!cutShort.capture || sameCapture(*cutShort.capture, capture),
                 "a capture cut short is refused or still whole");

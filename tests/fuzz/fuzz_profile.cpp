@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "capture/file_text.h"
+#include "numbers/parse.h"
 #include "profile/ini_document.h"
 #include "profile/profile.h"
-#include "profile/register_value.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void require(bool holds, const char* rule) {
 }
 
 // The registers to write, taken from the input so they vary with it.
-orv::ProfileRegisters registersFrom(std::string_view input) {
-    orv::ProfileRegisters registers{};
+orv::profile::ProfileRegisters registersFrom(std::string_view input) {
+    orv::profile::ProfileRegisters registers{};
     for (std::size_t k = 0; k < registers.size() && k < input.size(); ++k) {
         registers[k] = static_cast<std::uint8_t>(input[input.size() - 1 - k]);
     }
@@ -44,14 +44,14 @@ std::string_view lineBreakOf(std::string_view text) {
 // itself, a line break when it lacks a final one (a byte order mark alone is
 // no line), then a new file's lines in the text's own line ending.
 std::string expectedWithoutSections(std::string_view input,
-                                    const orv::ProfileRegisters& registers) {
+                                    const orv::profile::ProfileRegisters& registers) {
     const std::string_view lineBreak = lineBreakOf(input);
     std::string expected(input);
-    if (!orv::file_text::withoutByteOrderMark(input).empty() && expected.back() != '\r' &&
+    if (!orv::capture::file_text::withoutByteOrderMark(input).empty() && expected.back() != '\r' &&
         expected.back() != '\n') {
         expected += lineBreak;
     }
-    const std::string fresh = orv::writeProfile("", registers);
+    const std::string fresh = orv::profile::writeProfile("", registers);
     for (std::size_t k = 0; k < fresh.size(); ++k) {
         if (fresh.compare(k, 2, "\r\n") == 0) {
             expected += lineBreak;
@@ -66,7 +66,7 @@ std::string expectedWithoutSections(std::string_view input,
 // The C library's own reading, narrowed to a 32-bit unsigned long: nothing
 // for a magnitude beyond 32 bits, where that would give 0xFFFFFFFF whatever
 // the sign; and where its end pointer stops.
-orv::RegisterValue strtoulReading(std::string_view text) {
+orv::numbers::LeadingHex strtoulReading(std::string_view text) {
     const std::string terminated(text);
     const char* start = terminated.c_str();
     errno = 0;
@@ -85,20 +85,21 @@ orv::RegisterValue strtoulReading(std::string_view text) {
 }
 
 void requireStrtoulReading(std::string_view text) {
-    const orv::RegisterValue read = orv::parseRegisterValue(text);
-    const orv::RegisterValue expected = strtoulReading(text);
+    const orv::numbers::LeadingHex read = orv::numbers::leadingHex(text);
+    const orv::numbers::LeadingHex expected = strtoulReading(text);
     require(read.value == expected.value && read.end == expected.end,
             "a register value reads as strtoul reads it");
 }
 
 // A reading is registers or a refusal, never both, never neither; the
 // missing keys are named, and all of them missing is explained.
-void requireSound(const orv::ProfileReading& reading) {
+void requireSound(const orv::profile::ProfileReading& reading) {
     require(reading.registers.has_value() == reading.refusal.empty(),
             "a profile is read or refused with a reason");
-    require(!reading.registers || reading.noRegisterKeys.empty() ==
-                                      (reading.missingKeys.size() != orv::kProfileKeys.size()),
-            "a profile without any register key says where they are not");
+    require(
+        !reading.registers || reading.noRegisterKeys.empty() ==
+                                  (reading.missingKeys.size() != orv::profile::kProfileKeys.size()),
+        "a profile without any register key says where they are not");
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ void requireSound(const orv::ProfileReading& reading) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const orv::IniDocument document(input);
+    const orv::profile::IniDocument document(input);
     require(document.text() == input, "an unchanged document is its input");
     for (const std::string_view key : {"Target", "MUX", "DRAT", ""}) {
         for (const std::string_view section : {"EVM", "REG"}) {
@@ -117,25 +118,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     requireStrtoulReading(input);
-    requireSound(orv::readProfile(input));
+    requireSound(orv::profile::readProfile(input));
 
     // Saving refuses to write into UTF-16, which the reader refuses.
-    const orv::ProfileRegisters registers = registersFrom(input);
-    const std::string written = orv::writeProfile(input, registers);
-    const orv::ProfileReading readBack = orv::readProfile(written);
+    const orv::profile::ProfileRegisters registers = registersFrom(input);
+    const std::string written = orv::profile::writeProfile(input, registers);
+    const orv::profile::ProfileReading readBack = orv::profile::readProfile(written);
     requireSound(readBack);
-    require(orv::file_text::isUtf16(input) || readBack.registers == registers,
+    require(orv::capture::file_text::isUtf16(input) || readBack.registers == registers,
             "a written profile reads back");
     require(readBack.missingKeys.empty(), "a written profile has every register key");
-    require(orv::writeProfile(written, registers) == written, "writing twice changes nothing");
+    require(orv::profile::writeProfile(written, registers) == written,
+            "writing twice changes nothing");
     if (input.find('[') == std::string_view::npos) {
         require(written == expectedWithoutSections(input, registers),
                 "a file without sections gains the new lines at its end only");
     }
 
-    orv::IniDocument edited(input);
+    orv::profile::IniDocument edited(input);
     edited.setValue("Fuzz Section", "Some Key", "some value");
-    require(orv::IniDocument(edited.text()).value("fuzz section", "some key") == "some value",
-            "a set value reads back");
+    require(
+        orv::profile::IniDocument(edited.text()).value("fuzz section", "some key") == "some value",
+        "a set value reads back");
     return 0;
 }

@@ -15,14 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "characterise/trend.h"
+#include "capture/trend.h"
 #include "fuzz_support.h"
+
+using namespace orv::capture;
 
 namespace {
 
-using orv::characterise::Trend;
-using orv::characterise::TrendReading;
-using orv::characterise::TrendRow;
+using orv::capture::Trend;
+using orv::capture::TrendReading;
+using orv::capture::TrendRow;
 
 void require(bool holds, const char* rule) {
     if (!holds) {
@@ -41,10 +43,11 @@ bool sameRows(const std::vector<TrendRow>& a, const std::vector<TrendRow>& b) {
 
 // Every setting alike, numbers exactly, and the rows.
 bool sameTrend(const Trend& a, const Trend& b) {
-    const orv::CaptureInfo& x = a.info;
-    const orv::CaptureInfo& y = b.info;
-    const bool sameCreated = x.created.has_value() == y.created.has_value() &&
-                             (!x.created || orv::utcText(*x.created) == orv::utcText(*y.created));
+    const orv::capture::CaptureInfo& x = a.info;
+    const orv::capture::CaptureInfo& y = b.info;
+    const bool sameCreated =
+        x.created.has_value() == y.created.has_value() &&
+        (!x.created || orv::capture::utcText(*x.created) == orv::capture::utcText(*y.created));
     return sameCreated && x.tool == y.tool && x.port == y.port && x.registers == y.registers &&
            x.scale.gain == y.scale.gain && x.scale.vref == y.scale.vref &&
            x.scale.rateHz == y.scale.rateHz && a.count == b.count && sameRows(a.rows, b.rows);
@@ -75,26 +78,25 @@ void requireSound(const TrendReading& reading, bool numbered) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    const TrendReading reading = orv::characterise::readTrend(input);
+    const TrendReading reading = orv::capture::readTrend(input);
     requireSound(reading, true);
-    requireSound(orv::characterise::readTrendRows(input), false);
+    requireSound(orv::capture::readTrendRows(input), false);
     if (!reading.trend) {
         return 0;
     }
     const Trend& trend = *reading.trend;
-    require(orv::characterise::settingsDiffering(trend, trend.count, trend.info.scale.vref,
-                                                 std::nullopt)
+    require(orv::capture::settingsDiffering(trend, trend.count, trend.info.scale.vref, std::nullopt)
                 .empty(),
             "a trend's settings are its own");
 
-    const std::string header = orv::characterise::trendHeader(trend.info, trend.count);
+    const std::string header = orv::capture::trendHeader(trend.info, trend.count);
     std::string written = header;
     std::vector<std::size_t> rowEnds;  // where each row's line ends, after its LF
     for (const TrendRow& row : trend.rows) {
-        written += orv::characterise::trendRowText(row);
+        written += orv::capture::trendRowText(row);
         rowEnds.push_back(written.size());
     }
-    const TrendReading again = orv::characterise::readTrend(written);
+    const TrendReading again = orv::capture::readTrend(written);
     requireSound(again, true);
     require(again.trend && sameTrend(*again.trend, trend) && again.warning.empty(),
             "a trend read writes as one that reads back the same");
@@ -106,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::size_t kept :
          {orv::fuzz::cutFor(input, rowBytes + 1), rowBytes - orv::fuzz::cutFor(input, tail + 1)}) {
         const std::size_t cut = header.size() + kept;
-        const TrendReading cutShort = orv::characterise::readTrend(written.substr(0, cut));
+        const TrendReading cutShort = orv::capture::readTrend(written.substr(0, cut));
         requireSound(cutShort, true);
         require(cutShort.trend.has_value(), "a trend cut among its rows still reads");
         const auto whole = static_cast<std::size_t>(
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t first = whole > 0 ? (whole - 1) / 2 + 1 : 0;
         const std::size_t from = first > 0 ? rowEnds[first - 1] : header.size();
         const TrendReading end =
-            orv::characterise::readTrendRows(std::string_view(written).substr(from, cut - from));
+            orv::capture::readTrendRows(std::string_view(written).substr(from, cut - from));
         requireSound(end, false);
         const std::vector<TrendRow> last(before.begin() + static_cast<std::ptrdiff_t>(first),
                                          before.end());

@@ -7,6 +7,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
 namespace {
 
@@ -18,7 +19,7 @@ struct Connected {
     }
     std::vector<std::string> shown() const { return prompts.texts(); }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     test::RecordingPrompts prompts;
@@ -45,8 +46,8 @@ private slots:
 
     void registerWriteFromAllRegsReportsTheAddress() {
         Connected conn({.kind = sim::FaultKind::WrongStatus, .address = 0x03});
-        QVERIFY(WriteRegisterOrReport(conn.link, conn.prompts, nullptr, 0x02, 0x11));
-        QVERIFY(!WriteRegisterOrReport(conn.link, conn.prompts, nullptr, 0x03, 0x22));
+        QVERIFY(WriteRegisterOrReport(conn.link, conn.prompts, 0x02, 0x11));
+        QVERIFY(!WriteRegisterOrReport(conn.link, conn.prompts, 0x03, 0x22));
         QCOMPARE(conn.shown(), Strings{"Write register 03 fail !"});
         QCOMPARE(conn.prompts.messages[0].caption, std::string("Error !"));
     }
@@ -74,7 +75,7 @@ private slots:
 
         Connected panel({.kind = sim::FaultKind(fault), .address = 0x02});
         std::uint8_t image = 0x77;
-        const bool good = ReadRegisterOrReport(panel.link, panel.prompts, nullptr, 0x02, image);
+        const bool good = ReadRegisterOrReport(panel.link, panel.prompts, 0x02, image);
         QCOMPARE(int(image), byteAfter);
         QCOMPARE(good, outcome == int(RegisterRead::Outcome::Good));
         QCOMPARE(panel.shown(), good ? Strings{} : Strings{"Read Register Address 02 Failed !"});
@@ -93,18 +94,16 @@ private slots:
     void selfCalibrationWaitsAndReportsNothingOfTheReply() {
         Connected conn(onCommand(sim::FaultKind::WrongStatus, Command::SelfCal));
         const auto before = conn.clock.now();
-        QCOMPARE(SelfCalibrate(conn.link, conn.clock, conn.prompts, nullptr),
-                 SelfCalibration::NotAnswered);
+        QCOMPARE(SelfCalibrate(conn.link, conn.clock, conn.prompts), SelfCalibration::NotAnswered);
         QVERIFY(conn.clock.now() - before >= std::chrono::milliseconds(200));
         QVERIFY(conn.prompts.messages.empty());
 
         Connected good;
-        QCOMPARE(SelfCalibrate(good.link, good.clock, good.prompts, nullptr),
-                 SelfCalibration::Answered);
+        QCOMPARE(SelfCalibrate(good.link, good.clock, good.prompts), SelfCalibration::Answered);
 
         Connected closed;
         closed.link.ClosePort();
-        QCOMPARE(SelfCalibrate(closed.link, closed.clock, closed.prompts, nullptr),
+        QCOMPARE(SelfCalibrate(closed.link, closed.clock, closed.prompts),
                  SelfCalibration::NotSent);
         QCOMPARE(closed.shown(), Strings{"Self calibration failed !"});
     }
@@ -123,21 +122,21 @@ private slots:
         const auto code = Command(command);
         const Strings failed{failure.toStdString()};
         Connected ok;
-        QVERIFY(Calibrate(ok.link, ok.prompts, nullptr, code));
+        QVERIFY(Calibrate(ok.link, ok.prompts, code));
         QVERIFY(ok.prompts.messages.empty());
         // Answered with the code of the calibration before it: 00 00 06 for system gain.
         Connected wrong({.kind = sim::FaultKind::ExactReply,
                          .command = code,
                          .reply = {0, 0, std::uint8_t(command - 1)}});
-        QVERIFY(!Calibrate(wrong.link, wrong.prompts, nullptr, code));
+        QVERIFY(!Calibrate(wrong.link, wrong.prompts, code));
         QCOMPARE(wrong.shown(), failed);
         QCOMPARE(wrong.prompts.messages[0].caption, std::string("Error"));
         Connected silent(onCommand(sim::FaultKind::NoAnswer, code));
-        QVERIFY(!Calibrate(silent.link, silent.prompts, nullptr, code));
+        QVERIFY(!Calibrate(silent.link, silent.prompts, code));
         QCOMPARE(silent.shown(), failed);
         Connected closed;
         closed.link.ClosePort();
-        QVERIFY(!Calibrate(closed.link, closed.prompts, nullptr, code));
+        QVERIFY(!Calibrate(closed.link, closed.prompts, code));
         QCOMPARE(closed.shown(), failed);
     }
 
@@ -153,45 +152,45 @@ private slots:
         QFETCH(bool, noReplyShowsEmptyBox);
         const auto code = Command(command);
         Connected ok;
-        QVERIFY(SendPowerCommand(ok.link, ok.prompts, nullptr, code));
+        QVERIFY(SendPowerCommand(ok.link, ok.prompts, code));
         QVERIFY(ok.prompts.messages.empty());
         Connected wrong(onCommand(sim::FaultKind::WrongCheck, code));
-        QVERIFY(!SendPowerCommand(wrong.link, wrong.prompts, nullptr, code));
+        QVERIFY(!SendPowerCommand(wrong.link, wrong.prompts, code));
         QVERIFY(wrong.prompts.messages.empty());
         Connected silent(onCommand(sim::FaultKind::NoAnswer, code));
-        QVERIFY(!SendPowerCommand(silent.link, silent.prompts, nullptr, code));
+        QVERIFY(!SendPowerCommand(silent.link, silent.prompts, code));
         QCOMPARE(silent.shown(), noReplyShowsEmptyBox ? Strings{""} : Strings{});
         if (noReplyShowsEmptyBox) {
             QCOMPARE(silent.prompts.messages[0].caption, std::string());
         }
         Connected closed;
         closed.link.ClosePort();
-        QVERIFY(!SendPowerCommand(closed.link, closed.prompts, nullptr, code));
+        QVERIFY(!SendPowerCommand(closed.link, closed.prompts, code));
         QCOMPARE(closed.shown(), Strings{"Send command failed !"});
         QCOMPARE(closed.prompts.messages[0].caption, std::string("Error"));
     }
 
     void dataItems() {
         Connected conn({.kind = sim::FaultKind::BadChecksum, .items = {3, 7}});
-        QCOMPARE(SendReadData(conn.link, conn.prompts, nullptr, 10), 0);
+        QCOMPARE(SendReadData(conn.link, conn.prompts, 10), 0);
         std::vector<std::uint8_t> block(40);
         for (int i = 0; i < 10; ++i) {
-            QCOMPARE(ReceiveItem(conn.link, conn.prompts, nullptr, i,
+            QCOMPARE(ReceiveItem(conn.link, conn.prompts, i,
                                  std::span<std::uint8_t, 4>(block.data() + 4 * i, 4)),
                      0);
         }
         QCOMPARE(firstBadItem(block), 3);
-        QCOMPARE(CheckItems(conn.prompts, nullptr, block), 13);
+        QCOMPARE(CheckItems(conn.prompts, block), 13);
         QCOMPARE(conn.shown(), Strings{"The checksum of item 3 is invalid !"});
         QCOMPARE(conn.prompts.messages[0].caption, std::string("Error !"));
         // The next item never comes.
         std::array<std::uint8_t, 4> item{};
-        QCOMPARE(ReceiveItem(conn.link, conn.prompts, nullptr, 10, item), 30);
+        QCOMPARE(ReceiveItem(conn.link, conn.prompts, 10, item), 30);
         QCOMPARE(conn.shown().back(), std::string("Get item 10 failed !"));
 
         Connected closed;
         closed.link.ClosePort();
-        QCOMPARE(SendReadData(closed.link, closed.prompts, nullptr, 45), 6);
+        QCOMPARE(SendReadData(closed.link, closed.prompts, 45), 6);
         QCOMPARE(closed.shown(), Strings{"Send command failed !"});
     }
 };

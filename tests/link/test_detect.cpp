@@ -13,10 +13,10 @@ namespace {
 // Candidate ports 1 to 6: COM1..COM6 on an in-memory bus where only the
 // ports a test adds exist.
 struct Scan {
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     test::RecordingPrompts prompts;
-    Link link{{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}, bus.factory(), clock};
+    link::Link link{{"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"}, bus.factory(), clock};
 };
 
 class DetectTest : public QObject {
@@ -31,8 +31,8 @@ private slots:
         QCOMPARE(scan.link.evmType(), 1);
         QCOMPARE(scan.bus.openCount("COM5"), 0);
         QVERIFY(scan.prompts.messages.empty());
-        const std::vector<Frame> expected = {{0x55, 0x01, 0xF0, 0x00, 0x00, 0x0F},
-                                             {0x55, 0x01, 0x0A, 0x00, 0x00, 0xF5}};
+        const std::vector<link::Frame> expected = {{0x55, 0x01, 0xF0, 0x00, 0x00, 0x0F},
+                                                   {0x55, 0x01, 0x0A, 0x00, 0x00, 0xF5}};
         QCOMPARE(third.frames(), expected);
     }
 

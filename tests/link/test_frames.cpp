@@ -5,9 +5,10 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
-Q_DECLARE_METATYPE(orv::Frame)
-Q_DECLARE_METATYPE(orv::Reply)
+Q_DECLARE_METATYPE(link::Frame)
+Q_DECLARE_METATYPE(link::Reply)
 
 namespace {
 

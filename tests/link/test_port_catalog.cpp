@@ -8,10 +8,13 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 
 using Names = std::vector<std::string>;
-Q_DECLARE_METATYPE(orv::Platform)
+using Ports = std::vector<link::PortInfo>;
+Q_DECLARE_METATYPE(link::Platform)
 Q_DECLARE_METATYPE(Names)
+Q_DECLARE_METATYPE(Ports)
 
 namespace {
 
@@ -78,9 +81,84 @@ private slots:
         QCOMPARE(candidatePorts(platform, named, simulator, listed), expected);
     }
 
+    // What the system's listing says of a port (its USB identity) stays with
+    // the candidate for that port, under the candidate's own spelling; a
+    // port the listing does not hold has its name alone.
+    void candidatesKeepWhatTheListingSays_data() {
+        QTest::addColumn<Platform>("platform");
+        QTest::addColumn<Names>("named");
+        QTest::addColumn<Ports>("listed");
+        QTest::addColumn<Ports>("expected");
+        const PortInfo board{.name = "/dev/ttyUSB0",
+                             .description = "EVM adapter",
+                             .usbVendorId = 0x0403,
+                             .usbProductId = 0x6001,
+                             .usbSerialNumber = "A5XK3RJT"};
+        const PortInfo other{.name = "/dev/ttyACM1",
+                             .description = "another adapter",
+                             .usbVendorId = 0x2341,
+                             .usbProductId = 0x0043};
+        const PortInfo builtIn{.name = "/dev/ttyS0", .description = "built-in"};
+        const auto renamed = [](PortInfo port, std::string name) {
+            port.name = std::move(name);
+            return port;
+        };
+        QTest::newRow("listed ports sorted, each with its identity")
+            << Platform::Other << Names{} << Ports{board, builtIn, other}
+            << Ports{other, builtIn, board};
+        QTest::newRow("a named port in another spelling takes the listed identity")
+            << Platform::Other << Names{"ttyUSB0", "/dev/ttyUSB7"} << Ports{builtIn, board}
+            << Ports{renamed(board, "ttyUSB0"), PortInfo{.name = "/dev/ttyUSB7"}, builtIn};
+        const PortInfo com3{.name = "COM3",
+                            .description = "EVM adapter",
+                            .usbVendorId = 0x0403,
+                            .usbProductId = 0x6001,
+                            .usbSerialNumber = "A5XK3RJT"};
+        Ports windows{renamed(com3, "com3")};
+        for (int n = 1; n <= 256; ++n) {
+            if (n != 3) {
+                windows.push_back(PortInfo{.name = "COM" + std::to_string(n)});
+            }
+        }
+        QTest::newRow("Windows: the listed COM port among COM1 to COM256")
+            << Platform::Windows << Names{"com3"} << Ports{com3} << windows;
+    }
+    void candidatesKeepWhatTheListingSays() {
+        QFETCH(Platform, platform);
+        QFETCH(Names, named);
+        QFETCH(Ports, listed);
+        QFETCH(Ports, expected);
+        const Ports candidates = candidatePorts(platform, named, "", listed);
+        QCOMPARE(candidates.size(), expected.size());
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            QVERIFY2(candidates[n] == expected[n], candidates[n].name.c_str());
+        }
+    }
+
+    // The link numbers the candidates as the lister gives them, identity
+    // and all, afresh at every scan.
+    void theLinkKeepsEachPortsIdentity() {
+        seams::ManualClock clock;
+        sim::SimBus bus{clock};
+        const PortInfo board{.name = "/dev/ttyUSB3",
+                             .description = "EVM adapter",
+                             .usbVendorId = 0x0403,
+                             .usbProductId = 0x6001,
+                             .usbSerialNumber = "A5XK3RJT"};
+        Ports listed{PortInfo{.name = "/dev/ttyS0"}, board};
+        Link link([&] { return listed; }, bus.factory(), clock);
+        link.refreshPorts();
+        QVERIFY(link.portInfo(2) == board);
+        QCOMPARE(link.portName(2), board.name);
+        QVERIFY(link.portInfo(3) == PortInfo{});
+        listed.erase(listed.begin());
+        link.refreshPorts();
+        QVERIFY(link.portInfo(1) == board);
+    }
+
     // Every scan asks for the list again and numbers the ports by it.
     void eachScanListsThePortsAfresh() {
-        ManualClock clock;
+        seams::ManualClock clock;
         sim::SimBus bus{clock};
         test::RecordingPrompts prompts;
         Names system;
@@ -88,7 +166,7 @@ private slots:
         Link link(
             [&] {
                 ++listings;
-                return system;
+                return portsNamed(system);
             },
             bus.factory(), clock);
         const int atStart = listings;

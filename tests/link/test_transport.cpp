@@ -5,23 +5,37 @@
 #include <ctime>
 
 #include "link/link.h"
-#include "link/qt_serial_device.h"
+#include "qt_serial/qt_serial_device.h"
+#include "serial_port/serial_port_device.h"
 #include "sim_process.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
+
+Q_DECLARE_METATYPE(link::SerialDeviceFactory)
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The transport over the real serial port, against the simulator on a
+// The real serial ports: the windows' and that of the programs without
+// windows. Every test of the transport runs over each.
+void addRealDevices() {
+    QTest::addColumn<SerialDeviceFactory>("devices");
+    QTest::newRow("Qt Serial Port")
+        << SerialDeviceFactory([] { return std::make_unique<qt_serial::QtSerialDevice>(); });
+    QTest::newRow("libserialport")
+        << SerialDeviceFactory([] { return std::make_unique<serial_port::SerialPortDevice>(); });
+}
+
+// The transport over a real serial port, against the simulator on a
 // pseudo-terminal: these are the tests that take real time.
 struct RealLink {
-    explicit RealLink(const QStringList& simulatorArguments) : simulator(simulatorArguments) {
-        link = std::make_unique<Link>(
-            std::vector<std::string>{simulator.port()},
-            [] { return std::make_unique<QtSerialDevice>(); }, clock);
+    RealLink(const QStringList& simulatorArguments, SerialDeviceFactory devices)
+        : simulator(simulatorArguments) {
+        link = std::make_unique<Link>(std::vector<std::string>{simulator.port()},
+                                      std::move(devices), clock);
     }
     int handshake(Reply& reply) {
         const int sent = link->SendFrame(CommandFrame(1, Command::Handshake), 3000);
@@ -29,7 +43,7 @@ struct RealLink {
     }
 
     test::SimProcess simulator;
-    SystemClock clock;
+    seams::SystemClock clock;
     std::unique_ptr<Link> link;
 };
 
@@ -40,18 +54,21 @@ double processCpuSeconds() {
 class TransportTest : public QObject {
     Q_OBJECT
 private slots:
+    void noPortOpen_data() { addRealDevices(); }
     void noPortOpen() {
-        ManualClock clock;
-        Link link(
-            {"COM1"}, [] { return std::make_unique<QtSerialDevice>(); }, clock);
+        QFETCH(SerialDeviceFactory, devices);
+        seams::ManualClock clock;
+        Link link({"COM1"}, devices, clock);
         Reply reply{};
         QCOMPARE(link.SendFrame(CommandFrame(1, Command::Handshake), 3000), 6);
         QCOMPARE(link.ReceiveBytes(reply), 6);
-        QCOMPARE(clock.now(), ManualClock::TimePoint{});
+        QCOMPARE(clock.now(), seams::ManualClock::TimePoint{});
     }
 
+    void shortAnswerTimesOutAfterOneSecond_data() { addRealDevices(); }
     void shortAnswerTimesOutAfterOneSecond() {
-        RealLink real({"--fault", "short-reply"});
+        QFETCH(SerialDeviceFactory, devices);
+        RealLink real({"--fault", "short-reply"}, devices);
         QVERIFY(real.link->OpenPort(1));
         Reply reply{};
         QElapsedTimer timer;
@@ -62,8 +79,10 @@ private slots:
         QVERIFY(real.link->isOpen());
     }
 
+    void longAnswerLeavesItsLastByteToTheNextFrame_data() { addRealDevices(); }
     void longAnswerLeavesItsLastByteToTheNextFrame() {
-        RealLink real({"--fault", "long-reply"});
+        QFETCH(SerialDeviceFactory, devices);
+        RealLink real({"--fault", "long-reply"}, devices);
         QVERIFY(real.link->OpenPort(1));
         Reply reply{};
         QCOMPARE(real.handshake(reply), 0);
@@ -72,8 +91,10 @@ private slots:
         QCOMPARE(reply, (Reply{0x00, 0x00, 0xF0}));
     }
 
+    void answerInPiecesIsReturnedWhole_data() { addRealDevices(); }
     void answerInPiecesIsReturnedWhole() {
-        RealLink real({"--paced"});
+        QFETCH(SerialDeviceFactory, devices);
+        RealLink real({"--paced"}, devices);
         QVERIFY(real.link->OpenPort(1));
         QCOMPARE(real.link->SendFrame(ReadDataFrame(1, 300), 3000), 0);
         std::vector<std::uint8_t> block(1200);
@@ -84,8 +105,10 @@ private slots:
         }
     }
 
+    void hangUpIsReportedAtOnceAndLeavesNoBusyLoop_data() { addRealDevices(); }
     void hangUpIsReportedAtOnceAndLeavesNoBusyLoop() {
-        RealLink real({"--fault", "hang-up-after=0"});
+        QFETCH(SerialDeviceFactory, devices);
+        RealLink real({"--fault", "hang-up-after=0"}, devices);
         QVERIFY(real.link->OpenPort(1));
         Reply reply{};
         QElapsedTimer timer;
@@ -104,6 +127,45 @@ private slots:
         QVERIFY2(processCpuSeconds() - before < 0.1,
                  qPrintable(QString::number(processCpuSeconds() - before)));
         QCOMPARE(real.link->SendFrame(CommandFrame(1, Command::Handshake), 3000), 6);
+    }
+
+    // A port named as users see it ("pts/3", as --port takes it) is the
+    // device of that name in /dev.
+    void opensAPortByTheNameShown_data() { addRealDevices(); }
+    void opensAPortByTheNameShown() {
+        QFETCH(SerialDeviceFactory, devices);
+        test::SimProcess simulator;
+        const std::string shown = displayNameOfPort(simulator.port());
+        QVERIFY2(shown.starts_with("pts/"), shown.c_str());
+        seams::SystemClock clock;
+        Link link({shown}, devices, clock);
+        QVERIFY(link.OpenPort(1));
+        Reply reply{};
+        QCOMPARE(link.SendFrame(CommandFrame(1, Command::Handshake), 3000), 0);
+        QCOMPARE(link.ReceiveBytes(reply), 0);
+        QCOMPARE(reply, (Reply{0x00, 0x00, 0xF0}));
+    }
+
+    // Only a terminal opens: not a missing device, not another kind of file.
+    void refusesWhatIsNoTerminal_data() {
+        QTest::addColumn<SerialDeviceFactory>("devices");
+        QTest::addColumn<std::string>("name");
+        const SerialDeviceFactory qt = [] { return std::make_unique<qt_serial::QtSerialDevice>(); };
+        const SerialDeviceFactory plain = [] {
+            return std::make_unique<serial_port::SerialPortDevice>();
+        };
+        for (const char* name : {"/dev/null", "/dev/orvellin-no-such-port", "ttyOrvellinNone"}) {
+            QTest::addRow("Qt Serial Port, %s", name) << qt << std::string(name);
+            QTest::addRow("libserialport, %s", name) << plain << std::string(name);
+        }
+    }
+    void refusesWhatIsNoTerminal() {
+        QFETCH(SerialDeviceFactory, devices);
+        QFETCH(std::string, name);
+        std::unique_ptr<SerialDevice> device = devices();
+        QVERIFY(!device->open(name));
+        const std::uint8_t command[] = {0x00};
+        QCOMPARE(device->write(command, 10ms), IoStatus::Lost);
     }
 };
 

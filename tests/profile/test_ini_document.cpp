@@ -4,6 +4,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::profile;
 using orv::test::bytes;
 using orv::test::toBytes;
 using orv::test::toStd;

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bytes.h"
 #include "profile/profile.h"
-#include "profile/register_value.h"
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::profile;
 using orv::test::bytes;
 using orv::test::toBytes;
 using orv::test::toStd;
 
-Q_DECLARE_METATYPE(std::optional<orv::ProfileRegisters>)
+Q_DECLARE_METATYPE(std::optional<profile::ProfileRegisters>)
 
 namespace QTest {
 template <>
-inline char* toString(const std::optional<orv::ProfileRegisters>& registers) {
+inline char* toString(const std::optional<profile::ProfileRegisters>& registers) {
     if (!registers) {
         return qstrdup("none");
     }
@@ -35,47 +35,6 @@ ProfileRegisters withMux(std::uint8_t mux) {
 class ProfileTest final : public QObject {
     Q_OBJECT
 private slots:
-    // As strtoul reads base 16 with a 32-bit unsigned long, but for a number
-    // beyond 32 bits, which strtoul would give as 0xFFFFFFFF: `value` -1.
-    // `end` is where strtoul's end pointer stops.
-    void readsRegisterValues_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<qint64>("value");
-        QTest::addColumn<int>("end");
-        QTest::newRow("prefixed") << bytes("0x27") << qint64(0x27) << 4;
-        QTest::newRow("bare digits") << bytes("27") << qint64(0x27) << 2;
-        QTest::newRow("all 32 bits") << bytes("0x127") << qint64(0x127) << 5;
-        QTest::newRow("blanks, plus and upper-case prefix")
-            << bytes(" \t\r\n +0X1f") << qint64(0x1F) << 10;
-        QTest::newRow("minus one") << bytes("-1") << qint64(0xFFFFFFFF) << 2;
-        QTest::newRow("minus the largest") << bytes("-0xFFFFFFFF") << qint64(1) << 11;
-        QTest::newRow("largest") << bytes("FFFFFFFF") << qint64(0xFFFFFFFF) << 8;
-        QTest::newRow("beyond 32 bits") << bytes("1FFFFFFFF") << qint64(-1) << 9;
-        QTest::newRow("beyond 32 bits, negative") << bytes("-100000000") << qint64(-1) << 10;
-        QTest::newRow("far beyond 64 bits") << bytes("0xFFFFFFFFFFFFFFFF23;") << qint64(-1) << 20;
-        QTest::newRow("leading zeros do not overflow")
-            << bytes("0x000000000000000012") << qint64(0x12) << 20;
-        QTest::newRow("stops at a non-digit") << bytes("12g4") << qint64(0x12) << 2;
-        QTest::newRow("stops at NUL") << bytes(
-                                             "1\0"
-                                             "2")
-                                      << qint64(1) << 1;
-        QTest::newRow("no digits") << bytes("zz") << qint64(0) << 0;
-        QTest::newRow("prefix alone: its 0") << bytes("0x") << qint64(0) << 1;
-        QTest::newRow("prefix then a non-digit") << bytes("0xg1") << qint64(0) << 1;
-        QTest::newRow("two signs") << bytes("+-1") << qint64(0) << 0;
-        QTest::newRow("blank after the sign") << bytes("- 1") << qint64(0) << 0;
-        QTest::newRow("empty") << QByteArray() << qint64(0) << 0;
-    }
-    void readsRegisterValues() {
-        QFETCH(QByteArray, text);
-        QFETCH(qint64, value);
-        QFETCH(int, end);
-        const RegisterValue read = parseRegisterValue(toStd(text));
-        QCOMPARE(read.value ? qint64(*read.value) : qint64(-1), value);
-        QCOMPARE(read.end, std::size_t(end));
-    }
-
     // `says` is found in the refusal; empty for a profile read.
     void readsProfiles_data() {
         QTest::addColumn<QByteArray>("text");

@@ -26,7 +26,7 @@ inline QByteArray toHex(std::span<const std::uint8_t> bytes) {
         .toUpper();
 }
 
-inline Bytes toBytes(const Frame& frame) {
+inline Bytes toBytes(const link::Frame& frame) {
     return Bytes(frame.begin(), frame.end());
 }
 
@@ -43,7 +43,7 @@ inline Bytes answer(sim::EvmModel& model, const Bytes& input) {
     return sent(model.receive(input));
 }
 
-inline Bytes answer(sim::EvmModel& model, const Frame& frame) {
+inline Bytes answer(sim::EvmModel& model, const link::Frame& frame) {
     return answer(model, toBytes(frame));
 }
 
@@ -61,7 +61,7 @@ inline std::vector<std::int32_t> samples(const Bytes& block) {
 inline std::vector<std::size_t> badItems(const Bytes& block) {
     std::vector<std::size_t> bad;
     for (std::size_t k = 0; k + 4 <= block.size(); k += 4) {
-        if (!itemChecksumOk(block[k], block[k + 1], block[k + 2], block[k + 3])) {
+        if (!link::itemChecksumOk(block[k], block[k + 1], block[k + 2], block[k + 3])) {
             bad.push_back(k / 4);
         }
     }

@@ -8,6 +8,7 @@
 #include "test_registry.h"
 
 using namespace orv;
+using namespace orv::link;
 using sim::FaultKind;
 using sim::parseCommandLine;
 

@@ -14,6 +14,7 @@
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::link;
 
 Q_DECLARE_METATYPE(orv::sim::AnalogInput)
 

@@ -8,6 +8,7 @@
 
 using namespace orv;
 using namespace orv::test;
+using namespace orv::link;
 using sim::EvmModel;
 using sim::FaultKind;
 

@@ -11,6 +11,7 @@
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
+using namespace orv::link;
 using sim::FaultKind;
 using Steady = std::chrono::steady_clock;
 

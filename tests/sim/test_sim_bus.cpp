@@ -8,6 +8,7 @@
 using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
+using namespace orv::link;
 using sim::FaultKind;
 
 namespace {
@@ -34,11 +35,11 @@ struct Bench {
 
     std::chrono::nanoseconds elapsed() const { return clock.now() - start; }
 
-    ManualClock clock;
+    seams::ManualClock clock;
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     std::unique_ptr<SerialDevice> device = bus.factory()();
-    const Clock::TimePoint start = clock.now();
+    const seams::Clock::TimePoint start = clock.now();
 };
 
 class SimBusTest : public QObject {

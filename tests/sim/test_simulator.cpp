@@ -58,7 +58,7 @@ private slots:
         SimProcess process({"--input", "AIN5=-1.25", "--register", "01=58", "--register", "03=03"});
         PtyClient client(process.port());
         QVERIFY(client.isOpen());
-        QVERIFY(client.write(toBytes(ReadDataFrame(1, 4))));
+        QVERIFY(client.write(toBytes(link::ReadDataFrame(1, 4))));
         const auto results = samples(client.read(16, 2000ms).bytes);
         QCOMPARE(results.size(), std::size_t{4});
         for (const std::int32_t result : results) {

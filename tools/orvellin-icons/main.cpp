@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         }
         const QString apps = QStringLiteral("%1x%1/apps").arg(size);
         const QString path = folder.filePath(apps + QStringLiteral("/orvellin.png"));
-        if (!folder.mkpath(apps) || !orv::applicationIconImage(size).save(path, "PNG")) {
+        if (!folder.mkpath(apps) || !orv::app::applicationIconImage(size).save(path, "PNG")) {
             std::fprintf(stderr, "orvellin-icons: cannot write %s\n", qPrintable(path));
             return 1;
         }

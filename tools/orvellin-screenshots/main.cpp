@@ -26,9 +26,9 @@
 #include "analysis_view/analysis_window.h"
 #include "app/main_window.h"
 #include "app/qt_prompts.h"
+#include "controls/window_prompts.h"
 #include "link/link.h"
 #include "seams/clock.h"
-#include "seams/prompts.h"
 #include "sim/sim_bus.h"
 
 namespace {
@@ -48,12 +48,12 @@ bool save(QWidget& widget, const QDir& folder, const QString& name,
 // that the power-on MUX reads noise and offset only. The window opens from
 // the panel's button; the run takes no real time on the manual clock.
 bool saveNoiseTable(const QDir& folder) {
-    orv::ManualClock clock;
+    orv::seams::ManualClock clock;
     orv::sim::SimBus bus(clock);
     bus.addEvm("/dev/ttyUSB0", orv::sim::EvmConfig{.toneHz = 0.0});
-    orv::QtPrompts prompts;
-    orv::Link link({"/dev/ttyUSB0"}, bus.factory(), clock);
-    orv::COrvellinDlg window(link, prompts);
+    orv::app::QtPrompts prompts;
+    orv::link::Link link({"/dev/ttyUSB0"}, bus.factory(), clock);
+    orv::app::COrvellinDlg window(link, prompts);
     window.show();
     window.findChild<QPushButton*>("detectEvmButton")->click();
     window.findChild<QPushButton*>("noiseTableButton")->click();
@@ -69,17 +69,17 @@ bool saveNoiseTable(const QDir& folder) {
 
 // No dialogs offscreen: every file asked for is `file`, every message goes
 // to standard error.
-class ScriptedPrompts final : public orv::Prompts {
+class ScriptedPrompts final : public orv::controls::WindowPrompts {
 public:
     explicit ScriptedPrompts(std::string file) : file_(std::move(file)) {}
-    void message(orv::PromptOwner, const std::string& text, const std::string&,
-                 orv::MessageIcon) override {
+    void message(QWidget*, const std::string& text, const std::string&,
+                 orv::seams::MessageIcon) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }
-    std::optional<std::uint32_t> chooseColour(orv::PromptOwner, std::uint32_t) override {
+    std::optional<std::uint32_t> chooseColour(QWidget*, std::uint32_t) override {
         return std::nullopt;
     }
-    std::optional<std::string> chooseFile(orv::PromptOwner, const orv::FileRequest&) override {
+    std::optional<std::string> chooseFile(QWidget*, const orv::seams::FileRequest&) override {
         return file_;
     }
 
@@ -93,24 +93,24 @@ private:
 // The trend file goes to a temporary folder.
 bool saveTrend(const QDir& folder) {
     constexpr int kBlocks = 100;
-    orv::ManualClock clock;
+    orv::seams::ManualClock clock;
     clock.setLocalTime(
         {.year = 2026, .month = 12, .day = 11, .hour = 14, .minute = 5, .second = 9});
     clock.setUtcTime({.year = 2026, .month = 12, .day = 11, .hour = 13, .minute = 5, .second = 9});
     orv::sim::Registers registers = orv::sim::kPowerOnRegisters;
-    registers[orv::DRATE] = 0x23;  // 10 SPS
+    registers[orv::converter::DRATE] = 0x23;  // 10 SPS
     orv::sim::SimBus bus(clock);
     bus.addEvm("/dev/ttyUSB0", orv::sim::EvmConfig{.powerOn = registers, .toneHz = 0.0},
                orv::sim::Wire::Paced);
     const QTemporaryDir files;
     ScriptedPrompts prompts(files.filePath(QStringLiteral("trend.csv")).toStdString());
-    orv::Link link({"/dev/ttyUSB0"}, bus.factory(), clock);
-    orv::COrvellinDlg window(link, prompts);
+    orv::link::Link link({"/dev/ttyUSB0"}, bus.factory(), clock);
+    orv::app::COrvellinDlg window(link, prompts);
     window.show();
     window.findChild<QPushButton*>("detectEvmButton")->click();
     window.findChild<QLineEdit*>("dataCount")->setText(QStringLiteral("256"));
-    window.OnSysCommand(orv::kSysAnalysis);
-    orv::AnalysisWindow* analysis = window.analysisWindow();
+    window.OnSysCommand(orv::app::kSysAnalysis);
+    orv::analysis_view::AnalysisWindow* analysis = window.analysisWindow();
     analysis->resize(1100, 700);
     auto* repeat = analysis->findChild<QPushButton*>("repeat");
     const QCPGraph* means = analysis->findChild<QWidget*>("trendOrigin")
@@ -133,14 +133,14 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    orv::ManualClock clock;
+    orv::seams::ManualClock clock;
     clock.setLocalTime(
         {.year = 2026, .month = 12, .day = 11, .hour = 14, .minute = 5, .second = 9});
     orv::sim::SimBus bus(clock);
     bus.addEvm("/dev/ttyUSB0", orv::sim::EvmConfig{.toneHz = 1000.0});
-    orv::QtPrompts prompts;
-    orv::Link link({"/dev/ttyUSB0"}, bus.factory(), clock);
-    orv::COrvellinDlg window(link, prompts);
+    orv::app::QtPrompts prompts;
+    orv::link::Link link({"/dev/ttyUSB0"}, bus.factory(), clock);
+    orv::app::COrvellinDlg window(link, prompts);
     window.show();
     window.findChild<QPushButton*>("detectEvmButton")->click();
     auto* tabs = window.findChild<QTabBar*>("tabs");

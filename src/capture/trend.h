@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/capture.h"
+#include "converter/registers.h"
+#include "seams/clock.h"
+
+namespace orv::capture {
+
+// A long run's trend: one row for each block collected, in one UTF-8 text
+// file with LF line ends, appended to block by block:
+//
+//   # Orvellin trend 1
+//   # created: 2026-12-11T12:00:00Z
+//   # tool: orvellin 1.1.0.3
+//   # port: /dev/ttyUSB0
+//   # registers: 30 23 20 F0 E1 00 00 00 3E 5A 45
+//   # gain: 1
+//   # vref_v: 2.5
+//   # rate_sps: 30000
+//   # count: 256
+//   start_utc,mean_v,rms_noise_uv,min_v,max_v
+//   2026-12-11T12:00:00.000Z,1.9371509552001953e-05,21.87,-4.5e-05,8.1e-05
+//   ...
+//   # appended: 2026-12-12T08:30:00.250Z
+//   2026-12-12T08:30:00.250Z,1.93715e-05,21.9,-4.4e-05,8e-05
+//   ...
+//
+// The "#" lines above the columns are a capture's, of the first run's
+// start: `count` is the results in each block. A row holds the block's
+// start in UTC to the millisecond, its mean, minimum and maximum in volts
+// and its RMS noise in µV, all input-referred with the settings of the
+// header, each number the shortest text that reads back as the same
+// double. A later run of the same settings appends its rows under an
+// "# appended:" line, its start. pandas reads it with
+// read_csv(path, comment="#", parse_dates=["start_utc"]).
+inline constexpr std::string_view kTrendFirstLine = "# Orvellin trend 1";
+inline constexpr std::string_view kTrendColumns = "start_utc,mean_v,rms_noise_uv,min_v,max_v";
+
+// A time in UTC to the millisecond.
+using UtcMillis = std::chrono::sys_time<std::chrono::milliseconds>;
+
+UtcMillis utcMillisOf(const seams::LocalTime& utc);
+// Its calendar fields (a capture records them to the second).
+seams::LocalTime calendarOf(UtcMillis time);
+// "2026-12-11T12:00:00.250Z".
+std::string utcMillisText(UtcMillis time);
+
+// The stamps of one run: its start in UTC to the millisecond, as the clock
+// gives it, then the clock's steady time since, so that stamps never go
+// back and do not jump when the wall clock is set.
+class RunClock {
+public:
+    explicit RunClock(const seams::Clock& clock);
+    UtcMillis now() const;
+    UtcMillis stampOf(seams::Clock::TimePoint steady) const;
+    const seams::LocalTime& startUtc() const { return startUtc_; }
+    seams::Clock::TimePoint startSteady() const { return startSteady_; }
+
+private:
+    const seams::Clock& clock_;
+    seams::LocalTime startUtc_;
+    seams::Clock::TimePoint startSteady_;
+};
+
+struct TrendRow {
+    UtcMillis start{};
+    double meanV = 0.0;
+    double rmsNoiseUv = 0.0;
+    double minV = 0.0;
+    double maxV = 0.0;
+};
+
+// The row of a block of `codes` (at least one) that started at `start`.
+TrendRow trendRowOf(UtcMillis start, std::span<const std::int32_t> codes,
+                    const analysis::Scale& scale);
+
+// The lines up to and including the column header; `info.scale` gives the
+// settings, `count` the results in a block.
+std::string trendHeader(const CaptureInfo& info, std::size_t count);
+// One row's line, with its LF.
+std::string trendRowText(const TrendRow& row);
+// The line that marks where a run appending to a trend, started at
+// `start`, joins it: "# appended: 2026-12-12T08:30:00.250Z" and its LF.
+std::string trendJoinLine(UtcMillis start);
+
+struct Trend {
+    CaptureInfo info;
+    std::size_t count = 0;  // results per block
+    std::vector<TrendRow> rows;
+};
+
+struct TrendReading {
+    std::optional<Trend> trend;
+    std::string error;    // "line 12: ..."
+    std::string warning;  // a last row cut short was left out; empty when none
+};
+
+// Reads a trend file: the header as a capture's (the same keys and checks),
+// then rows of the five columns, in time order; "#" lines among them (the
+// joins of appended runs) and empty lines are skipped. A row counts only
+// with its LF: a last line without one is the write of a block that a crash
+// or a full disk cut short, whole as it may look ("8.1e-0" of "8.1e-05"),
+// and is left out with `warning` saying so ("line 14: ..."). A trend of no
+// rows is read (a run that ended before its first block).
+TrendReading readTrend(std::string_view text);
+
+// The rows of a trend's last bytes, as readTrend reads rows: `text` starts
+// at the start of a line below the column header. `trend` holds the rows,
+// its info and count empty; an error or warning names no line ("near the
+// end: ..."), the line numbers of a part being unknown.
+TrendReading readTrendRows(std::string_view text);
+
+// What differs between the trend `trend` and a run of `count` results a
+// block at the reference `vref` and with the registers `registers` (not
+// compared while not known), one setting an entry: "gain 8 there, 1 now".
+// Appending needs the same count, vref_v, gain and rate_sps, and the
+// registers that set what is converted and how: STATUS (but for its DRDY
+// bit, which the converter changes by itself), MUX, ADCON and DRATE. The
+// port (a board plugged in again may get another name), the tool, IO and
+// the calibration registers (which a self calibration rewrites) may differ.
+std::vector<std::string> settingsDiffering(
+    const Trend& trend, std::size_t count, double vref,
+    const std::optional<converter::RegisterImage>& registers);
+
+}  // namespace orv::capture

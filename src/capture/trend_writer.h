@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "capture/trend.h"
+
+namespace orv::capture {
+
+// A trend file being written: created with its header, or an existing trend
+// joined, then one row at a time, each handed to the system in one write
+// before append returns (the file keeps no buffer of its own), so that a
+// crash or an unplugged board loses at most the block in flight. A write
+// that fails part way (a full disk) is cut off again: the file ends with its
+// last whole line, the rows before stay, and nothing more is written.
+class TrendWriter {
+public:
+    // Creates `path` (replacing a file of that name) and writes `header`.
+    // False after a failure, with error() saying why.
+    bool create(const std::string& path, std::string_view header);
+    // Joins the trend `path` whose whole lines take its first `wholeBytes`
+    // (TrendEnd's): cuts off what follows them, a row a crash cut short,
+    // then writes `joinLine` (trendJoinLine), after an LF when the last line
+    // kept has none. False after a failure, with error() saying why.
+    bool join(const std::string& path, std::uintmax_t wholeBytes, std::string_view joinLine);
+    // Appends one row; false when it could not be written whole (a full
+    // disk), with error() saying why: the rows written before stay.
+    bool append(const TrendRow& row);
+    // Closes the file; false when that failed.
+    bool close();
+
+    bool isOpen() const { return stream_.is_open(); }
+    const std::string& path() const { return path_; }
+    std::size_t rowsWritten() const { return rows_; }
+    // "Cannot write the file \"/tmp/t.csv\": No space left on device."
+    const std::string& error() const { return error_; }
+
+private:
+    bool open(const std::string& path, std::ios::openmode mode, std::uintmax_t wholeBytes);
+    bool put(std::string_view text);
+    void fail(const char* what);
+
+    std::ofstream stream_;
+    std::string path_;
+    std::string error_;
+    std::uintmax_t wholeBytes_ = 0;  // the file up to its last whole line
+    std::size_t rows_ = 0;
+};
+
+// An existing trend as appending to it needs it, read from its first and
+// last 64 KiB only, however long the run that wrote it: its header (every
+// row of the first 64 KiB read as readTrend reads them), its last row, and
+// how many bytes its whole lines take.
+struct TrendEnd {
+    Trend trend;  // the header; rows: the last one, if any
+    std::uintmax_t wholeBytes = 0;
+    std::string warning;  // a last row cut short, which joining cuts off
+};
+
+struct TrendEndReading {
+    std::optional<TrendEnd> end;
+    // Why not: the file could not be read ("Cannot read the file ..."), or
+    // it is not a trend (readTrend's error, "line 1: ...").
+    std::string error;
+    bool unreadable = false;
+};
+
+TrendEndReading readTrendEnd(const std::string& path);
+
+}  // namespace orv::capture

@@ -1,0 +1,405 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/command_table.h"
+
+#include "cli/commands.h"
+#include "cli/option_values.h"
+#include "cli/usage.h"
+
+namespace orv::cli {
+
+namespace {
+
+using characterise::LongRunPlan;
+using characterise::SweepPlan;
+
+// The options of the commands. A name means the same option for every
+// command that takes it; its value is checked by the reader each command
+// gives it.
+constexpr OptionName kCount{"--count", "-n"};
+constexpr OptionName kOutput{"--output", "-o"};
+constexpr OptionName kGain{"--gain", ""};
+constexpr OptionName kVref{"--vref", ""};
+constexpr OptionName kRate{"--rate", ""};
+constexpr OptionName kNoCalibrate{"--no-calibrate", "", false};
+constexpr OptionName kBlocks{"--blocks", ""};
+constexpr OptionName kFor{"--for", ""};
+constexpr OptionName kKeepBlocks{"--keep-blocks", ""};
+
+constexpr OptionUse kCollectOptions[] = {
+    {.name = &kCount, .value = "COUNT", .apply = sets<dataCount, &CollectOptions::count>},
+    {.name = &kOutput, .value = "FILE", .apply = sets<blockOutput, &CollectOptions::output>},
+    {.name = &kVref, .value = "V", .apply = sets<referenceVolts, &CollectOptions::vref>},
+};
+
+constexpr OptionUse kAnalyzeOptions[] = {
+    {.name = &kGain, .value = "N", .apply = sets<analysisGain, &AnalyzeOptions::gain>},
+    {.name = &kVref, .value = "V", .apply = sets<referenceVolts, &AnalyzeOptions::vref>},
+    {.name = &kRate, .value = "SPS", .apply = sets<analysisRate, &AnalyzeOptions::rate>},
+    {.name = &kCount,
+     .value = "COUNT",
+     .apply = sets<dataCount, &AnalyzeOptions::count>,
+     .refused = analyzesAFile},
+};
+
+constexpr OptionUse kSweepOptions[] = {
+    {.name = &kGain,
+     .value = "LIST",
+     .apply = sets<gainList, &SweepOptions::plan, &SweepPlan::gains>},
+    {.name = &kRate,
+     .value = "LIST",
+     .apply = sets<rateList, &SweepOptions::plan, &SweepPlan::rates>},
+    {.name = &kCount,
+     .value = "COUNT",
+     .apply = sets<sweepCount, &SweepOptions::plan, &SweepPlan::count>},
+    {.name = &kNoCalibrate, .apply = sets<cleared, &SweepOptions::plan, &SweepPlan::calibrate>},
+    {.name = &kVref,
+     .value = "V",
+     .apply = sets<referenceVolts, &SweepOptions::plan, &SweepPlan::vref>},
+    {.name = &kOutput, .value = "FILE", .apply = sets<outputFile, &SweepOptions::outputPath>},
+};
+
+constexpr OptionUse kLogOptions[] = {
+    {.name = &kOutput,
+     .value = "FILE",
+     .apply = sets<outputFile, &LogOptions::outputPath>,
+     .need = Need::Required,
+     .purpose = "the trend it writes"},
+    {.name = &kCount,
+     .value = "COUNT",
+     .apply = sets<dataCount, &LogOptions::plan, &LongRunPlan::count>},
+    {.name = &kBlocks,
+     .value = "K",
+     .apply = sets<blockCount, &LogOptions::plan, &LongRunPlan::blocks>,
+     .need = Need::OrNext},
+    {.name = &kFor,
+     .value = "TIME",
+     .apply = sets<duration, &LogOptions::plan, &LongRunPlan::duration>},
+    {.name = &kKeepBlocks,
+     .value = "DIR",
+     .apply = sets<keepFolder, &LogOptions::plan, &LongRunPlan::keepFolder>},
+    {.name = &kVref, .value = "V", .apply = sets<referenceVolts, &LogOptions::vref>},
+};
+
+// The commands. Each row: the name and arguments, the options, the --help
+// text (column 30 on, up to column 81) and the manual page's paragraph,
+// and the function that runs it.
+constexpr CommandRow kCommands[] = {
+    {
+        .name = "scan",
+        .readArguments = noArguments,
+        .help = "every candidate port, and whether the EVM answers\n"
+                "there (each EVM found is reset)",
+        .manual = R"(Every candidate port, and whether the EVM answers there; each EVM found
+is reset.)",
+        .runner = runner<runScan>,
+    },
+    {
+        .name = "regs",
+        .readArguments = noArguments,
+        .help = "read the eleven registers and show their fields",
+        .manual = R"(The eleven registers and their fields.)",
+        .runner = runner<runRegs>,
+    },
+    {
+        .name = "write",
+        .arguments = "NAME=HEX...",
+        .readArguments = registerWrites,
+        .helpLines = registerWriteHelp,
+        .manual = R"(Write registers by name (STATUS, MUX, ADCON, DRATE, IO, OFC0 to FSC2) in
+the order given, then read all eleven back.)",
+        .runner = runner<runWrite>,
+    },
+    {
+        .name = "set",
+        .arguments = "FIELD=VALUE...",
+        .readArguments = fieldSettings,
+        .helpLines = fieldSettingHelp,
+        .help = "writes only the registers the fields lie in, their\n"
+                "other bits as read, then reads all back",
+        .manual = R"(.BR mux= AIN0,AIN1
+(AIN0 to AIN7, AINCOM),
+.BR gain= 1|2|4|8|16|32|64,
+.BI rate= SPS
+(2.5, 5, 10, 15, 25, 30, 50, 60, 100, 500, 1000, 2000, 3750, 7500, 15000
+or 30000),
+.BR buffer= on|off,
+.BR clock\-out= off|clkin|clkin/2|clkin/4,
+.BR sensor= off|0.5|2|10
+(\(mcA). Writes only the registers the fields touch, keeping their other
+bits as read, then reads all eleven back.)",
+        .runner = runner<runSet>,
+    },
+    {
+        .name = "calibrate",
+        .arguments = "self|self-offset|self-gain|system-offset|system-gain",
+        .readArguments = calibration,
+        .manual = R"(Run a calibration.)",
+        .runner = runner<runCalibrate>,
+    },
+    {
+        .name = "standby",
+        .readArguments = noArguments,
+        .manual = R"(Send the converter the standby command.)",
+        .runner = runner<runStandby>,
+    },
+    {
+        .name = "wakeup",
+        .readArguments = noArguments,
+        .manual = R"(Send the converter the wakeup command.)",
+        .runner = runner<runWakeup>,
+    },
+    {
+        .name = "power-down",
+        .readArguments = noArguments,
+        .manual = R"(Send the converter the power-down command.)",
+        .runner = runner<runPowerDown>,
+    },
+    {
+        .name = "reset",
+        .readArguments = noArguments,
+        .help = "find the EVM and reset the converter",
+        .manual = R"(Find the EVM and reset the converter to its power-on values.)",
+        .runner = runner<runReset>,
+    },
+    {
+        .name = "collect",
+        .readArguments = noArguments,
+        .options = kCollectOptions,
+        .help = "COUNT results (1 to 65535, default 45): to FILE.csv\n"
+                "as a capture, to FILE.txt as the text file with the\n"
+                "raw file FILE.bin beside it, else as a capture on\n"
+                "standard output; the capture records Vref V\n"
+                "(default 2.5) and gives its volts with it",
+        .manual = R"(Collect
+.I COUNT
+results (1 to 65535, default 45) into a capture
+.RI ( FILE .csv),
+or the text and raw pair
+.RI ( FILE .txt
+and
+.IR FILE .bin);
+without
+.BR \-o ,
+the capture goes to standard output. Any other extension is a bad value.
+The capture records the reference
+.I V
+(default 2.5) and its volts are computed with it.
+.B \-\-count
+and
+.B \-\-output
+are the long forms of
+.B \-n
+and
+.BR \-o .)",
+        .runner = runner<runCollect>,
+    },
+    {
+        .name = "analyze",
+        .arguments = "[FILE]",
+        .readArguments = optionalFile,
+        .options = kAnalyzeOptions,
+        .refusalNote = "with a file",
+        .help = "the figures of a capture, a text file or a raw\n"
+                "file (FILE.bin, every check byte verified);\n"
+                "without FILE, of a fresh collection of COUNT\n"
+                "results.\n"
+                "The flags win, then what the block's source\n"
+                "records (a capture's gain, Vref and rate, the\n"
+                "registers' gain and rate), then gain 1, 2.5 V\n"
+                "and 30000 SPS. A flag that differs from what the\n"
+                "source records is used with a warning naming\n"
+                "both (\"--vref 4.096 V used; the file says\n"
+                "2.5 V\"). Warnings, these and the figures' own\n"
+                "(results over range, a tone too close to DC),\n"
+                "go to standard error as \"orvellin-cli: warning:\n"
+                "...\", or with --json into \"warnings\"",
+        .manual = R"(The figures of a capture or of a text file: the settings come from the
+options, else from the file, else gain 1, 2.5 V and 30000 SPS; an option
+that differs from what a capture records is used, with a warning naming
+both values. Without
+.IR FILE ,
+of a fresh collection of
+.B \-n
+results, whose gain and data rate come from the registers unless an option
+says otherwise (again with a warning). A figure that cannot be had is
+n/a (null in JSON) and a warning on standard error says why: results over
+range, a tone whose lobe overlaps DC's or a harmonic's (with the fewest
+results that would separate them), too few cycles, no harmonic above the
+noise.)",
+        .runner = runner<runAnalyze>,
+    },
+    {
+        .name = "profile save",
+        .arguments = "FILE",
+        .readArguments = profileFile,
+        .help = "read the registers and save them as a profile",
+        .manual = R"(Save the registers to a profile.)",
+        .runner = runner<runProfileSave>,
+    },
+    {
+        .name = "profile load",
+        .arguments = "FILE",
+        .readArguments = profileFile,
+        .help = "write the profile's eleven registers in address\n"
+                "order, then read all back; a key missing from\n"
+                "[REG] is written as 00 with a warning, and a\n"
+                "profile without any of them is refused",
+        .manual = R"(Write a profile's eleven registers in address order and read them back.)",
+        .runner = runner<runProfileLoad>,
+    },
+    {
+        .name = "sweep",
+        .readArguments = noArguments,
+        .options = kSweepOptions,
+        .check = sweepPlanRuns,
+        .help = "the noise table: for each gain and data rate\n"
+                "(LIST comma-separated: --gain 1,8,64 --rate\n"
+                "10,100,1000; default all gains at 10, 100, 1000\n"
+                "and 30000 SPS) set ADCON's gain and DRATE, self\n"
+                "calibrate (unless --no-calibrate), drop the\n"
+                "filter's settling, measure COUNT results (2 to\n"
+                "65531, default 256); at the end, on Ctrl-C and\n"
+                "on a failure write back the registers found.\n"
+                "The least time it takes is told first. Prints\n"
+                "the tables of RMS noise, effective and noise-free\n"
+                "resolution as Markdown, volts with Vref V\n"
+                "(default 2.5); a cell with any result at the\n"
+                "extreme codes reads \"over range\". FILE gets one\n"
+                "CSV row per cell",
+        .manual = R"(The noise table. For each data rate of
+.B \-\-rate
+and each gain of
+.B \-\-gain
+(comma-separated lists such as
+.B \-\-gain 1,8,64 \-\-rate 10,100,1000;
+by default all seven gains at 10, 100, 1000 and 30000 SPS), write the gain
+into ADCON (its other bits as read) and the rate into DRATE, run the self
+calibration (unless
+.BR \-\-no\-calibrate ),
+drop the results of the digital filter's settling and measure
+.I COUNT
+results (2 to 65531, default 256): the input-referred RMS and peak-to-peak
+noise, the effective and noise-free resolution and the mean. The least time
+the run takes is shown on standard error before it starts; the registers it
+changed are written back at the end, after Ctrl-C and after a failure.
+Standard output gets the tables of the RMS noise and the two resolutions in
+Markdown, rows data rates and columns gains;
+.I FILE
+one CSV row per cell, with the columns gain, rate_sps, rms_noise_uv,
+pp_noise_uv, effective_resolution_bits, noise_free_resolution_bits,
+mean_v and over_range_count. A cell with any result at the extreme codes
+reads "over range" in the tables, its resolutions empty in the CSV. Cells
+measured before Ctrl-C or a failure are printed and written.)",
+        .runner = runner<runSweep>,
+    },
+    {
+        .name = "log",
+        .readArguments = noArguments,
+        .options = kLogOptions,
+        .help = "blocks of COUNT results (1 to 65535, default\n"
+                "256), one row each appended to the trend FILE\n"
+                "(CSV: start_utc, mean_v, rms_noise_uv, min_v,\n"
+                "max_v under a capture's \"#\" header, which\n"
+                "records Vref V, default 2.5), until K\n"
+                "blocks, TIME (90s, 30m, 1.5h, 2d; a number alone\n"
+                "is seconds) or Ctrl-C; DIR (made if missing)\n"
+                "gets each block as a capture, numbered on\n"
+                "from the highest block-NNNNNN.csv there. An\n"
+                "existing trend FILE of the same count, Vref,\n"
+                "gain, rate and input registers gets the rows\n"
+                "under a \"# appended: <UTC>\" line; any other\n"
+                "file is refused (exit 2)",
+        .manual = R"(Collect blocks of
+.I COUNT
+results (1 to 65535, default 256) and append one row for each to the trend
+.IR FILE ,
+each row written whole as soon as the block is measured: its start in UTC
+and its mean, RMS noise, minimum and maximum, under a capture's header of
+the run's settings. An existing trend of the same count, Vref, gain, data
+rate and input registers gets the rows under a "# appended:" line; any
+other file is refused (exit 2) before a data command is sent. The run ends after
+.I K
+blocks, once
+.I TIME
+has passed (90s, 30m, 1.5h, 2d; a number alone is seconds), or at Ctrl-C;
+Ctrl-C and a lost board leave the rows written so far in the file.
+.I DIR
+is made if missing and gets every block as a capture, numbered on from
+the highest block\-NNNNNN.csv already there.)",
+        .runner = runner<runLog>,
+    },
+};
+
+constexpr GlobalOptionRow kGlobalOptions[] = {
+    {.name = {"--port", ""},
+     .value = "NAME",
+     .repeats = true,
+     .apply = [](GlobalOptions& options,
+                 const std::string& text) { options.ports.push_back(text); }},
+    {.name = {"--simulate", "", false},
+     .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; }},
+    {.name = {"--json", "", false},
+     .apply = [](GlobalOptions& options, const std::string&) { options.json = true; }},
+};
+
+// "[-n COUNT]", "-o FILE", "[--no-calibrate]".
+std::string optionText(const OptionUse& use) {
+    std::string text(use.name->shown());
+    if (!use.value.empty()) {
+        text += " " + std::string(use.value);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::span<const CommandRow> commandTable() {
+    return kCommands;
+}
+
+std::span<const GlobalOptionRow> globalOptionTable() {
+    return kGlobalOptions;
+}
+
+std::vector<std::string> programSynopsis() {
+    std::vector<std::string> pieces{"orvellin-cli"};
+    for (const GlobalOptionRow& option : kGlobalOptions) {
+        pieces.push_back("[" + std::string(option.name.shown()) +
+                         (option.value.empty() ? "" : " " + std::string(option.value)) + "]" +
+                         (option.repeats ? "..." : ""));
+    }
+    pieces.insert(pieces.end(), {"COMMAND", "[ARGUMENTS]"});
+    return pieces;
+}
+
+std::vector<std::string> synopsisPieces(const CommandRow& row) {
+    std::vector<std::string> pieces{std::string(row.name)};
+    if (!row.arguments.empty()) {
+        pieces[0] += " " + std::string(row.arguments);
+    }
+    for (std::size_t i = 0; i < row.options.size(); ++i) {
+        const OptionUse& use = row.options[i];
+        if (use.need == Need::Required) {
+            pieces.push_back(optionText(use));
+        } else if (use.need == Need::OrNext && i + 1 < row.options.size()) {
+            pieces.push_back("[" + optionText(use) + " | " + optionText(row.options[++i]) + "]");
+        } else {
+            pieces.push_back("[" + optionText(use) + "]");
+        }
+    }
+    return pieces;
+}
+
+Refusal familyRefusal(std::string_view firstWord) {
+    std::string forms;
+    for (const CommandRow& row : commandTable()) {
+        if (row.firstWord() == firstWord && row.name != firstWord) {
+            forms += (forms.empty() ? "" : " or ") +
+                     std::string(row.name.substr(firstWord.size() + 1)) + " " +
+                     std::string(row.arguments);
+        }
+    }
+    return {std::string(firstWord) + " takes " + forms};
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The trend file on disk: a row written whole or cut off again, an existing
+// trend's ends read however long it is, and a later run joining it.
+
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fstream>
+#include <initializer_list>
+#include <system_error>
+#include <vector>
+
+#include "capture/data_files.h"
+#include "capture/trend_writer.h"
+#include "file_size_limit.h"
+#include "test_registry.h"
+
+using namespace orv;
+using namespace orv::capture;
+using namespace orv::test;
+using namespace std::chrono;
+
+namespace {
+
+const seams::LocalTime kStart{2026, 12, 11, 12, 0, 0};
+
+std::string header() {
+    CaptureInfo info;
+    info.created = kStart;
+    info.tool = "orvellin test";
+    info.port = "ttyEVM";
+    info.registers =
+        converter::RegisterImage{0x30, 0x01, 0x23, 0xA1, 0xE1, 0x00, 0x00, 0x00, 0x3E, 0x5A, 0x45};
+    info.scale = {.gain = 8, .rateHz = 1000.0, .vref = 2.5};
+    return trendHeader(info, 4);
+}
+
+TrendRow rowAt(milliseconds since) {
+    return {utcMillisOf(kStart) + since, -1.9371509552001953e-05, 0.131, -4.5e-05, 8.1e-05};
+}
+
+// A trend of `rows` rows 10 ms apart, as a run writes it.
+std::string trendOf(std::size_t rows) {
+    std::string text = header();
+    for (std::size_t k = 0; k < rows; ++k) {
+        text += trendRowText(rowAt(milliseconds(10 * k)));
+    }
+    return text;
+}
+
+std::string contents(const std::string& path) {
+    return readWholeFile(path, 1 << 24).bytes.value_or("(unreadable)");
+}
+
+void put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Trends of each of `lengths` rows with whatever may end them: nothing
+// more, a row cut short, a join or a join cut short; and the bytes of that
+// end a join keeps.
+void trendEnds(std::initializer_list<int> lengths) {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<bool>("warned");
+    const std::string row = trendRowText(rowAt(hours(1)));
+    struct End {
+        const char* name;
+        std::string text;
+        int kept;
+        bool warned;
+    };
+    const std::vector<End> ends{
+        {"whole rows", "", 0, false},
+        {"a row cut short", row.substr(0, row.size() - 3), 0, true},
+        {"a join", "# appended: 2026-12-11T13:00:00.000Z\n", 37, false},
+        {"a join cut short", "# appended: 2026-12", 19, false},
+    };
+    for (const int rows : lengths) {
+        for (const End& end : ends) {
+            QTest::addRow("%d rows, %s", rows, end.name)
+                << rows << QString::fromStdString(end.text) << end.kept << end.warned;
+        }
+    }
+}
+
+class TrendWriterTest final : public QObject {
+    Q_OBJECT
+private slots:
+    // A row the disk takes only in part, whichever part, is cut off again:
+    // the file ends with the rows before, and nothing more is written.
+    void cutsOffARowWrittenInPart() {
+        if (!FileSizeLimit::kAvailable) {
+            QSKIP("no file size limit here");
+        }
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        const std::string before = trendOf(2);
+        const std::size_t rowSize = trendRowText(rowAt(seconds(1))).size();
+        for (std::size_t room = 0; room < rowSize; ++room) {
+            TrendWriter trend;
+            QVERIFY(trend.create(path, header()));
+            QVERIFY(trend.append(rowAt(milliseconds(0))) && trend.append(rowAt(milliseconds(10))));
+            {
+                const FileSizeLimit limit(before.size() + room);
+                QVERIFY(!trend.append(rowAt(seconds(1))));
+                QVERIFY(!trend.append(rowAt(seconds(2))));
+            }
+            QCOMPARE(trend.error(), "Cannot write the file \"" + path +
+                                        "\": " + std::generic_category().message(EFBIG) + ".");
+            QCOMPARE(trend.rowsWritten(), std::size_t(2));
+            QVERIFY(!trend.close());
+            QCOMPARE(contents(path), before);
+        }
+    }
+
+    // Appending reads a trend's header and last row, whole when short, its
+    // first and last 64 KiB when long, and where its whole lines end.
+    void readsTheEndsOfATrend_data() { trendEnds({3, 3000}); }
+    void readsTheEndsOfATrend() {
+        QFETCH(int, rows);
+        QFETCH(QString, end);
+        QFETCH(int, kept);
+        QFETCH(bool, warned);
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        const std::string text = trendOf(static_cast<std::size_t>(rows)) + end.toStdString();
+        put(path, text);
+        const TrendEndReading reading = readTrendEnd(path);
+        QVERIFY2(reading.end, reading.error.c_str());
+        QCOMPARE(reading.end->trend.count, std::size_t(4));
+        QCOMPARE(reading.end->trend.info.scale.gain, 8);
+        QCOMPARE(reading.end->trend.rows.size(), std::size_t(1));
+        QCOMPARE(reading.end->trend.rows[0].start, rowAt(milliseconds(10 * (rows - 1))).start);
+        const std::size_t whole = text.size() - static_cast<std::size_t>(end.size()) + kept;
+        QCOMPARE(reading.end->wholeBytes, std::uintmax_t(whole));
+        QCOMPARE(reading.end->warning.empty(), !warned);
+    }
+
+    // What cannot be appended to says why: unreadable, or not a trend.
+    void refusesToReadTheEndsOf_data() {
+        QTest::addColumn<QString>("text");  // none: no such file
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no such file")
+            << QString() << true << QString::fromStdString(std::generic_category().message(ENOENT));
+        QTest::newRow("a capture") << "# Orvellin capture 1\n" << false << "line 1: not a trend";
+        QTest::newRow("a short trend's bad row")
+            << QString::fromStdString(trendOf(2) + "2026,1,2,3,4\n" +
+                                      trendOf(1).substr(header().size()))
+            << false << "line 13: start_utc \"2026\"";
+        QTest::newRow("a long trend's bad row near its end")
+            << QString::fromStdString(trendOf(3000) + "2026,1,2,3,4\n") << false
+            << "near the end: start_utc \"2026\"";
+    }
+    void refusesToReadTheEndsOf() {
+        QFETCH(QString, text);
+        QFETCH(bool, unreadable);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        if (!text.isNull()) {
+            put(path, text.toStdString());
+        }
+        const TrendEndReading reading = readTrendEnd(path);
+        QVERIFY(!reading.end);
+        QCOMPARE(reading.unreadable, unreadable);
+        QVERIFY2(reading.error.find(error.toStdString()) != std::string::npos,
+                 reading.error.c_str());
+    }
+
+    // A later run joins a trend under its "# appended:" line, a row cut
+    // short cut off first, on a line of its own: the whole reads as one
+    // trend of every whole row.
+    void joinsATrend_data() { trendEnds({2}); }
+    void joinsATrend() {
+        QFETCH(int, rows);
+        QFETCH(QString, end);
+        QFETCH(int, kept);
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        put(path, trendOf(static_cast<std::size_t>(rows)) + end.toStdString());
+        const TrendEndReading reading = readTrendEnd(path);
+        QVERIFY2(reading.end, reading.error.c_str());
+        TrendWriter trend;
+        const UtcMillis joined = utcMillisOf(kStart) + hours(2) + milliseconds(250);
+        QVERIFY2(trend.join(path, reading.end->wholeBytes, trendJoinLine(joined)),
+                 trend.error().c_str());
+        QVERIFY(trend.append(rowAt(hours(2) + milliseconds(250))));
+        QVERIFY(trend.close());
+
+        const std::string text = contents(path);
+        const std::string keptText =
+            trendOf(static_cast<std::size_t>(rows)) + end.toStdString().substr(0, kept);
+        const std::string lineEnd = keptText.ends_with('\n') ? "" : "\n";
+        QCOMPARE(text, keptText + lineEnd + "# appended: 2026-12-11T14:00:00.250Z\n" +
+                           trendRowText(rowAt(hours(2) + milliseconds(250))));
+        const TrendReading again = readTrend(text);
+        QVERIFY2(again.trend, again.error.c_str());
+        QVERIFY(again.warning.empty());
+        QCOMPARE(again.trend->rows.size(), static_cast<std::size_t>(rows) + 1);
+    }
+};
+
+}  // namespace
+
+ORV_REGISTER_TEST(TrendWriterTest);
+#include "test_trend_writer.moc"

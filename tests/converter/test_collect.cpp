@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The collection of a block over the link, against the in-memory simulated
+// EVM: the one frame it sends, the block it gives and what the block
+// records, every way a board can end a block early, and the least time a
+// collection takes.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numeric>
+
+#include "connected_evm.h"
+#include "converter/collect.h"
+#include "converter/samples.h"
+#include "link/link.h"
+#include "sim/evm_model.h"
+#include "test_registry.h"
+
+using namespace orv;
+using namespace orv::capture;
+using namespace orv::converter;
+using namespace orv::link;
+using test::ConnectedEvm;
+
+Q_DECLARE_METATYPE(orv::sim::Fault)
+
+namespace {
+
+// AIN0 at `volts` against AIN1 at 0 V, which the power-on MUX reads.
+sim::EvmConfig dcInput(double volts) {
+    sim::EvmConfig config;
+    config.inputs[0] = sim::AnalogInput{.volts = volts};
+    config.inputs[1] = sim::AnalogInput{.volts = 0.0};
+    return config;
+}
+
+// Records the progress shown and stops the collection after item `stopAfter`
+// (from 1; 0: never).
+class RecordingView final : public CollectionView {
+public:
+    void showProgress(int position) override { positions.push_back(position); }
+    bool keepGoing() override { return ++items != stopAfter; }
+
+    std::vector<int> positions;
+    int items = 0;
+    int stopAfter = 0;
+};
+
+QByteArray bytesOf(const Frame& frame) {
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+}
+
+class CollectTest final : public QObject {
+    Q_OBJECT
+private slots:
+    // One data command carries the count, high byte first, and nothing else
+    // is sent; the block holds that many codes and four bytes for each.
+    void sendsOneDataCommand_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("1") << 1 << QByteArray::fromHex("55010F0001EF");
+        QTest::newRow("45") << 45 << QByteArray::fromHex("55010F002DC3");
+        QTest::newRow("300: both bytes") << 300 << QByteArray::fromHex("55010F012CC3");
+        QTest::newRow("65535") << 65535 << QByteArray::fromHex("55010FFFFFF2");
+    }
+    void sendsOneDataCommand() {
+        QFETCH(int, count);
+        QFETCH(QByteArray, frame);
+        ConnectedEvm board;
+        RecordingView view;
+        CollectedBlock block;
+        QCOMPARE(collectBlock(board.link, board.prompts, {}, count, view, block), 0);
+        QCOMPARE(board.evm.frames().size(), std::size_t(1));
+        QCOMPARE(bytesOf(board.evm.frames()[0]), frame);
+        QCOMPARE(block.codes().size(), std::size_t(count));
+        QCOMPARE(block.items.size(), std::size_t(4 * count));
+        QVERIFY(board.prompts.messages.empty());
+        // The bar runs up to full once every item is in, and is emptied.
+        QCOMPARE(view.positions.front(), 0);
+        QCOMPARE(view.positions.back(), 0);
+        QCOMPARE(*std::max_element(view.positions.begin(), view.positions.end()), 101);
+    }
+
+    // The items are the board's, byte for byte (a second model of the same
+    // board, sent the same frame, answers them), and the codes are the
+    // converter's results for a DC input: V × 2^23 / 5 V plus the 20 µV
+    // offset, times FSC / exactFSC at power-on (0x455A3E / 0x4561C4), within
+    // the noise of a mean of 2000 results at 30000 SPS (0.8 codes).
+    void givesTheBoardsResults_data() {
+        QTest::addColumn<double>("volts");
+        QTest::addColumn<double>("mean");
+        QTest::newRow("0 V: the offset alone") << 0.0 << 33.54;
+        QTest::newRow("+1 V") << 1.0 << 1677044.50;
+        QTest::newRow("-1 V: sign extended") << -1.0 << -1676977.42;
+        QTest::newRow("-2.4 V") << -2.4 << -4024792.76;
+    }
+    void givesTheBoardsResults() {
+        QFETCH(double, volts);
+        QFETCH(double, mean);
+        constexpr int kCount = 2000;
+        ConnectedEvm board(dcInput(volts));
+        RecordingView view;
+        CollectedBlock block;
+        QCOMPARE(collectBlock(board.link, board.prompts, {}, kCount, view, block), 0);
+
+        sim::EvmModel twin(dcInput(volts));
+        const Frame frame = ReadDataFrame(1, kCount);
+        const std::vector<sim::Reaction> answer = twin.receive(frame);
+        QCOMPARE(answer.size(), std::size_t(1));
+        QVERIFY(block.items == answer[0].bytes);
+
+        const double sum = std::accumulate(block.codes().begin(), block.codes().end(), 0.0);
+        QVERIFY2(std::abs(sum / kCount - mean) < 5.0, qPrintable(QString::number(sum / kCount)));
+        const auto [low, high] = std::minmax_element(block.codes().begin(), block.codes().end());
+        QVERIFY(*high - *low < 400);  // ±5 standard deviations of 36.6 codes
+    }
+
+    // The block records what it was collected with: the settings given, its
+    // start (UTC to the millisecond, local, steady) taken before the data
+    // command, and the open port's name; no tool.
+    void recordsWhatItWasCollectedWith() {
+        ConnectedEvm board({}, sim::Wire::Paced);
+        board.clock.setUtcTime({2026, 12, 11, 13, 5, 9, 250});
+        board.clock.setLocalTime({2026, 12, 11, 14, 5, 9, 250});
+        board.clock.advance(std::chrono::hours(5));
+        const seams::Clock::TimePoint before = board.clock.now();
+        const RegisterImage image{0x30, 0x23, 0x25, 0x82, 0xE1, 0, 0, 0, 0x3E, 0x5A, 0x45};
+        RecordingView view;
+        CollectedBlock block;
+        QCOMPARE(collectBlock(board.link, board.prompts, settingsOf(image, 4.096), 10, view, block),
+                 0);
+        QVERIFY(board.clock.now() > before);
+        QVERIFY(block.startedAt == before);
+        const CaptureInfo& info = block.capture.info;
+        QVERIFY(info.created);
+        QCOMPARE(info.created->millisecond, 250);
+        QCOMPARE(info.created->hour, 13);
+        QCOMPARE(block.startedLocal.hour, 14);
+        QCOMPARE(info.port, std::string(ConnectedEvm::kPort));
+        QVERIFY(info.registers == std::optional(image));
+        QCOMPARE(info.scale.gain, 32);
+        QCOMPARE(info.scale.rateHz, std::optional(100.0));
+        QCOMPARE(info.scale.vref, 4.096);
+        QVERIFY(info.tool.empty());
+    }
+
+    // However a block ends early it gives no codes; its items keep what
+    // arrived, zero after; the board's failure is told once, a stop is not.
+    void aBlockEndedEarly_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("itemsArrived");
+        using sim::FaultKind;
+        QTest::newRow("silent after 10")
+            << sim::Fault{.kind = FaultKind::SilentAfter, .count = 10} << 0
+            << link_status::kReadFault << "Get item 10 failed !" << 10;
+        QTest::newRow("unplugged after 5")
+            << sim::Fault{.kind = FaultKind::HangUpAfter, .count = 5} << 0
+            << link_status::kDeviceNotConnected << "Get item 5 failed !" << 5;
+        QTest::newRow("bad check bytes at 3 and 7")
+            << sim::Fault{.kind = FaultKind::BadChecksum, .items = {3, 7}} << 0
+            << link_status::kInvalidData << "The checksum of item 3 is invalid !" << 45;
+        QTest::newRow("stopped after 7") << sim::Fault{} << 7 << kCollectionStopped << "" << 7;
+    }
+    void aBlockEndedEarly() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(int, stopAfter);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, itemsArrived);
+        ConnectedEvm board(dcInput(1.0));
+        board.evm.setFault(fault);
+        RecordingView view;
+        view.stopAfter = stopAfter;
+        CollectedBlock block;
+        block.capture.codes = {1, 2, 3};  // a block before, whose buffers are reused
+        QCOMPARE(collectBlock(board.link, board.prompts, {}, 45, view, block), status);
+        QVERIFY(block.empty());
+        QCOMPARE(block.items.size(), std::size_t(180));
+        // At +1 V every result's high byte is 0x19.
+        for (std::size_t k = 0; k < 45; ++k) {
+            const std::uint8_t* item = block.items.data() + 4 * k;
+            const bool zero = std::all_of(item, item + 4, [](auto b) { return b == 0; });
+            QCOMPARE(zero, k >= std::size_t(itemsArrived));
+            QVERIFY(zero || item[0] == 0x19);
+        }
+        if (message.isEmpty()) {
+            QVERIFY(board.prompts.messages.empty());
+        } else {
+            QCOMPARE(board.prompts.texts(), std::vector<std::string>{message.toStdString()});
+            QCOMPARE(board.prompts.messages[0].caption, std::string("Error !"));
+        }
+    }
+
+    // The least time of a collection: the data rate or the wire (4 bytes of
+    // ten bits at 115200 baud each), whichever is slower; at 2880 SPS they
+    // agree. A paced board takes it: at most one conversion and one item's
+    // bytes more, and one byte's time less (the simulator hands a byte over
+    // as it starts on the wire).
+    void takesTheDataRateOrTheWire_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("drate");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("65535 at 30000 SPS: the wire")
+            << 65535 << 0xF0 << 30000.0 << 65535 * 4 * 10 / 115200.0;
+        QTest::newRow("1000 at 15000 SPS: the wire")
+            << 1000 << 0xE0 << 15000.0 << 1000 * 4 * 10 / 115200.0;
+        QTest::newRow("256 at 10 SPS: the rate") << 256 << 0x23 << 10.0 << 25.6;
+        QTest::newRow("100 at 2.5 SPS: the rate") << 100 << 0x03 << 2.5 << 40.0;
+        QTest::newRow("1 at 2880 SPS: both") << 1 << -1 << 2880.0 << 1 / 2880.0;
+    }
+    void takesTheDataRateOrTheWire() {
+        QFETCH(int, count);
+        QFETCH(int, drate);
+        QFETCH(double, rate);
+        QFETCH(double, seconds);
+        QVERIFY(std::abs(collectionSeconds(count, rate) - seconds) < 1e-9 * seconds);
+        if (drate < 0) {
+            return;  // no such data rate on the board
+        }
+        sim::EvmConfig config;
+        config.powerOn[DRATE] = static_cast<std::uint8_t>(drate);
+        ConnectedEvm board(config, sim::Wire::Paced);
+        RecordingView view;
+        CollectedBlock block;
+        const seams::Clock::TimePoint start = board.clock.now();
+        QCOMPARE(collectBlock(board.link, board.prompts, {}, count, view, block), 0);
+        const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
+        const double slack = 1.0 / rate + wireSeconds(4.0) + 1e-6;
+        QVERIFY2(taken >= seconds - wireSeconds(1.0) && taken <= seconds + slack,
+                 qPrintable(QString::number(taken, 'g', 9)));
+    }
+};
+
+}  // namespace
+
+ORV_REGISTER_TEST(CollectTest);
+#include "test_collect.moc"
