@@ -337,7 +337,7 @@ bool WholeFile::write(std::string_view bytes) {
     return true;
 }
 
-bool WholeFile::commit() {
+bool WholeFile::flush() {
     if (!isOpen()) {
         return false;
     }
@@ -348,6 +348,7 @@ bool WholeFile::commit() {
             fail("Cannot write", errno);
             return false;
         }
+        flushed_ = true;
         return true;
     }
     const bool synced = syncFile(descriptor);
@@ -357,6 +358,18 @@ bool WholeFile::commit() {
         fail("Cannot write", synced ? errno : syncCause);
         discard();
         return false;
+    }
+    flushed_ = true;
+    return true;
+}
+
+bool WholeFile::commit() {
+    if (!flushed_ && !flush()) {
+        return false;
+    }
+    flushed_ = false;
+    if (temporary_.empty()) {
+        return true;  // written in place
     }
     std::error_code error;
     fs::rename(temporary_, target_, error);
@@ -371,6 +384,7 @@ bool WholeFile::commit() {
 }
 
 void WholeFile::discard() {
+    flushed_ = false;
     if (descriptor_ >= 0) {
         closeFile(std::exchange(descriptor_, -1));
     }
@@ -419,6 +433,14 @@ std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
     WholeFile text(textPath);
     if (!writeTextLines(block.codes(),
                         [&text](std::string_view piece) { return text.write(piece); })) {
+        return DataFilesFailure{false, text.error()};
+    }
+    // Everything that can fail late (a full disk found at the sync) fails
+    // before either file takes its name.
+    if (!raw.flush()) {
+        return DataFilesFailure{true, raw.error()};
+    }
+    if (!text.flush()) {
         return DataFilesFailure{false, text.error()};
     }
     if (!raw.commit()) {

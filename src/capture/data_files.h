@@ -89,7 +89,11 @@ public:
 
     bool isOpen() const { return descriptor_ >= 0; }
     bool write(std::string_view bytes);
-    bool commit();  // false: `path` as it was, nothing left beside it
+    // Puts the bytes written on the disk beside `path` (synchronised and
+    // closed) without giving them the name yet, so that commit() only has
+    // the rename left. False: `path` as it was, nothing left beside it.
+    bool flush();
+    bool commit();  // flushes when not yet; false: `path` as it was, nothing left beside it
     void discard();
     // "Cannot write the file \"/data/run.csv\": No space left on device."
     const std::string& error() const { return error_; }
@@ -102,6 +106,7 @@ private:
     std::filesystem::path target_;     // where the links at `path` end
     std::filesystem::path temporary_;  // beside it; empty when written in place
     int descriptor_ = -1;
+    bool flushed_ = false;
 };
 
 // Why no file can be made at `path` now (its folder missing or not taking a
@@ -112,8 +117,8 @@ private:
 std::optional<std::string> cannotWriteFile(const std::string& path);
 
 // A block's text file and raw file as "Save File" writes them, both whole
-// or neither changed: both are written beside their names, the raw file
-// first, and only then take their names. Only a rename refused between the
+// or neither changed: both are written and flushed beside their names, the
+// raw file first, and only then take their names. Only a rename refused between the
 // two (which a folder that has just taken both new files hardly does) could
 // leave the raw file replaced alone.
 struct DataFilesFailure {

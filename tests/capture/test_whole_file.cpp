@@ -78,16 +78,21 @@ private slots:
     // beside it in the same folder; after it, the new bytes are the file and
     // nothing else is left. An existing file keeps its permissions; a link
     // stays a link, its target replaced in the target's own folder.
+    // A flush first puts the bytes on the disk without the name: the old
+    // file stays until the commit.
     void replacesTheFileAtCommit_data() {
         QTest::addColumn<bool>("existing");
         QTest::addColumn<bool>("throughLink");
-        QTest::newRow("new file") << false << false;
-        QTest::newRow("existing file") << true << false;
-        QTest::newRow("through a symbolic link") << true << true;
+        QTest::addColumn<bool>("flushFirst");
+        QTest::newRow("new file") << false << false << false;
+        QTest::newRow("existing file") << true << false << false;
+        QTest::newRow("through a symbolic link") << true << true << false;
+        QTest::newRow("existing file, flushed first") << true << false << true;
     }
     void replacesTheFileAtCommit() {
         QFETCH(bool, existing);
         QFETCH(bool, throughLink);
+        QFETCH(bool, flushFirst);
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkdir("real"));
         const QString target = folder.filePath("real/run.csv");
@@ -109,6 +114,12 @@ private slots:
         QVERIFY(file.write("bytes\n"));
         QCOMPARE(contentOf(target), existing ? kOld : QByteArray());
         QCOMPARE(snapshot(real).size(), before.size() + 1);
+        if (flushFirst) {
+            QVERIFY2(file.flush(), file.error().c_str());
+            QVERIFY(!file.isOpen());
+            QCOMPARE(contentOf(target), kOld);
+            QCOMPARE(snapshot(real).size(), before.size() + 1);
+        }
         QVERIFY(file.commit());
         QVERIFY(!file.isOpen());
 
