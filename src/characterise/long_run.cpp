@@ -70,6 +70,9 @@ std::optional<LongRunEnd> LongRun::startBlock(LongRunView& view) {
     if (enoughBlocks || timeIsUp) {
         return LongRunEnd::Finished;
     }
+    if (view.stopAsked()) {  // between blocks: nothing in flight to wait out
+        return LongRunEnd::Stopped;
+    }
     view.blockStarted(blocks_ + 1);
     return std::nullopt;
 }

@@ -47,6 +47,10 @@ public:
     explicit CellCollection(SweepView& view) : view_(view) {}
     void showProgress(int position) override { view_.showProgress(position); }
     bool keepGoing() override { return view_.keepGoing(); }
+    bool stopAsked() override { return view_.stopAsked(); }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        view_.showWaiting(resultsLeft, secondsLeft);
+    }
 
 private:
     SweepView& view_;
@@ -242,6 +246,10 @@ SweepOutcome runNoiseTable(Link& link, seams::Prompts& prompts, const SweepPlan&
     capture::CollectedBlock block;  // one cell's at a time, reused
     outcome.changedRegisters = !cells.empty();
     for (std::size_t index = 0; index < cells.size(); ++index) {
+        if (view.stopAsked()) {  // between cells: nothing in flight to wait out
+            outcome.end = SweepEnd::Stopped;
+            break;
+        }
         view.cellStarted(index, cells.size(), secondsLeft);
         std::optional<NoiseCell> cell =
             measureCell(link, prompts, plan, cells[index], found, view, block, outcome.end);

@@ -151,8 +151,16 @@ public:
     // The cell's collection, 0 to 100 (101 leaves a bar full, as a
     // collection shows it).
     virtual void showProgress(int position) = 0;
-    // Runs after every result; false ends the run after it (Stop, Ctrl-C).
+    // Runs after every result; false ends the run after it at once (the
+    // window closing).
     virtual bool keepGoing() = 0;
+    // Stop or Ctrl-C: the run ends after the block in flight was waited
+    // out (converter::CollectionView::stopAsked), then restores.
+    virtual bool stopAsked() { return false; }
+    virtual void showWaiting(int resultsLeft, double secondsLeft) {
+        static_cast<void>(resultsLeft);
+        static_cast<void>(secondsLeft);
+    }
     virtual void cellMeasured(const NoiseCell& cell) = 0;
 };
 

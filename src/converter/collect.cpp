@@ -2,6 +2,9 @@
 #include "converter/collect.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <span>
 
 #include "converter/samples.h"
@@ -16,8 +19,23 @@ namespace {
 
 constexpr int kFull = 100;
 
+// The rest of a stopped block, from item `next` of `count`, read and
+// discarded. A read that fails (the EVM silent for a read time-out, or
+// gone) ends the wait: there is nothing more to wait for.
+void waitOut(Link& link, int next, int count, double rateSps, CollectionView& view) {
+    std::array<std::uint8_t, kItemSize> discarded{};
+    for (int i = next; i < count; ++i) {
+        const int left = count - i;
+        view.showWaiting(left, collectionSeconds(left, rateSps));
+        if (link.ReceiveBytes(discarded) != link_status::kSuccess || !view.keepGoing()) {
+            return;
+        }
+    }
+    view.showWaiting(0, 0.0);
+}
+
 int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> block, int count,
-                 CollectionView& view) {
+                 double rateSps, CollectionView& view) {
     view.showProgress(0);
     int status = SendReadData(link, prompts, count);
     if (status != link_status::kSuccess) {
@@ -36,6 +54,11 @@ int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> bl
         view.showProgress(percent + 1);
         view.showProgress(percent);
         if (!view.keepGoing()) {
+            return kCollectionStopped;
+        }
+        if (view.stopAsked()) {
+            view.showProgress(0);
+            waitOut(link, i + 1, count, rateSps, view);
             return kCollectionStopped;
         }
     }
@@ -65,11 +88,19 @@ int collectBlock(Link& link, seams::Prompts& prompts, const BlockSettings& setti
     block.startedAt = clock.now();
     block.capture.codes.clear();
     block.items.assign(kItemSize * static_cast<std::size_t>(count), 0);
-    const int status = collectItems(link, prompts, block.items, count, view);
+    const int status =
+        collectItems(link, prompts, block.items, count,
+                     settings.scale.rateHz.value_or(std::numeric_limits<double>::infinity()), view);
     if (status == link_status::kSuccess) {
         BuildSampleList(block.items, count, block.capture.codes);
     }
     return status;
+}
+
+std::string waitingText(int resultsLeft, double secondsLeft) {
+    const auto seconds = static_cast<long long>(std::max(1.0, std::ceil(secondsLeft)));
+    return "Waiting for the EVM to finish the block: " + std::to_string(resultsLeft) +
+           " results, about " + std::to_string(seconds) + " s";
 }
 
 double wireSeconds(double bytes) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "analysis/scale.h"
 #include "capture/collected_block.h"
@@ -32,7 +33,29 @@ public:
     // False when the collection must end now: its window is closing or gone,
     // and neither the view nor the block may be touched again.
     virtual bool keepGoing() = 0;
+
+    // Asked after every item once keepGoing said yes: true when the user
+    // stopped the collection (Stop, Ctrl-C). An EVM that accepted a data
+    // command sends every result it was asked for whatever the host does,
+    // so the collection then reads the rest of the block and discards it
+    // (waits the block out) before it returns kCollectionStopped, and the
+    // next command finds the EVM listening.
+    virtual bool stopAsked() { return false; }
+
+    // While a stopped block is waited out: `resultsLeft` results still to
+    // come, at least `secondsLeft` seconds (collectionSeconds). Shown when
+    // the wait begins and after every result discarded; keepGoing still
+    // runs after each, and false ends the wait at once.
+    virtual void showWaiting(int resultsLeft, double secondsLeft) {
+        static_cast<void>(resultsLeft);
+        static_cast<void>(secondsLeft);
+    }
 };
+
+// "Waiting for the EVM to finish the block: 1200 results, about 5 s": what
+// every view shows while a stopped block is waited out. The seconds are
+// rounded up, at least 1.
+std::string waitingText(int resultsLeft, double secondsLeft);
 
 // What a block is collected with, and recorded in it: the register image as
 // last read or written (none when not known) and the gain, data rate and
@@ -53,7 +76,9 @@ BlockSettings settingsOf(const RegisterImage& image, double vref = analysis::kDe
 // check byte. Returns the link status: 0 when every item arrived and
 // checked out, 13 at the first bad check byte (the only one reported), the
 // failing read's status, or kCollectionStopped without a word when the view
-// stopped it. On 0 the block holds the codes as well; on any other status
+// stopped it: at once when keepGoing said no, after the rest of the block
+// was read and discarded when stopAsked said yes (a discarded result that
+// does not come within the read time-out ends the wait, without a word). On 0 the block holds the codes as well; on any other status
 // none, its items keeping what arrived.
 //
 // The block records `settings`, its start on the link's clock (UTC to the
