@@ -9,7 +9,8 @@
 //    data rate, on a pseudo-terminal, timed from the program's start to its
 //    end, against the floor the program announces (the sum of its cells'
 //    floors: the conversions or the wire, whichever is longer, and the
-//    calibration's 200 ms).
+//    calibration, its 200 ms pause or its 8 conversions, whichever is
+//    longer).
 // 2. Soak: a long run in-process on the in-memory simulator, paced in
 //    virtual time at 2.5 SPS, K blocks of 16 results into a trend file: the
 //    heap in use (less the simulator's frame log) and the resident memory
@@ -164,8 +165,15 @@ bool sweepRun(const Options& options) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // One row a cell, below the "#" lines of the table's origin and the
+    // column names.
     QFile written(table);
-    const long rows = written.open(QIODevice::ReadOnly) ? written.readAll().count('\n') - 1 : -1;
+    long rows = -1;
+    if (written.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& text : written.readAll().split('\n')) {
+            rows += !text.isEmpty() && !text.startsWith('#') ? 1 : 0;
+        }
+    }
     if (rows != static_cast<long>(plan.gains.size() * plan.rates.size())) {
         std::fprintf(stderr, "the table has %ld rows\n", rows);
         return false;

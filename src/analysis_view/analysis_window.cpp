@@ -25,6 +25,7 @@
 #include "analysis_view/spectrum_view.h"
 #include "analysis_view/trend_view.h"
 #include "capture/data_files.h"
+#include "controls/value_label.h"
 #include "controls/window_prompts.h"
 
 namespace orv::analysis_view {
@@ -59,7 +60,7 @@ void AnalysisWindow::buildLayout() {
     origin_ = new QLabel(this);
     origin_->setObjectName(QStringLiteral("origin"));
     origin_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    repeatStatus_ = new QLabel(this);
+    repeatStatus_ = new controls::ValueLabel(this);
     repeatStatus_->setObjectName(QStringLiteral("repeatStatus"));
     repeatStatus_->setAccessibleName(QStringLiteral("Repeat status"));
     repeatStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -209,7 +210,7 @@ bool AnalysisWindow::repeating() const {
 }
 
 void AnalysisWindow::setRepeatStatus(const QString& status) {
-    repeatStatus_->setText(status);
+    repeatStatus_->setValue(status);
 }
 
 void AnalysisWindow::applyScale() {

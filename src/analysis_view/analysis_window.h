@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace orv::controls {
+class ValueLabel;
 class WindowPrompts;
 }  // namespace orv::controls
 
@@ -72,7 +73,8 @@ public:
     void setTrendOrigin(const QString& origin);
 
     // The "Repeat" button's state as the owner sets it (no repeatToggled),
-    // and a line beside it on how the run goes.
+    // and a line beside it on how the run goes ("Repeat status", read by a
+    // screen reader as its value).
     void setRepeating(bool on);
     bool repeating() const;
     void setRepeatStatus(const QString& status);
@@ -121,7 +123,7 @@ private:
     SpectrumView* spectrumView_;
     TrendView* trendView_;
     QPushButton* repeat_;
-    QLabel* repeatStatus_;
+    controls::ValueLabel* repeatStatus_;  // read as its text, announced as it changes
     QPushButton* saveCapture_;
     QPushButton* saveView_;
     SettingsBox* settings_;

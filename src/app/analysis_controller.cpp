@@ -77,7 +77,7 @@ AnalysisController::AnalysisController(const device::PanelData& data, link::Link
 // closes its file.
 AnalysisController::~AnalysisController() {
     if (run_) {
-        run_->stop();
+        run_->abandon();
     }
 }
 
@@ -238,18 +238,19 @@ void AnalysisController::setPanel(device::ZN410Dlg* panel) {
     panel_ = panel;
 }
 
-void AnalysisController::stopRepeat() {
+void AnalysisController::abandonRepeat() {
     if (run_) {
-        run_->stop();
+        run_->abandon();
         dropRun();
     }
 }
 
+// A stopped run waits its block out and then lets itself go (dropRun).
 void AnalysisController::onRepeatToggled(bool on) {
     if (on) {
         startRepeat();
-    } else {
-        stopRepeat();
+    } else if (run_) {
+        run_->stop();
     }
 }
 

@@ -48,8 +48,9 @@ QString collectedText(const seams::LocalTime& started);
 //
 // The window's "Repeat" runs here (`RepeatRun`), over the device panel's
 // own collection: it asks for the trend file, writes its header and
-// collects block after block into it until Repeat is unchecked, a window
-// closes or the run fails; "Open Trend…" shows a trend file in the window's
+// collects block after block into it until Repeat is unchecked or the
+// Analysis window closes (the block in flight waited out first), the main
+// window closes (at once) or the run fails; "Open Trend…" shows a trend file in the window's
 // Trend tab.
 class AnalysisController final : public QObject {
 public:
@@ -84,9 +85,9 @@ public:
 
     // The device panel a repeat collects with; null when there is none.
     void setPanel(device::ZN410Dlg* panel);
-    // Ends a repeat if one runs, the block in flight dropped (the main
-    // window closes).
-    void stopRepeat();
+    // Ends a repeat at once if one runs, the block in flight left unread
+    // (the main window closes: the program ends).
+    void abandonRepeat();
     bool repeating() const { return run_ != nullptr; }
 
     // The window once made; null before the first open.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/about_dialog.h"
@@ -21,10 +22,12 @@
 #include "controls/dialog_units.h"
 #include "controls/key_filter.h"
 #include "controls/value_label.h"
+#include "converter/register_restore.h"
 #include "device/panel.h"
 #include "link/detect.h"
 #include "link/evm_table.h"
 #include "link/link.h"
+#include "link/reconnect.h"
 
 using namespace orv::controls;
 using namespace orv::device;
@@ -129,6 +132,16 @@ void COrvellinDlg::buildControls() {
     portStatus_->setFrameStyle(QFrame::Box | QFrame::Plain);
     portStatus_->setGeometry(du.rect(180, 10, 48, 12));
     portStatus_->setAccessibleName(QStringLiteral("Port"));
+
+    statusText_ = new ValueLabel(client);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    statusText_->setGeometry(du.rect(234, 10, 218, 12));
+    statusText_->setAccessibleName(QStringLiteral("Status"));
+
+    reconnectTimer_ = new QTimer(this);
+    reconnectTimer_->setObjectName(QStringLiteral("reconnectTimer"));
+    reconnectTimer_->setInterval(kReconnectPollInterval);
+    connect(reconnectTimer_, &QTimer::timeout, this, &COrvellinDlg::OnReconnectTimer);
 }
 
 // Where the platform has no system menu to extend, the window shows a menu
@@ -179,17 +192,40 @@ void COrvellinDlg::OnDetectEvm() {
         return;
     }
     detecting_ = true;
+    reconnectTimer_->stop();
+    statusText_->setValue({});
     link_.ClosePort();
     delete panel_;
     const int typeCode = selectedTypeCode();
     BoundPrompts ownerless(prompts_, nullptr);
-    const int port = DetectEvm(link_, ownerless, typeCode);
-    portStatus_->setValue(port < 0 ? QStringLiteral("Not Found")
-                                   : QString::fromStdString(link_.portDisplayName(port)));
+    const int port = detectBoard(ownerless, typeCode);
+    portStatus_->setValue(port == kEvmBusy ? QStringLiteral("Busy")
+                          : port < 0       ? QStringLiteral("Not Found")
+                                           : QString::fromStdString(link_.portDisplayName(port)));
+    board_ = link_.portInfo(port);
     if (port >= 0 && typeCode == kPanelTypeCode) {
         createPanel();
     }
     detecting_ = false;
+}
+
+// A board still sending a block an earlier window or program asked for is
+// waited on with the user interface alive and the wait in the status text;
+// the lease keeps every other operation away meanwhile. Closing the window
+// ends the wait.
+int COrvellinDlg::detectBoard(seams::Prompts& prompts, int typeCode) {
+    const Link::Lease lease = link_.tryLease();
+    BusyWait busy;
+    busy.onWaiting = [this](const std::string& text) {
+        statusText_->setValue(QString::fromStdString(text));
+    };
+    busy.keepWaiting = [this] {
+        QCoreApplication::processEvents();
+        return isVisible();
+    };
+    const int port = DetectEvm(link_, prompts, typeCode, busy);
+    statusText_->setValue({});
+    return port;
 }
 
 // The port is closed by now, also when the board went while the new panel
@@ -197,6 +233,46 @@ void COrvellinDlg::OnDetectEvm() {
 // block and its register image can still be saved.
 void COrvellinDlg::OnDeviceLost() {
     portStatus_->setValue(QStringLiteral("Disconnected"));
+    statusText_->setValue({});
+    if (panel_ && hasUsbIdentity(board_)) {
+        reconnectTimer_->start();
+    }
+}
+
+// The lease keeps a scan, the panel and the Noise Table away meanwhile;
+// their messages belong to this window. A board lost again during the
+// restore is "Disconnected" again by then, and looked for again.
+void COrvellinDlg::OnReconnectTimer() {
+    if (link_.isOpen() || !panel_) {
+        reconnectTimer_->stop();
+        return;
+    }
+    if (detecting_) {
+        return;
+    }
+    const Link::Lease lease = link_.tryLease();
+    if (!lease.held()) {
+        return;
+    }
+    const int port = reopenEvm(link_, board_, kPanelTypeCode);
+    if (port < 0) {
+        return;
+    }
+    reconnectTimer_->stop();
+    board_ = link_.portInfo(port);
+    const std::string name = link_.portDisplayName(port);
+    portStatus_->setValue(QString::fromStdString(name));
+    BoundPrompts owned(prompts_, this);
+    const converter::RegisterRestore restore =
+        converter::restoreRegisters(link_, owned, panelData_.image);
+    if (!link_.isOpen() || !panel_) {
+        return;
+    }
+    if (restore.outcome != converter::RegisterRestore::Outcome::Failed) {
+        panelData_.image = restore.read;
+        panel_->ShowReadImage();
+    }
+    statusText_->setValue(QString::fromStdString(converter::reconnectedText(name, restore)));
 }
 
 // The panel reads the registers while it is built, before it is shown.
@@ -228,12 +304,14 @@ characterise_view::NoiseTableWindow* COrvellinDlg::noiseTableWindow() const {
     return noiseTable_;
 }
 
+// The program ends at once, also during a collection: what the EVM still
+// sends of its block is the next detection's to handle.
 void COrvellinDlg::closeEvent(QCloseEvent* event) {
-    analysis_.stopRepeat();
+    analysis_.abandonRepeat();
     if (panel_ && panel_->collecting()) {
         event->ignore();
         closeAfterCollection_ = true;
-        panel_->requestStop();
+        panel_->abandonCollection();
         return;
     }
     QDialog::closeEvent(event);

@@ -9,13 +9,19 @@
 #include "app/analysis_controller.h"
 #include "app/version_info.h"
 #include "device/panel_data.h"
+#include "link/serial_device.h"
 
 class QComboBox;
 class QMenuBar;
+class QTimer;
 
 namespace orv::link {
 class Link;
 }  // namespace orv::link
+
+namespace orv::seams {
+class Prompts;
+}  // namespace orv::seams
 
 namespace orv::controls {
 class ValueLabel;
@@ -65,6 +71,13 @@ public:
     // the EVM (the link's lease) they do nothing.
     void OnLoadProfile();
     void OnSaveProfile();
+    // While the panel's board is "Disconnected", run every
+    // link::kReconnectPollInterval: the board found again by its adapter's
+    // USB identity on any port (a board without one is not looked for) is
+    // opened with the handshake alone, given the panel's register image
+    // back, read back and shown, and the port status names its port. Does
+    // nothing while an operation holds the EVM.
+    void OnReconnectTimer();
 
     device::PanelData& panelData() { return panelData_; }
     // The Analysis window once it has been opened, else null.
@@ -81,6 +94,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // DetectEvm, waiting out a board's block (link::handshakeWhenQuiet).
+    int detectBoard(seams::Prompts& prompts, int typeCode);
     void OnAcquisitionFinished();
     void OnDeviceLost();
     bool boardKnown() const;
@@ -109,6 +124,11 @@ private:
     QWidget* client_ = nullptr;
     QComboBox* selector_ = nullptr;
     controls::ValueLabel* portStatus_ = nullptr;
+    // What the window has to say of the board beside its port: a busy
+    // board waited for, "Reconnected on ttyUSB1: registers restored".
+    controls::ValueLabel* statusText_ = nullptr;
+    QTimer* reconnectTimer_ = nullptr;  // runs while the panel's board is looked for
+    link::PortInfo board_;              // the port of the last board found, as listed
     bool detecting_ = false;
     bool closeAfterCollection_ = false;
 };

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <chrono>
 
 #include "analysis_view/analysis_window.h"
 #include "app/analysis_controller.h"
 #include "controls/window_prompts.h"
+#include "converter/collect.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
@@ -39,6 +41,7 @@ RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link,
       ended_(std::move(ended)) {
     connect(&panel, &ZN410Dlg::samplesChanged, this, [this] { collected_ = inFlight_; });
     connect(&panel, &ZN410Dlg::acquisitionFinished, this, &RepeatRun::collectionEnded);
+    connect(&panel, &ZN410Dlg::collectionWaiting, this, &RepeatRun::showWaiting);
 }
 
 bool RepeatRun::start(const std::string& path, capture::CaptureInfo info, int count) {
@@ -63,8 +66,34 @@ bool RepeatRun::start(const std::string& path, capture::CaptureInfo info, int co
     return true;
 }
 
+// The panel's collection goes on inside the event loop: the run ends from
+// collectionEnded once it has read the rest.
 void RepeatRun::stop() {
+    if (over_ || stopping_) {
+        return;
+    }
+    if (inFlight_ && panel_) {
+        stopping_ = true;
+        panel_->requestStop();
+        return;
+    }
+    fail(QString());
+}
+
+void RepeatRun::abandon() {
+    if (inFlight_ && panel_) {
+        panel_->abandonCollection();
+    }
     end(QString());
+}
+
+// The last call, with nothing left, leaves the text until the run's end
+// replaces it.
+void RepeatRun::showWaiting(int resultsLeft, double secondsLeft) {
+    if (stopping_ && !over_ && window_ && resultsLeft > 0) {
+        window_->setRepeatStatus(
+            QString::fromStdString(converter::waitingText(resultsLeft, secondsLeft)));
+    }
 }
 
 // The collection lets the user interface run until it ends, and the panel
@@ -106,6 +135,10 @@ void RepeatRun::collectionEnded() {
         return;  // a collection of the user's, or one this run dropped
     }
     inFlight_ = false;
+    if (stopping_) {
+        fail(QString());  // as the owner asked, the block waited out
+        return;
+    }
     if (const auto end = run_->endBlock(collectionStatus(), data_.block, *this)) {
         if (*end == characterise::LongRunEnd::FileFailed) {
             prompts_.message(window_, run_->error(), kCaption, seams::MessageIcon::Error);
@@ -167,9 +200,6 @@ void RepeatRun::end(const QString& reason) {
         return;
     }
     over_ = true;
-    if (inFlight_ && panel_) {
-        panel_->requestStop();
-    }
     inFlight_ = false;
     // A file that failed a write was closed by then, its message given.
     if (trend_.isOpen() && !trend_.close()) {

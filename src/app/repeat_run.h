@@ -42,18 +42,22 @@ namespace orv::app {
 // collection starts from the event loop once the last has ended, never from
 // inside it.
 //
-// It ends when its owner stops it (Repeat unchecked, a window closed: the
-// block in flight is dropped), by the long run's rules (a collection that
-// fails, its message the panel's, or is stopped; the registers or the data
-// count changed, as a trend holds blocks of one setting; a row that cannot
-// be written, with a message naming the file and the cause), and before a
-// collection when the panel went, the EVM is lost or another operation
-// holds it (the link's lease). The file keeps every row written; the window says why it
-// ended.
+// It ends when its owner stops it: Repeat unchecked or the Analysis window
+// closed wait the block in flight out (the panel reads and discards the
+// rest, as the EVM sends it whatever the host does) and end the run once it
+// has, the status line counting down what is left; the main window closed
+// abandons it, the block in flight left unread. It ends by the long run's
+// rules (a collection that fails, its message the panel's, or is stopped;
+// the registers or the data count changed, as a trend holds blocks of one
+// setting; a row that cannot be written, with a message naming the file and
+// the cause), and before a collection when the panel went, the EVM is lost
+// or another operation holds it (the link's lease). The file keeps every
+// row written; the window says why it ended.
 class RepeatRun final : public QObject, private characterise::LongRunView {
 public:
-    // `ended` runs when the run ends by itself, for the owner to let it go
-    // (with deleteLater: the run may be inside a collection then).
+    // `ended` runs when the run ends by itself or once a stop has ended it,
+    // for the owner to let it go (with deleteLater: the run may be inside a
+    // collection then).
     RepeatRun(device::ZN410Dlg& panel, const device::PanelData& data, link::Link& link,
               controls::WindowPrompts& prompts, analysis_view::AnalysisWindow& window,
               std::function<void()> ended, QObject* parent = nullptr);
@@ -63,14 +67,21 @@ public:
     // the empty trend and starts the first collection. False when the file
     // could not be created: its message was given and nothing started.
     bool start(const std::string& path, capture::CaptureInfo info, int count);
-    // Ends the run as its owner asks, dropping the block in flight.
+    // Ends the run as its owner asks (Repeat unchecked): a block in flight is
+    // waited out first, the status line saying what is left ("Waiting for
+    // the EVM to finish the block: 40 results, about 5 s"), and the run then
+    // ends, saying so, and `ended` runs; at once without a block in flight.
     void stop();
+    // Ends the run at once, a block in flight left unread (the main window
+    // closes); `ended` does not run.
+    void abandon();
 
     std::size_t blocks() const { return trend_.rowsWritten(); }
 
 private:
     void collectNext();
     void collectionEnded();
+    void showWaiting(int resultsLeft, double secondsLeft);
     int collectionStatus() const;
     QString reasonOf(characterise::LongRunEnd end) const;
     void fail(const QString& reason);
@@ -90,6 +101,7 @@ private:
     std::optional<characterise::LongRun> run_;  // made at the start, which is the trend's
     bool inFlight_ = false;                     // a collection of this run is running
     bool collected_ = false;                    // and the panel has its block
+    bool stopping_ = false;                     // the owner stopped it: its block is waited out
     bool over_ = false;
 };
 

@@ -26,6 +26,7 @@ constexpr double kMicro = 1e6;
 constexpr std::size_t kColumns = 5;
 
 constexpr std::string_view kJoinKey = "# appended: ";
+constexpr std::string_view kReconnectKey = "# reconnected: ";
 // The data-ready bit: the converter sets and clears it by itself.
 constexpr std::uint8_t kStatusDataReady = field::kDataReady.mask;
 
@@ -170,6 +171,10 @@ std::string trendRowText(const TrendRow& row) {
 
 std::string trendJoinLine(UtcMillis start) {
     return std::string(kJoinKey) + utcMillisText(start) + '\n';
+}
+
+std::string trendReconnectLine(UtcMillis at, const std::string& port) {
+    return std::string(kReconnectKey) + utcMillisText(at) + ' ' + port + '\n';
 }
 
 namespace {

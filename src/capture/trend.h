@@ -30,6 +30,9 @@ namespace orv::capture {
 //   start_utc,mean_v,rms_noise_uv,min_v,max_v
 //   2026-12-11T12:00:00.000Z,1.9371509552001953e-05,21.87,-4.5e-05,8.1e-05
 //   ...
+//   # reconnected: 2026-12-11T14:02:17.031Z /dev/ttyUSB1
+//   2026-12-11T14:02:17.102Z,1.93716e-05,21.8,-4.5e-05,8e-05
+//   ...
 //   # appended: 2026-12-12T08:30:00.250Z
 //   2026-12-12T08:30:00.250Z,1.93715e-05,21.9,-4.4e-05,8e-05
 //   ...
@@ -39,8 +42,11 @@ namespace orv::capture {
 // start in UTC to the millisecond, its mean, minimum and maximum in volts
 // and its RMS noise in µV, all input-referred with the settings of the
 // header, each number the shortest text that reads back as the same
-// double. A later run of the same settings appends its rows under an
-// "# appended:" line, its start. pandas reads it with
+// double. A run whose board went away and came back (on any port) goes on
+// under a "# reconnected:" line, the time it found the board again and the
+// port; the next row's start shows the gap. A later run of the same
+// settings appends its rows under an "# appended:" line, its start. pandas
+// reads it with
 // read_csv(path, comment="#", parse_dates=["start_utc"]).
 inline constexpr std::string_view kTrendFirstLine = "# Orvellin trend 1";
 inline constexpr std::string_view kTrendColumns = "start_utc,mean_v,rms_noise_uv,min_v,max_v";
@@ -91,6 +97,10 @@ std::string trendRowText(const TrendRow& row);
 // The line that marks where a run appending to a trend, started at
 // `start`, joins it: "# appended: 2026-12-12T08:30:00.250Z" and its LF.
 std::string trendJoinLine(UtcMillis start);
+// The line that marks where a run found its board again at `at`, on the
+// port named `port` (its full name): "# reconnected:
+// 2026-12-11T14:02:17.031Z /dev/ttyUSB1" and its LF.
+std::string trendReconnectLine(UtcMillis at, const std::string& port);
 
 struct Trend {
     CaptureInfo info;
@@ -106,7 +116,7 @@ struct TrendReading {
 
 // Reads a trend file: the header as a capture's (the same keys and checks),
 // then rows of the five columns, in time order; "#" lines among them (the
-// joins of appended runs) and empty lines are skipped. A row counts only
+// joins of appended runs, the reconnects) and empty lines are skipped. A row counts only
 // with its LF: a last line without one is the write of a block that a crash
 // or a full disk cut short, whole as it may look ("8.1e-0" of "8.1e-05"),
 // and is left out with `warning` saying so ("line 14: ..."). A trend of no

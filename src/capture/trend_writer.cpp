@@ -60,6 +60,10 @@ bool TrendWriter::append(const TrendRow& row) {
     return true;
 }
 
+bool TrendWriter::mark(std::string_view line) {
+    return put(line);
+}
+
 // Without a buffer of its own the stream hands every write to the system
 // as it comes.
 bool TrendWriter::open(const std::string& path, std::ios::openmode mode,

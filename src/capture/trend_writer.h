@@ -30,6 +30,9 @@ public:
     // Appends one row; false when it could not be written whole (a full
     // disk), with error() saying why: the rows written before stay.
     bool append(const TrendRow& row);
+    // Appends a "#" line among the rows (trendReconnectLine), as append
+    // does a row: whole or not at all.
+    bool mark(std::string_view line);
     // Closes the file; false when that failed.
     bool close();
 

@@ -10,7 +10,10 @@
 
 #include "capture/data_files.h"
 #include "converter/collect.h"
+#include "converter/register_restore.h"
+#include "converter/settling.h"
 #include "link/link.h"
+#include "link/reconnect.h"
 #include "numbers/parse.h"
 
 using namespace orv::capture;
@@ -110,6 +113,14 @@ std::optional<LongRunEnd> LongRun::endBlock(int status, const CollectedBlock& bl
     return std::nullopt;
 }
 
+std::optional<LongRunEnd> LongRun::boardBack(const std::string& port) {
+    if (!trend_.mark(capture::trendReconnectLine(stamps_.now(), port))) {
+        error_ = trend_.error();
+        return LongRunEnd::FileFailed;
+    }
+    return std::nullopt;
+}
+
 // The block as a capture of the run's, its own start its creation: whole,
 // or no file at all.
 bool LongRun::keep(const std::string& path, capture::UtcMillis start, const CollectedBlock& block) {
@@ -123,15 +134,73 @@ bool LongRun::keep(const std::string& path, capture::UtcMillis start, const Coll
     return true;
 }
 
+namespace {
+
+// The board that went away, waited for and given the run's registers back;
+// the end when the run stops here instead.
+std::optional<LongRunEnd> reconnect(link::Link& link, seams::Prompts& prompts,
+                                    const link::PortInfo& board, const CaptureInfo& info,
+                                    LongRun& run, LongRunView& view) {
+    view.awaitingBoard(std::chrono::duration<double>(link::kReconnectLimit).count());
+    bool stopped = false;
+    const int port = link::awaitEvm(link, board, link.evmType(), link::kReconnectLimit, [&] {
+        stopped = !view.keepGoing() || view.stopAsked();
+        return !stopped;
+    });
+    if (port < 0) {
+        return stopped ? LongRunEnd::Stopped : LongRunEnd::EvmFailed;
+    }
+    const converter::RegisterRestore restore =
+        converter::restoreRegisters(link, prompts, *info.registers);
+    view.boardBack(converter::reconnectedText(link.portDisplayName(port), restore));
+    switch (restore.outcome) {
+        case converter::RegisterRestore::Outcome::Restored:
+            return run.boardBack(link.portName(port));
+        case converter::RegisterRestore::Outcome::Differs:
+            return LongRunEnd::SettingsChanged;
+        case converter::RegisterRestore::Outcome::Failed:
+            break;
+    }
+    return LongRunEnd::EvmFailed;
+}
+
+}  // namespace
+
 LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
                           const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view) {
+    return runLongRun(link, prompts, plan, info, trend, view,
+                      link.portInfo(link.state().portNumber));
+}
+
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view,
+                          const link::PortInfo& board) {
     LongRun run(plan, info, trend, link.clock());
     CollectedBlock block;  // one at a time, its buffers reused
     std::optional<LongRunEnd> end = run.startBlock(view);
+    bool first = true;
+    bool mayReconnect = link::hasUsbIdentity(board) && info.registers.has_value();
     while (!end) {
-        const int status =
-            converter::collectBlock(link, prompts, run.blockSettings(), plan.count, view, block);
-        end = run.endBlock(status, block, view);
+        // The first block may follow a change of MUX, gain or rate (a
+        // command before this one, a sweep writing back what it found, the
+        // registers written back to a board that came back): the filter's
+        // settling is dropped from it; the blocks after it follow their
+        // own conversions.
+        const int status = first ? converter::collectSettledBlock(
+                                       link, prompts, run.blockSettings(), plan.count, view, block)
+                                 : converter::collectBlock(link, prompts, run.blockSettings(),
+                                                           plan.count, view, block);
+        first = false;
+        // The link closes its port only when the device went away.
+        const bool lost = status != link::link_status::kSuccess &&
+                          status != converter::kCollectionStopped && !link.isOpen();
+        if (lost && mayReconnect) {
+            mayReconnect = false;
+            first = true;
+            end = reconnect(link, prompts, board, info, run, view);
+        } else {
+            end = run.endBlock(status, block, view);
+        }
         if (!end) {
             end = run.startBlock(view);
         }

@@ -16,6 +16,7 @@
 
 namespace orv::link {
 class Link;
+struct PortInfo;
 }  // namespace orv::link
 
 namespace orv::characterise {
@@ -62,6 +63,14 @@ public:
     bool keepGoing() override { return true; }
     // Its row was written.
     virtual void blockDone(std::size_t number, const capture::TrendRow& row) = 0;
+
+    // A run over the link whose board went away waits up to `seconds` for
+    // it to come back (runLongRun), asking keepGoing and stopAsked between
+    // its looks.
+    virtual void awaitingBoard(double seconds) { static_cast<void>(seconds); }
+    // It came back: `text` says on which port and how its registers were
+    // restored (converter::reconnectedText).
+    virtual void boardBack(const std::string& text) { static_cast<void>(text); }
 };
 
 enum class LongRunEnd {
@@ -98,6 +107,12 @@ public:
     // row told to `view`.
     std::optional<LongRunEnd> endBlock(int status, const capture::CollectedBlock& block,
                                        LongRunView& view);
+    // The board came back on `port` (its full name) after the block in
+    // flight failed, which is not counted: the trend marks the gap
+    // (capture::trendReconnectLine, stamped now on the run's clock), and the
+    // next startBlock begins the same block number again. FileFailed when
+    // the line could not be written.
+    std::optional<LongRunEnd> boardBack(const std::string& port);
 
     // What each block is to be collected with: the run's registers and
     // settings.
@@ -129,12 +144,29 @@ struct LongRunOutcome {
 };
 
 // Runs `plan` over an EVM found, each block collected over `link` with
-// `view` as its collection's view, into a trend file `trend` already
-// created with its header (`capture::trendHeader` of `info`) or joined. A
-// file failure is reported to `prompts` ("Error") with the file's name and
-// the cause.
+// `view` as its collection's view (the first one with the filter's
+// settling results before it, dropped: converter::collectSettledBlock), into a trend file `trend`
+// already created with its header (`capture::trendHeader` of `info`) or joined. A file failure is
+// reported to `prompts` ("Error") with the file's name and the cause.
+//
+// Once a run, a collection that fails because the board went away (the
+// link closed its port) does not end the run when `board`, the port the
+// EVM was found on, has a USB identity: the run waits up to
+// link::kReconnectLimit on the link's clock for a port of that identity to
+// answer the handshake alone (link::awaitEvm; keepGoing false or stopAsked
+// ends the wait as Stopped), writes `info`'s registers back and reads them
+// back (converter::restoreRegisters), tells `view` (boardBack), marks the
+// trend (LongRun::boardBack) and goes on, its next block with the
+// settling dropped again. A board that does not come back ends the run
+// as EvmFailed, so do a failed restore and a second loss; registers that
+// read back otherwise end it as SettingsChanged. Without `board`, the
+// link's record of the open port (its identity when the scan's listing
+// gave one).
 LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
                           const capture::CaptureInfo& info, capture::TrendWriter& trend,
                           LongRunView& view);
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                          const capture::CaptureInfo& info, capture::TrendWriter& trend,
+                          LongRunView& view, const link::PortInfo& board);
 
 }  // namespace orv::characterise

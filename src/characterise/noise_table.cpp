@@ -10,6 +10,7 @@
 #include "converter/collect.h"
 #include "converter/register_io.h"
 #include "converter/registers.h"
+#include "converter/settling.h"
 #include "link/commands.h"
 #include "link/link.h"
 #include "numbers/format.h"
@@ -24,7 +25,8 @@ namespace {
 constexpr double kMicro = 1e6;
 constexpr double kFrameBytes = 6.0;
 constexpr double kReplyBytes = 3.0;
-constexpr double kCalibrationPause = 0.2;  // the reply is read this long after the frame
+// link::SelfCalibrate reads the reply this long after the frame.
+constexpr double kCalibrationPause = 0.2;
 
 // "1, 2, 4, 8, 16, 32 and 64".
 std::string gainChoices() {
@@ -67,8 +69,9 @@ std::vector<RegisterWrite> restoringWrites(const RegisterImage& found, bool cali
     return writes;
 }
 
-// One cell: its settings written, the calibration, the settling results and
-// the measured ones. Sets `end` when the run ends here.
+// One cell: its settings written, the calibration and the wait until it is
+// done, the settling results and the measured ones. Sets `end` when the run
+// ends here.
 std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                                      const SweepCell& cell, const RegisterImage& found,
                                      SweepView& view, capture::CollectedBlock& block,
@@ -82,6 +85,7 @@ std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const 
         return std::nullopt;
     }
     if (plan.calibrate) {
+        const seams::Clock::TimePoint sent = link.clock().now();
         const SelfCalibration calibration = SelfCalibrate(link, link.clock(), prompts);
         if (calibration == SelfCalibration::NotAnswered) {
             prompts.message("Self calibration failed !", "Error");
@@ -90,12 +94,16 @@ std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const 
             end = SweepEnd::Failed;
             return std::nullopt;
         }
+        if (!awaitCalibration(link.clock(), sent, Calibration::Self, cell.rateSps,
+                              [&view] { return view.keepGoing(); })) {
+            end = SweepEnd::Stopped;
+            return std::nullopt;
+        }
     }
-    const int total = kSettlingResults + plan.count;
     CellCollection collection(view);
     const BlockSettings measured{std::nullopt,
                                  {.gain = cell.gain, .rateHz = cell.rateSps, .vref = plan.vref}};
-    const int status = collectBlock(link, prompts, measured, total, collection, block);
+    const int status = collectSettledBlock(link, prompts, measured, plan.count, collection, block);
     if (status == kCollectionStopped) {
         end = SweepEnd::Stopped;
         return std::nullopt;
@@ -104,8 +112,7 @@ std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const 
         end = SweepEnd::Failed;
         return std::nullopt;
     }
-    return noiseCellOf(cell.gain, cell.rateSps, plan.vref,
-                       std::span(block.codes()).subspan(kSettlingResults));
+    return noiseCellOf(cell.gain, cell.rateSps, plan.vref, block.codes());
 }
 
 }  // namespace
@@ -159,13 +166,14 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan) {
     return cells;
 }
 
-double calibrationSeconds() {
-    return kCalibrationPause + wireSeconds(kFrameBytes + kReplyBytes);
+double calibrationSeconds(double rateSps) {
+    return std::max(kCalibrationPause + wireSeconds(kFrameBytes + kReplyBytes),
+                    calibrationDoneSeconds(Calibration::Self, rateSps));
 }
 
 double cellFloorSeconds(const SweepPlan& plan, double rateSps) {
-    return collectionSeconds(plan.count + kSettlingResults, rateSps) +
-           (plan.calibrate ? calibrationSeconds() : 0.0);
+    return collectionSeconds(plan.count + settlingResults(rateSps), rateSps) +
+           (plan.calibrate ? calibrationSeconds(rateSps) : 0.0);
 }
 
 double sweepFloorSeconds(const SweepPlan& plan) {

@@ -12,6 +12,7 @@
 #include "analysis/scale.h"
 #include "converter/registers.h"
 #include "converter/samples.h"
+#include "converter/settling.h"
 #include "seams/clock.h"
 #include "seams/prompts.h"
 
@@ -33,16 +34,11 @@ inline constexpr std::array<int, converter::kGainCodes.size()> kGains = [] {
     return gains;
 }();
 
-// After a change of gain or data rate the converter's digital filter needs a
-// few conversions before its results are settled (up to four for its sinc
-// filters after a change in continuous conversion); each cell collects this
-// many results before the ones it measures and drops them, in the same data
-// command.
-inline constexpr int kSettlingResults = 4;
-
 inline constexpr int kDefaultSweepCount = 256;
 inline constexpr int kLeastSweepCount = 2;  // a standard deviation needs two
-inline constexpr int kMostSweepCount = converter::kMaxDataCount - kSettlingResults;
+// The most results a cell measures: its settling results
+// (converter::settlingResults) and these in one data command.
+inline constexpr int kMostSweepCount = converter::kMaxDataCount - converter::kMostSettlingResults;
 
 // The rates the default selection measures, with all seven gains: about
 // three and a half minutes at 256 results a cell, most of it at 10 SPS.
@@ -76,12 +72,15 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan);
 
 // --- How long a run takes at least --------------------------------------------
 
-// The self calibration's share of a cell: its reply is read 200 ms after
-// its frame, and the frame and the reply take their time on the wire.
-double calibrationSeconds();
+// The self calibration's share of a cell at `rateSps`: from its frame until
+// the converter is free again (converter::calibrationDoneSeconds), but at
+// least until its reply is read, 200 ms after the frame, the frame and the
+// reply on the wire.
+double calibrationSeconds(double rateSps);
 // A cell of `plan` at `rateSps`: its collection of every result it takes
-// (collectionSeconds, converter/collect.h), the kSettlingResults it drops
-// included, plus the calibration when the plan calibrates.
+// (collectionSeconds, converter/collect.h), the settling results it drops
+// (converter::settlingResults) included, plus the calibration when the
+// plan calibrates.
 double cellFloorSeconds(const SweepPlan& plan, double rateSps);
 // The sum over the plan's cells: what the user is told before the start.
 double sweepFloorSeconds(const SweepPlan& plan);
@@ -151,8 +150,8 @@ public:
     // The cell's collection, 0 to 100 (101 leaves a bar full, as a
     // collection shows it).
     virtual void showProgress(int position) = 0;
-    // Runs after every result; false ends the run after it at once (the
-    // window closing).
+    // Runs after every result, and every 100 ms while a calibration is
+    // waited out; false ends the run after it at once (the window closing).
     virtual bool keepGoing() = 0;
     // Stop or Ctrl-C: the run ends after the block in flight was waited
     // out (converter::CollectionView::stopAsked), then restores.
@@ -198,11 +197,13 @@ struct SweepOutcome {
 // (the outcome's origin keeps them, with the start and the port);
 // then for each cell writes ADCON (its gain bits only, the rest as found)
 // and DRATE, runs the self calibration when asked (CMD_SELF_CAL; a reply
-// that is missing or wrong fails the run with "Self calibration failed !"),
-// collects kSettlingResults + count results in one data command, drops the
-// first kSettlingResults and measures the rest. At the end, after Stop and
-// after a failure, writes back what it changed, as it found it. Messages
-// (the EVM's failures) go to `prompts`, as the panel gives them.
+// that is missing or wrong fails the run with "Self calibration failed !")
+// and waits until it is done (converter::awaitCalibration), collects
+// converter::settlingResults + count results in one data command
+// (converter::collectSettledBlock), drops the settling ones and measures
+// the rest. At the end, after Stop and after a failure, writes back what
+// it changed, as it found it. Messages (the EVM's failures) go to
+// `prompts`, as the panel gives them.
 SweepOutcome runNoiseTable(link::Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                            SweepView& view);
 

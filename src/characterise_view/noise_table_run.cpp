@@ -11,6 +11,7 @@
 #include "characterise_view/sweep_selection.h"
 #include "controls/bound_prompts.h"
 #include "controls/value_label.h"
+#include "converter/collect.h"
 #include "link/link.h"
 
 namespace orv::characterise_view {
@@ -26,8 +27,11 @@ QString text(const std::string& utf8) {
 }  // namespace
 
 // What the run shows, and the user interface let run after every result.
-// Any handler may run then, and the window itself may go: the run then ends
-// after that result without touching the window again.
+// Any handler may run then, and the window itself may go. The window never
+// ends a block at once: an EVM that accepted a data command sends the whole
+// block whatever the host does, and the registers can only be written back
+// once it has. Stop, and a window gone, end the run after the block in
+// flight was waited out (the window gone: without touching it again).
 class NoiseTableWindow::Progress final : public characterise::SweepView {
 public:
     Progress(NoiseTableWindow& window, const characterise::SweepPlan& plan,
@@ -52,7 +56,15 @@ public:
     }
     bool keepGoing() override {
         QCoreApplication::processEvents();
-        return window_ && !window_->stopRequested();
+        return true;
+    }
+    bool stopAsked() override { return !window_ || window_->stopRequested(); }
+    // The last call, with nothing left, leaves the text until the run's end
+    // replaces it.
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        if (window_ && resultsLeft > 0) {
+            window_->showWaiting(resultsLeft, secondsLeft);
+        }
     }
     void cellMeasured(const characterise::NoiseCell& cell) override {
         if (window_) {
@@ -127,6 +139,10 @@ void NoiseTableWindow::showCellText(std::size_t index, std::size_t total,
                            .arg(index + 1)
                            .arg(total)
                            .arg(text(timeLeft)));
+}
+
+void NoiseTableWindow::showWaiting(int resultsLeft, double secondsLeft) {
+    runText_->setValue(text(converter::waitingText(resultsLeft, secondsLeft)));
 }
 
 // 101 leaves the bar full: the bar takes no value beyond its range.

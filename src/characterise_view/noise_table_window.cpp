@@ -174,12 +174,16 @@ void NoiseTableWindow::showStatus(const QString& text, bool planError) {
     statusIsPlanError_ = planError;
 }
 
+// Stop is asked once: the run is then waiting the block out.
 void NoiseTableWindow::stop() {
     if (running_) {
         stopRequested_ = true;
+        stop_->setEnabled(false);
     }
 }
 
+// The window hides; the run goes on, without anything left to do, until the
+// block in flight was waited out and the registers written back.
 void NoiseTableWindow::closeEvent(QCloseEvent* event) {
     stop();
     QWidget::closeEvent(event);

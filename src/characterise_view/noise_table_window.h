@@ -37,9 +37,13 @@ class SweepSelection;
 // panel's operations wait while the run talks to the EVM, and a Start while
 // another operation holds it does nothing). Before the start it shows how
 // long the run takes at least; during it, the cell in flight and the time
-// left. "Stop", and closing the window, end the run after its current
-// result; the run then writes back the registers it found, as at its end
-// and after a failure, and the status line says so.
+// left. "Stop", closing the window and the window going away end the run
+// once the block in flight is waited out (converter::CollectionView::
+// stopAsked: the EVM sends every result it was asked for), its results
+// left and the time they take shown in place of the time left ("Waiting
+// for the EVM to finish the block: 28 results, about 3 s"); the run then
+// writes back the registers it found, as at its end and after a failure,
+// and the status line says so.
 class NoiseTableWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +53,7 @@ public:
 
     // "Start": runs the plan of the selection, returning when it has ended.
     void start();
-    // "Stop": ends a run after its current result.
+    // "Stop": ends a run once the block in flight is waited out.
     void stop();
     bool running() const { return running_; }
     bool stopRequested() const { return stopRequested_; }
@@ -63,7 +67,8 @@ public:
     void setTool(std::string tool) { tool_ = std::move(tool); }
 
 protected:
-    // Closing during a run stops it; the run still writes the registers back.
+    // Closing during a run stops it as "Stop" does: the window hides, and the
+    // run still waits the block out and writes the registers back.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -84,6 +89,8 @@ private:
     // "Cell 3 of 28, about 2 min 10 s left".
     void showCellText(std::size_t index, std::size_t total, const std::string& timeLeft);
     void showProgress(int position);
+    // In place of the cell's text while a stopped block is waited out.
+    void showWaiting(int resultsLeft, double secondsLeft);
     void cellMeasured(const characterise::NoiseCell& cell);
     void endRun(const characterise::SweepOutcome& outcome, std::size_t total);
     void showCells();

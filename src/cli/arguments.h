@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/fields.h"
 #include "converter/register_io.h"
 #include "converter/samples.h"
+#include "link/busy_board.h"
 #include "link/frame.h"
 
 namespace orv::cli {
@@ -32,6 +34,9 @@ struct GlobalOptions {
     std::optional<UsbIdentity> usb;
     bool simulate = false;
     bool json = false;
+    // --busy-wait: how long a board still sending an earlier run's block is
+    // waited on before the run gives up (link::BusyWait).
+    std::chrono::milliseconds busyWait = link::kBusyLimit;
 };
 
 // The options and arguments of each command, one struct per command (the

@@ -133,7 +133,10 @@ bits as read, then reads all eleven back.)",
         .name = "calibrate",
         .arguments = "self|self-offset|self-gain|system-offset|system-gain",
         .readArguments = calibration,
-        .manual = R"(Run a calibration.)",
+        .manual = R"(Run a calibration, then wait until the converter is done with it at its
+data rate, which DRATE is read for first: 8 conversion periods for the self
+calibration (3.2 s at 2.5 SPS), 4 for the others. A command run next, a
+collection, finds the converter free.)",
         .runner = runner<runCalibrate>,
     },
     {
@@ -258,7 +261,7 @@ noise.)",
                 "and 30000 SPS) set ADCON's gain and DRATE, self\n"
                 "calibrate (unless --no-calibrate), drop the\n"
                 "filter's settling, measure COUNT results (2 to\n"
-                "65531, default 256); at the end, on Ctrl-C and\n"
+                "65532, default 256); at the end, on Ctrl-C and\n"
                 "on a failure write back the registers found.\n"
                 "The least time it takes is told first. Prints\n"
                 "the tables of RMS noise, effective and noise-free\n"
@@ -278,7 +281,7 @@ calibration (unless
 .BR \-\-no\-calibrate ),
 drop the results of the digital filter's settling and measure
 .I COUNT
-results (2 to 65531, default 256): the input-referred RMS and peak-to-peak
+results (2 to 65532, default 256): the input-referred RMS and peak-to-peak
 noise, the effective and noise-free resolution and the mean. The least time
 the run takes is shown on standard error before it starts; the registers it
 changed are written back at the end, after Ctrl-C and after a failure.
@@ -322,7 +325,13 @@ other file is refused (exit 2) before a data command is sent. The run ends after
 blocks, once
 .I TIME
 has passed (90s, 30m, 1.5h, 2d; a number alone is seconds), or at Ctrl-C;
-Ctrl-C and a lost board leave the rows written so far in the file.
+A board on a USB adapter that goes away is waited for once, up to 60 s, on
+any port: found by the handshake alone, it gets the run's registers written
+back and read back, and the rows go on under a "# reconnected: <UTC> <port>"
+line. Ctrl-C and a board lost for good leave the rows written so far in the
+file. The first block may follow a change of MUX, gain or data rate: its
+data command asks for the results of the digital filter's settling too, and
+drops them.
 .I DIR
 is made if missing and gets every block as a capture, numbered on from
 the highest block\-NNNNNN.csv already there.)",
@@ -350,6 +359,12 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
     {.name = {"--simulate", "", false},
      .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; },
      .help = "add an in-memory simulated EVM (port SIM), fresh each run"},
+    {.name = {"--busy-wait", ""},
+     .value = "SECONDS",
+     .apply = [](GlobalOptions& options,
+                 const std::string& text) { options.busyWait = busyWaitLimit(text); },
+     .help = "how long to wait, at most, for an EVM still sending the results\n"
+             "of a block an earlier run asked for (default 60)"},
     {.name = {"--json", "", false},
      .apply = [](GlobalOptions& options, const std::string&) { options.json = true; },
      .help = "print one JSON document on standard output"},

@@ -104,7 +104,8 @@ struct CommandRow {
 // The rows, in the order the help and the manual page show them.
 std::span<const CommandRow> commandTable();
 
-// The options every command takes: --port, --usb, --simulate, --json.
+// The options every command takes: --port, --usb, --simulate, --busy-wait,
+// --json.
 struct GlobalOptionRow {
     OptionName name = {};
     std::string_view value = {};  // empty for a flag
@@ -116,8 +117,8 @@ struct GlobalOptionRow {
 };
 std::span<const GlobalOptionRow> globalOptionTable();
 
-// "orvellin-cli [--port NAME]... [--usb VID:PID[:SERIAL]] [--simulate] [--json]
-// COMMAND [ARGUMENTS]",
+// "orvellin-cli [--port NAME]... [--usb VID:PID[:SERIAL]] [--simulate]
+// [--busy-wait SECONDS] [--json] COMMAND [ARGUMENTS]",
 // in pieces as synopsisPieces below.
 std::vector<std::string> programSynopsis();
 

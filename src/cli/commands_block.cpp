@@ -43,7 +43,8 @@ struct Collected {
 
 // Makes each result's capture row as soon as the result has arrived, while
 // the next one is still on the wire, so that the capture is ready when the
-// last result is; the rest is the view it wraps.
+// last result is; the rest is the view it wraps. A stopped block's results,
+// discarded as they come, make none.
 class RowMakingView final : public CollectionView {
 public:
     RowMakingView(CollectionView& inner, Collected& collected)
@@ -53,23 +54,35 @@ public:
 
     // Runs once after every item, so item `made_` has just arrived.
     bool keepGoing() override {
-        const std::uint8_t* item = collected_.block.items.data() + kItemSize * made_;
-        appendCaptureRow(collected_.rows, made_, sampleValue(item[0], item[1], item[2]),
-                         collected_.block.capture.info.scale);
-        ++made_;
+        if (!stopped_) {
+            const std::uint8_t* item = collected_.block.items.data() + kItemSize * made_;
+            appendCaptureRow(collected_.rows, made_, sampleValue(item[0], item[1], item[2]),
+                             collected_.block.capture.info.scale);
+            ++made_;
+        }
         return inner_.keepGoing();
+    }
+
+    bool stopAsked() override {
+        stopped_ = inner_.stopAsked();
+        return stopped_;
+    }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        inner_.showWaiting(resultsLeft, secondsLeft);
     }
 
 private:
     CollectionView& inner_;
     Collected& collected_;
     std::size_t made_ = 0;
+    bool stopped_ = false;
 };
 
 // The panel's collection: the registers read first (the capture records
 // them, and gain and rate come from them), then the block, which records
 // its start and the port. The progress bar clears its line before any
-// message.
+// message. Ctrl-C before the data command sends none; after it, the block
+// is waited out (ProgressView).
 int collectFromEvm(Session& session, int count, double vref, Collected& collected) {
     if (!session.findEvm()) {
         return exit_code::kNoEvm;
@@ -79,6 +92,10 @@ int collectFromEvm(Session& session, int count, double vref, Collected& collecte
         return exit_code::kEvmFailed;
     }
     ProgressView view = session.progressView();
+    if (view.stopAsked()) {
+        session.note("stopped; nothing was written");
+        return exit_code::kInterrupted;
+    }
     session.prompts().setBeforeLine([&view] { view.clear(); });
     constexpr std::size_t kRowChars = 36;  // most rows are about as long
     collected.rows.reserve(kRowChars * static_cast<std::size_t>(count));

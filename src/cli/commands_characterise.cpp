@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -21,6 +22,8 @@
 #include "characterise/table_text.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
+#include "link/port_catalog.h"
+#include "link/reconnect.h"
 
 using namespace orv::capture;
 
@@ -65,6 +68,10 @@ public:
     }
 
     bool keepGoing() override { return bar_.keepGoing(); }
+    bool stopAsked() override { return bar_.stopAsked(); }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        bar_.showWaiting(resultsLeft, secondsLeft);
+    }
     void cellMeasured(const NoiseCell&) override {}
 
     void clear() { bar_.clear(); }
@@ -157,7 +164,8 @@ bool writeCells(Session& session, const std::string& path, const characterise::T
 class LogProgress final : public characterise::LongRunView {
 public:
     LogProgress(Session& session, const characterise::LongRunPlan& plan)
-        : plan_(plan),
+        : session_(session),
+          plan_(plan),
           clock_(session.clock()),
           start_(clock_.now()),
           bar_(session.progressView()) {}
@@ -168,7 +176,16 @@ public:
     }
     void showProgress(int position) override { bar_.showProgress(position); }
     bool keepGoing() override { return bar_.keepGoing(); }
+    bool stopAsked() override { return bar_.stopAsked(); }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        bar_.showWaiting(resultsLeft, secondsLeft);
+    }
     void blockDone(std::size_t, const capture::TrendRow&) override {}
+    void awaitingBoard(double seconds) override {
+        session_.note("the EVM went away; waiting up to " + std::to_string(std::lround(seconds)) +
+                      " s for it to come back on any port");
+    }
+    void boardBack(const std::string& text) override { session_.note(text); }
 
     void clear() { bar_.clear(); }
 
@@ -186,6 +203,7 @@ private:
         return text;
     }
 
+    Session& session_;
     const characterise::LongRunPlan& plan_;
     const seams::Clock& clock_;
     const seams::Clock::TimePoint start_;
@@ -279,6 +297,21 @@ bool afterItsRows(Session& session, const std::string& path, const capture::Tren
                                         ", after this run's start, " + capture::utcMillisText(now) +
                                         " (is the system clock right?)"));
     return false;
+}
+
+// The port the EVM answered on with its USB identity, which a long run finds
+// it again by: asked of the system's list when the scan did not list it (a
+// port named with --port, or the one remembered).
+link::PortInfo boardOn(Session& session, int port) {
+    link::PortInfo board = session.link().portInfo(port);
+    if (!link::hasUsbIdentity(board) && session.environment().systemPorts) {
+        const std::vector<link::PortInfo> listed = link::candidatePorts(
+            link::kHostPlatform, {board.name}, "", session.environment().systemPorts());
+        if (!listed.empty()) {
+            board = listed.front();
+        }
+    }
+    return board;
 }
 
 }  // namespace
@@ -386,8 +419,8 @@ Outcome runLog(Session& session, const LogOptions& options) {
 
     LogProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
-    const characterise::LongRunOutcome outcome =
-        characterise::runLongRun(session.link(), session.prompts(), plan, info, trend, view);
+    const characterise::LongRunOutcome outcome = characterise::runLongRun(
+        session.link(), session.prompts(), plan, info, trend, view, boardOn(session, *port));
     view.clear();
     session.prompts().setBeforeLine({});
 

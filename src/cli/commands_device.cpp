@@ -7,6 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/option_values.h"
+#include "converter/registers.h"
+#include "converter/settling.h"
 #include "link/commands.h"
 #include "link/detect.h"
 #include "link/evm_table.h"
@@ -102,11 +104,13 @@ bool selfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts) {
 }  // namespace
 
 // The detection's steps on every port in turn, not only up to the first
-// EVM: the handshake, then for an EVM that answers it the reset, with the
-// detection's message when the reset fails. Every port is closed again.
-// "Can't find" is said only when no EVM answered at all. Each port's USB
-// identity is shown as --usb takes it; the table has its column only when
-// a port has one.
+// EVM: the handshake (once a block still streaming has run out, as the
+// detection waits for it), then for an EVM that answers it the reset, with
+// the detection's message when the reset fails. Every port is closed again.
+// "Can't find" is said only when no EVM answered at all, and not for a
+// board still busy with a block at the limit: that is said instead, and
+// the run ends with 1. Each port's USB identity is shown as --usb takes
+// it; the table has its column only when a port has one.
 Outcome runScan(Session& session) {
     Link& link = session.link();
     link.refreshPorts();
@@ -120,6 +124,7 @@ Outcome runScan(Session& session) {
     std::optional<std::string> evmPort;
     std::optional<int> evmNumber;
     bool resetFailed = false;
+    bool busy = false;
     for (int n = 1; n <= link.portCount(); ++n) {
         const std::string name = link.portName(n);
         const PortInfo info = link.portInfo(n);
@@ -135,7 +140,12 @@ Outcome runScan(Session& session) {
         if (link.OpenPort(n)) {
             entry["opened"] = true;
             state = "no answer";
-            if (answeredPlainly(link, CommandFrame(kEvmTypeCode, Command::Handshake))) {
+            const PortAnswer answer = handshakeWhenQuiet(link, kEvmTypeCode, session.busyWait());
+            if (answer == PortAnswer::Busy) {
+                state = evmName() + ", busy";
+                busy = true;
+            }
+            if (answer == PortAnswer::Answered) {
                 entry["answered"] = true;
                 const bool reset =
                     answeredPlainly(link, CommandFrame(kEvmTypeCode, Command::Reset));
@@ -162,22 +172,26 @@ Outcome runScan(Session& session) {
     Outcome outcome{exit_code::kDone, {{"ports", ports}}, text};
     outcome.json["evm_port"] = evmPort ? Json(*evmPort) : Json(nullptr);
     if (!evmPort) {
-        if (!resetFailed) {
+        if (busy) {
+            session.prompts().message(busyBoardText(), "Error");
+        } else if (!resetFailed) {
             session.prompts().message(notFoundText(), "Error");
         }
-        outcome.exitCode = resetFailed ? exit_code::kEvmFailed : exit_code::kNoEvm;
+        outcome.exitCode = resetFailed || busy ? exit_code::kEvmFailed : exit_code::kNoEvm;
     }
     return outcome;
 }
 
 // A port whose EVM answered the handshake but not the reset is passed over,
 // as a detection passes it over; the run then ends with 1, not 3, after
-// "Reset EVM failed !" alone.
+// "Reset EVM failed !" alone; so does a board still busy with a block at
+// the limit.
 Outcome runReset(Session& session) {
     ResetPrompts prompts(session.prompts());
-    const int port = DetectEvm(session.link(), prompts, kEvmTypeCode);
+    const int port = DetectEvm(session.link(), prompts, kEvmTypeCode, session.busyWait());
     if (port < 0) {
-        return failure(prompts.resetFailed() ? exit_code::kEvmFailed : exit_code::kNoEvm);
+        return failure(port == kEvmBusy || prompts.resetFailed() ? exit_code::kEvmFailed
+                                                                 : exit_code::kNoEvm);
     }
     session.rememberPort(port);
     const std::string name = session.link().portName(port);
@@ -186,6 +200,10 @@ Outcome runReset(Session& session) {
             evmName() + " on " + name + " reset\n"};
 }
 
+// The calibration, then the wait until the converter is done with it at
+// its data rate (read first, DRATE; the slowest rate when unread), so
+// that a command run right after this one (a collection) finds the
+// converter free and its first result within the read time-out.
 Outcome runCalibrate(Session& session, const CalibrateOptions& options) {
     const auto port = session.findEvm();
     if (!port) {
@@ -193,12 +211,22 @@ Outcome runCalibrate(Session& session, const CalibrateOptions& options) {
     }
     const Command calibration = options.calibration;
     Link& link = session.link();
+    const RegisterRead drate = ReadRegister(link, converter::DRATE);
+    const double rate = drate.outcome == RegisterRead::Outcome::Good
+                            ? converter::dataRateOf(drate.value).value_or(0.0)
+                            : 0.0;
+    const seams::Clock::TimePoint sent = session.clock().now();
     const bool done = calibration == Command::SelfCal
                           ? selfCalibrate(link, session.clock(), session.prompts())
                           : Calibrate(link, session.prompts(), calibration);
     if (!done) {
         return failure(exit_code::kEvmFailed);
     }
+    converter::awaitCalibration(session.clock(), sent,
+                                calibration == Command::SelfCal
+                                    ? converter::Calibration::Self
+                                    : converter::Calibration::OneMeasurement,
+                                rate);
     const std::string name = link.portName(*port);
     const std::string kind = calibrationName(calibration);
     return {exit_code::kDone,

@@ -33,8 +33,13 @@ struct CliEnvironment {
     std::ostream& err;  // messages, and the progress bar
     bool errIsTerminal = false;
     // True once the user asked the program to stop (Ctrl-C); looked at after
-    // every item of a collection.
+    // every item of a collection, which then waits the EVM's block out.
     std::function<bool()> stopRequested;
+    // Given each line a second Ctrl-C is to write as it ends the program at
+    // once (stoppedAtOnceText in progress.h): the time the EVM stays busy
+    // until while a stopped block is waited out, the plain line again once
+    // it is over. Empty: nobody listens.
+    std::function<void(const std::string&)> secondStopSays = {};
     // The user's folder of this program's settings, where the port that
     // answered last is kept (userConfigFolder in remembered_port.h); made
     // when first written. Empty: nothing is remembered.

@@ -3,6 +3,8 @@
 // own pieces (the real serial ports, the clock, the streams, Ctrl-C) is in
 // the orvellin_cli library, which the tests drive.
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <clocale>
 #include <csignal>
@@ -21,8 +23,10 @@
 #endif
 
 #include "analysis/spectrum.h"
+#include "cli/progress.h"
 #include "cli/remembered_port.h"
 #include "cli/runner.h"
+#include "cli/session.h"
 #include "seams/clock.h"
 #include "serial_port/port_list.h"
 #include "serial_port/serial_port_device.h"
@@ -30,23 +34,59 @@
 
 namespace {
 
-// Set by Ctrl-C; the collection looks at it after every item.
+// Set by the first Ctrl-C; the collection looks at it after every item and
+// then waits the EVM's block out.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onInterrupt(int) {
-    interrupted.store(true);
+// What a second Ctrl-C writes before it ends the program, made ready outside
+// the handler, which only writes it out: each new line goes into the buffer
+// not on show, which is then put on show, so that the handler never reads a
+// line half made.
+struct StopLine {
+    std::array<char, 256> bytes{};
+    std::size_t size = 0;
+};
+std::array<StopLine, 2> stopLines;
+std::atomic<int> stopLineShown{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// On a terminal the line starts on a line of its own, off the progress bar.
+void prepareStopLine(const std::string& text, bool onTerminal) {
+    const int next = 1 - stopLineShown.load();
+    StopLine& line = stopLines[static_cast<std::size_t>(next)];
+    const std::string whole = (onTerminal ? "\n" : "") + text + "\n";
+    line.size = std::min(whole.size(), line.bytes.size());
+    std::copy_n(whole.data(), line.size, line.bytes.data());
+    stopLineShown.store(next);
 }
 
-// The first Ctrl-C asks the collection to stop; a second one, with the
-// default action back in place, ends the program at once.
+// Async-signal-safe: the first Ctrl-C sets the flag; a second one writes the
+// line prepared and ends the program at once.
+extern "C" void onInterrupt(int) {
+    if (!interrupted.exchange(true)) {
+#ifdef _WIN32
+        std::signal(SIGINT, onInterrupt);  // reset to the default when it ran
+#endif
+        return;
+    }
+    const StopLine& line = stopLines[static_cast<std::size_t>(stopLineShown.load())];
+#ifdef _WIN32
+    _write(2, line.bytes.data(), static_cast<unsigned>(line.size));
+#else
+    const ssize_t written = write(STDERR_FILENO, line.bytes.data(), line.size);
+    static_cast<void>(written);
+#endif
+    std::_Exit(orv::cli::exit_code::kInterrupted);
+}
+
 void handleInterrupt() {
 #ifdef _WIN32
-    std::signal(SIGINT, onInterrupt);  // reset to the default when it runs
+    std::signal(SIGINT, onInterrupt);
 #else
     struct sigaction action {};
     action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 #endif
@@ -67,6 +107,8 @@ int main(int argc, char** argv) {
     // system's texts (a file error's cause) come in the user's language.
     // Numbers are read and written without it.
     std::setlocale(LC_ALL, "");
+    const bool errIsTerminal = errorStreamIsTerminal();
+    prepareStopLine(orv::cli::stoppedAtOnceText(), errIsTerminal);
     handleInterrupt();
 #ifndef _WIN32
     // Past a file-size limit a write fails (EFBIG) rather than the process
@@ -98,8 +140,10 @@ int main(int argc, char** argv) {
         .clock = clock,
         .out = std::cout,
         .err = std::cerr,
-        .errIsTerminal = errorStreamIsTerminal(),
+        .errIsTerminal = errIsTerminal,
         .stopRequested = [] { return interrupted.load(); },
+        .secondStopSays =
+            [errIsTerminal](const std::string& text) { prepareStopLine(text, errIsTerminal); },
         .configFolder = orv::cli::userConfigFolder(
             [](const char* name) -> const char* { return std::getenv(name); }),
     };

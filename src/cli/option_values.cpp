@@ -132,6 +132,14 @@ std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
     return serialNumber ? std::string(ids) + ":" + *serialNumber : std::string(ids);
 }
 
+std::chrono::milliseconds busyWaitLimit(const std::string& text) {
+    const auto seconds = numbers::finiteNumber(text);
+    if (!seconds || *seconds < 0.0 || *seconds * 1000.0 > kLongestDurationMs) {
+        throw Refusal("bad --busy-wait '" + text + "' (seconds from 0, such as 60 or 2.5)");
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*seconds * 1000.0)));
+}
+
 int dataCount(const std::string& text) {
     return countIn(text, 1, kMaxDataCount);
 }

@@ -26,9 +26,13 @@ UsbIdentity usbIdentity(const std::string& text);
 std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
                             const std::optional<std::string>& serialNumber);
 
+// --busy-wait: seconds from 0, a fraction too, rounded up to whole
+// milliseconds.
+std::chrono::milliseconds busyWaitLimit(const std::string& text);
+
 // -n of collect, analyze and log: 1 to 65535.
 int dataCount(const std::string& text);
-// -n of sweep: 2 to 65531, the most results a cell can measure.
+// -n of sweep: 2 to 65532, the most results a cell can measure.
 int sweepCount(const std::string& text);
 // --vref: a positive number whose volts of the largest codes, twice it,
 // stay finite.

@@ -2,6 +2,8 @@
 #include "cli/progress.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace orv::cli {
@@ -13,17 +15,16 @@ constexpr int kBarWidth = 40;
 
 }  // namespace
 
-ProgressView::ProgressView(std::ostream& err, bool drawn, seams::Clock& clock,
-                           std::function<bool()> stopRequested)
-    : err_(err), drawn_(drawn), clock_(clock), stopRequested_(std::move(stopRequested)) {}
+ProgressView::ProgressView(CliEnvironment& environment, StreamPrompts& prompts)
+    : environment_(environment), prompts_(prompts) {}
 
 // The collection steps one past a position and back, and returns to 0 when
 // it ends: only a percentage above the one shown, and not above 100, counts.
 void ProgressView::showProgress(int position) {
-    if (!drawn_ || position > kFull || position <= shownPercent_) {
+    if (!environment_.errIsTerminal || position > kFull || position <= shownPercent_) {
         return;
     }
-    const auto now = clock_.now();
+    const auto now = environment_.clock.now();
     if (shownPercent_ >= 0 && position < kFull && now - lastDraw_ < kRedrawInterval) {
         return;
     }
@@ -31,25 +32,68 @@ void ProgressView::showProgress(int position) {
     draw(position);
 }
 
-bool ProgressView::keepGoing() {
-    return !(stopRequested_ && stopRequested_());
+// Once seen, a stop stays asked: the run ends after the block in flight.
+bool ProgressView::stopAsked() {
+    if (!stopped_ && environment_.stopRequested) {
+        stopped_ = environment_.stopRequested();
+    }
+    return stopped_;
+}
+
+// Nothing is shown for a block already out: the wait's last word, or a stop
+// after its last result.
+void ProgressView::showWaiting(int resultsLeft, double secondsLeft) {
+    if (resultsLeft <= 0) {
+        if (waiting_) {
+            secondStopSays(stoppedAtOnceText());  // the EVM is listening again
+        }
+        waiting_ = false;
+        return;
+    }
+    const bool begins = !waiting_;
+    waiting_ = true;
+    const std::string text = converter::waitingText(resultsLeft, secondsLeft);
+    if (begins) {
+        secondStopSays(stoppedAtOnceText(environment_.clock.localTime(), secondsLeft));
+    }
+    if (!environment_.errIsTerminal) {
+        if (begins) {
+            prompts_.note(text);
+        }
+        return;
+    }
+    const auto now = environment_.clock.now();
+    if (begins || now - lastDraw_ >= kRedrawInterval) {
+        lastDraw_ = now;
+        drawLine(text);
+    }
+}
+
+void ProgressView::secondStopSays(const std::string& line) {
+    if (environment_.secondStopSays) {
+        environment_.secondStopSays(line);
+    }
 }
 
 void ProgressView::draw(int percent) {
     shownPercent_ = percent;
     const int filled = kBarWidth * percent / kFull;
-    std::string line = "\r" + label_ + " [";
+    std::string line = label_ + " [";
     line.append(static_cast<std::size_t>(filled), '#');
     line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
     line += "] " + std::to_string(percent) + " %";
-    // A line shorter than the one it replaces (a label's time left going
-    // down) blanks the rest of that.
-    const std::size_t width = line.size() - 1;
-    if (width < lineWidth_) {
-        line.append(lineWidth_ - width, ' ');
+    drawLine(line);
+}
+
+// A line shorter than the one it replaces (a label's time left going down,
+// the wait's line after the bar) blanks the rest of that.
+void ProgressView::drawLine(const std::string& text) {
+    std::string line = "\r" + text;
+    if (text.size() < lineWidth_) {
+        line.append(lineWidth_ - text.size(), ' ');
     }
-    err_ << line << std::flush;
-    lineWidth_ = std::max(lineWidth_, width);
+    environment_.err << line << std::flush;
+    lineWidth_ = std::max(lineWidth_, text.size());
     onLine_ = true;
 }
 
@@ -57,7 +101,7 @@ void ProgressView::clear() {
     if (!onLine_) {
         return;
     }
-    err_ << '\r' << std::string(lineWidth_, ' ') << '\r' << std::flush;
+    environment_.err << '\r' << std::string(lineWidth_, ' ') << '\r' << std::flush;
     lineWidth_ = 0;
     onLine_ = false;
 }
@@ -65,6 +109,22 @@ void ProgressView::clear() {
 void ProgressView::restart() {
     clear();
     shownPercent_ = -1;
+}
+
+std::string stoppedAtOnceText() {
+    return std::string(kMessagePrefix) + "stopped at once";
+}
+
+std::string stoppedAtOnceText(const seams::LocalTime& now, double secondsLeft) {
+    constexpr long long kDay = 24 * 3600;
+    constexpr double kMilli = 1000.0;
+    const double since = now.hour * 3600.0 + now.minute * 60.0 + now.second +
+                         now.millisecond / kMilli + std::max(secondsLeft, 0.0);
+    const long long until = static_cast<long long>(std::ceil(since)) % kDay;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", until / 3600, until / 60 % 60,
+                  until % 60);
+    return stoppedAtOnceText() + "; the EVM stays busy with its block until about " + time;
 }
 
 }  // namespace orv::cli

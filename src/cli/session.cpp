@@ -108,15 +108,25 @@ void Session::rememberPort(int port) {
 
 namespace {
 
-// The first round's prompts: a handshake-only scan says nothing but "Can't
-// find", which waits for the second round.
+// The first round's prompts: of what a handshake-only scan says, "Can't
+// find" waits for the second round; a busy board is said at once, since it
+// ends the search.
 class NoPrompts final : public seams::Prompts {
 public:
-    void message(const std::string&, const std::string&, seams::MessageIcon) override {}
+    explicit NoPrompts(seams::Prompts& shown) : shown_(shown) {}
+    void message(const std::string& text, const std::string& caption,
+                 seams::MessageIcon icon) override {
+        if (text == busyBoardText()) {
+            shown_.message(text, caption, icon);
+        }
+    }
     std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
     std::optional<std::string> chooseFile(const seams::FileRequest&) override {
         return std::nullopt;
     }
+
+private:
+    seams::Prompts& shown_;
 };
 
 }  // namespace
@@ -126,7 +136,7 @@ std::optional<int> Session::findEvm() {
     // Every port a round tried before the one that answered, or all of them,
     // stays silent for the rest of the run.
     const auto round = [&](seams::Prompts& prompts) {
-        const int port = FindEvm(scanning, prompts, kEvmTypeCode);
+        const int port = FindEvm(scanning, prompts, kEvmTypeCode, busyWait());
         const int tried = port < 0 ? scanning.portCount() : port - 1;
         for (int n = 1; n <= tried; ++n) {
             silent_.insert(scanning.portName(n));
@@ -134,17 +144,23 @@ std::optional<int> Session::findEvm() {
         return port;
     };
     listing_ = Listing::KnownOnly;
-    NoPrompts quiet;
+    NoPrompts quiet(prompts_);
     int port = round(quiet);
     listing_ = Listing::Everything;
-    if (port < 0) {
+    if (port < 0 && port != kEvmBusy) {
         port = round(prompts_);
     }
     if (port < 0) {
+        evmBusy_ = evmBusy_ || port == kEvmBusy;
         return std::nullopt;
     }
     rememberPort(port);
     return port;
+}
+
+link::BusyWait Session::busyWait() {
+    return {.limit = options_.busyWait,
+            .onWaiting = [this](const std::string& text) { note(text); }};
 }
 
 bool Session::readRegisters(RegisterImage& image) {
@@ -166,8 +182,7 @@ std::string Session::tool() {
 }
 
 ProgressView Session::progressView() {
-    return ProgressView(environment_.err, environment_.errIsTerminal, environment_.clock,
-                        environment_.stopRequested);
+    return ProgressView(environment_, prompts_);
 }
 
 }  // namespace orv::cli

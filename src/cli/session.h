@@ -14,6 +14,7 @@
 #include "cli/register_report.h"
 #include "cli/stream_prompts.h"
 #include "converter/registers.h"
+#include "link/busy_board.h"
 #include "link/link.h"
 
 namespace orv::cli {
@@ -80,7 +81,18 @@ public:
     // before the system is asked for its ports, which is only done when none
     // of them answers: listing them walks every terminal device the system
     // has, which costs more than the handshake itself.
+    //
+    // A board still sending the results of a block an earlier run asked for
+    // is waited on as busyWait() says; still busy at the limit, the run
+    // says so (link::busyBoardText) in place of "Can't find", evmBusy()
+    // holds from then on, and the run exits 1, not 3.
     std::optional<int> findEvm();
+
+    // What every detection of this run does with a busy board: waits
+    // --busy-wait at the most, saying once on the error stream that it
+    // waits ("orvellin-cli: The EVM is still sending results; ...").
+    link::BusyWait busyWait();
+    bool evmBusy() const { return evmBusy_; }
 
     // Reads the eleven registers as the panel's Read does; false after its
     // message ("Read Register Address 03 Failed !").
@@ -96,7 +108,8 @@ public:
     static std::string tool();
 
     // A progress bar on the error stream, drawn when that is a terminal,
-    // that stops its collection once Ctrl-C was pressed.
+    // that asks its collection to stop, waiting the block out, once Ctrl-C
+    // was pressed.
     ProgressView progressView();
 
     // A program's own message on the error stream: "orvellin-cli: <text>".
@@ -127,6 +140,7 @@ private:
     std::optional<std::string> remembered_;  // read when first needed
     std::set<std::string> silent_;           // tried by findEvm in vain
     bool usbMissingNoted_ = false;
+    bool evmBusy_ = false;
 };
 
 }  // namespace orv::cli

@@ -225,9 +225,12 @@ Options:
 Only scan and reset send the reset command: settings made by one run stay
 for the next. Messages go to standard error, each line starting with
 "orvellin-cli: "; a progress bar too, when it is a terminal. Ctrl-C during a
-collection stops it after the current result.
+collection stops it: the rest of the EVM's block is read and discarded, then
+what the command changed is put back; a second Ctrl-C ends it at once.
 sweep and log keep what they measured when they stop early: the cells so
 far are printed and written, the trend keeps every row written.
+An EVM still sending the results of a block an earlier run asked for is
+waited on until its port is quiet, --busy-wait at the most.
 
 JSON documents (--json):
   regs            {"registers": {"STATUS": "30", ... "FSC2": "45"},
@@ -284,7 +287,8 @@ JSON documents (--json):
 
 Exit codes:
   0    done
-  1    the EVM failed: a time-out, a wrong reply, a bad item check byte
+  1    the EVM failed: a time-out, a wrong reply, a bad item check byte; or
+       it was still sending the results of an earlier block at --busy-wait
   2    bad command line or value, or log -o onto a trend of other
        settings; no data command was sent
   3    no EVM found

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -21,7 +22,9 @@ constexpr int kFull = 100;
 
 // The rest of a stopped block, from item `next` of `count`, read and
 // discarded. A read that fails (the EVM silent for a read time-out, or
-// gone) ends the wait: there is nothing more to wait for.
+// gone) ends the wait: there is nothing more to wait for. The board is done
+// with the block once its last byte has arrived, so the next command is
+// taken even by a board that drops what arrives while it streams.
 void waitOut(Link& link, int next, int count, double rateSps, CollectionView& view) {
     std::array<std::uint8_t, kItemSize> discarded{};
     for (int i = next; i < count; ++i) {

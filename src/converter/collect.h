@@ -78,8 +78,9 @@ BlockSettings settingsOf(const RegisterImage& image, double vref = analysis::kDe
 // failing read's status, or kCollectionStopped without a word when the view
 // stopped it: at once when keepGoing said no, after the rest of the block
 // was read and discarded when stopAsked said yes (a discarded result that
-// does not come within the read time-out ends the wait, without a word). On 0 the block holds the codes as well; on any other status
-// none, its items keeping what arrived.
+// does not come within the read time-out ends the wait, without a word). On
+// 0 the block holds the codes as well; on any other status none, its items
+// keeping what arrived.
 //
 // The block records `settings`, its start on the link's clock (UTC to the
 // millisecond, local and steady, all taken before the data command) and

@@ -68,6 +68,9 @@ public:
     void OnWrite();
     // Reads all eleven registers into the image, then shows it everywhere.
     void OnRead();
+    // Shows the image as a Read does: everywhere, the All Regs Read column
+    // too. For an image read by someone else (a board that came back).
+    void ShowReadImage();
     void OnChangeDataCount();
     void OnSelchangeGain();
     void OnSelchangeDataRate();
@@ -85,10 +88,21 @@ public:
     // data count; empty when the count asks for none.
     std::optional<int> dataCount() const;
     bool collecting() const { return collecting_; }
-    // Ends a running collection after its current item, without a message;
-    // the sample list keeps the block it had.
+    // Stops a running collection after its current item, without a
+    // message: the rest of the block is read and discarded first, as the
+    // EVM sends it whatever the host does (converter::CollectionView::
+    // stopAsked), `collectionWaiting` telling what is left, so that the next
+    // command finds the EVM listening. The sample list keeps the block it
+    // had.
     void requestStop() { stopRequested_ = true; }
+    // Ends a running collection after its current item at once, the rest
+    // of the block left unread: for the program's end, when what the EVM
+    // still sends is the next detection's to handle. The sample list keeps
+    // the block it had.
+    void abandonCollection() { stopRequested_ = abandoned_ = true; }
+    // Either of the two was asked of the collection running or last run.
     bool stopRequested() const { return stopRequested_; }
+    bool abandoned() const { return abandoned_; }
     // The items of the last collection started from this window, as far as
     // they arrived.
     const converter::RawBlock& rawBlock() const { return inFlight_.items; }
@@ -121,6 +135,10 @@ signals:
     void acquisitionFinished();
     // The sample list holds another block, or none.
     void samplesChanged();
+    // A stopped collection waits its block out (requestStop): `resultsLeft`
+    // results still to come, at least `secondsLeft` seconds; signalled when
+    // the wait begins, after every result discarded and with 0 at its end.
+    void collectionWaiting(int resultsLeft, double secondsLeft);
     // "Analysis" was pressed.
     void analysisRequested();
     // "Noise Table" was pressed.
@@ -180,6 +198,7 @@ private:
     capture::CollectedBlock inFlight_;  // the last collection started here, as far as it came
     bool collecting_ = false;
     bool stopRequested_ = false;
+    bool abandoned_ = false;
 };
 
 }  // namespace orv::device

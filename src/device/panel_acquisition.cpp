@@ -33,7 +33,13 @@ public:
 
     bool keepGoing() override {
         QCoreApplication::processEvents();
-        return panel_ && !panel_->stopRequested();
+        return panel_ && !panel_->abandoned();
+    }
+    bool stopAsked() override { return panel_ && panel_->stopRequested(); }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        if (panel_) {
+            emit panel_->collectionWaiting(resultsLeft, secondsLeft);
+        }
     }
 
 private:
@@ -81,7 +87,7 @@ bool ZN410Dlg::collect() {
     setScrollInfo({.minimum = 0, .maximum = count->count - 1, .page = kViewPage, .position = 0});
 
     collecting_ = true;
-    stopRequested_ = false;
+    stopRequested_ = abandoned_ = false;
     const QPointer<ZN410Dlg> alive(this);
     PanelCollection view(*this, *progress_);
     controls::BoundPrompts prompts(prompts_, this);

@@ -116,9 +116,12 @@ void ZN410Dlg::OnRead() {
     }
     const DisabledWhile disabled(readButton_);
     controls::BoundPrompts prompts(prompts_, this);
-    if (!readRegisters(link_, prompts, data_.image)) {
-        return;
+    if (readRegisters(link_, prompts, data_.image)) {
+        ShowReadImage();
     }
+}
+
+void ZN410Dlg::ShowReadImage() {
     DistributeImage();
     data_.allRegs.readValues = data_.image;
     allPage_->showReadValues();

@@ -9,16 +9,26 @@ namespace orv::link {
 
 namespace {
 
-int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset) {
+int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset, const BusyWait& busy) {
     link.setEvmType(-1);
     link.refreshPorts();
     for (int n = 1; n <= link.portCount(); ++n) {
         if (!link.OpenPort(n)) {
             continue;
         }
-        if (!answeredPlainly(link, CommandFrame(typeCode, Command::Handshake))) {
-            link.ClosePort();
-            continue;
+        switch (handshakeWhenQuiet(link, typeCode, busy)) {
+            case PortAnswer::Answered:
+                break;
+            case PortAnswer::NotAnswered:
+                link.ClosePort();
+                continue;
+            case PortAnswer::Busy:
+                link.ClosePort();
+                prompts.message(busyBoardText(), "Error");
+                return kEvmBusy;
+            case PortAnswer::Cancelled:
+                link.ClosePort();
+                return -1;
         }
         if (reset && !answeredPlainly(link, CommandFrame(typeCode, Command::Reset))) {
             prompts.message("Reset EVM failed !", "Error");
@@ -36,12 +46,12 @@ int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset) {
 
 }  // namespace
 
-int DetectEvm(Link& link, seams::Prompts& prompts, int typeCode) {
-    return scanPorts(link, prompts, typeCode, true);
+int DetectEvm(Link& link, seams::Prompts& prompts, int typeCode, const BusyWait& busy) {
+    return scanPorts(link, prompts, typeCode, true, busy);
 }
 
-int FindEvm(Link& link, seams::Prompts& prompts, int typeCode) {
-    return scanPorts(link, prompts, typeCode, false);
+int FindEvm(Link& link, seams::Prompts& prompts, int typeCode, const BusyWait& busy) {
+    return scanPorts(link, prompts, typeCode, false, busy);
 }
 
 }  // namespace orv::link

@@ -94,6 +94,18 @@ int Link::ReceiveBytes(std::span<std::uint8_t> buffer) {
     return received == buffer.size() ? link_status::kSuccess : link_status::kReadFault;
 }
 
+ReadResult Link::ReceiveAny(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) {
+    if (!isOpen()) {
+        return {0, IoStatus::Lost};
+    }
+    const ReadResult result =
+        state_.port->read(buffer, std::max(bound, std::chrono::milliseconds(0)));
+    if (result.status == IoStatus::Lost) {
+        loseDevice();
+    }
+    return result;
+}
+
 void Link::ClosePort() {
     if (state_.port) {
         state_.port->close();

@@ -131,6 +131,12 @@ public:
     // device went away (the port is then closed).
     int ReceiveBytes(std::span<std::uint8_t> buffer);
 
+    // Waits up to `bound` for at least one byte, then returns at once with
+    // what has arrived, at most buffer.size() bytes: count 0 when nothing
+    // came. Lost when no port is open or the device went away (the port is
+    // then closed). For reading a stream of unknown length out.
+    ReadResult ReceiveAny(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound);
+
     void ClosePort();
 
     // Runs when the open port's device went away, found by an exchange or

@@ -230,21 +230,29 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
         };
         if (option == "--help" || option == "-h") {
             options.help = true;
-        } else if (option == "--paced") {
+        } else if (option == "--paced") {  // the default; kept for the scripts that say it
             options.wire = Wire::Paced;
+        } else if (option == "--instant") {
+            options.wire = Wire::Instant;
         } else if (option == "--stream-block") {
             const std::string& rule = value();
             if (rule == "hold") {
                 options.evm.blockInput = BlockInput::Held;
             } else if (rule == "drop") {
                 options.evm.blockInput = BlockInput::Dropped;
+            } else if (rule == "answer") {
+                options.evm.blockInput = BlockInput::Answered;
             } else {
-                reject("--stream-block takes hold or drop: '" + rule + "'");
+                reject("--stream-block takes hold, drop or answer: '" + rule + "'");
             }
         } else if (option == "--calibration-time") {
             options.evm.calibrationTime = true;
+        } else if (option == "--no-calibration-time") {
+            options.evm.calibrationTime = false;
         } else if (option == "--filter-settling") {
             options.evm.filterSettling = true;
+        } else if (option == "--no-filter-settling") {
+            options.evm.filterSettling = false;
         } else if (option == "--usb") {
             parseUsb(value(), options.usb);
         } else if (option == "--tone") {
@@ -316,14 +324,16 @@ std::string usageText() {
     return R"(Usage: orvellin-evm-sim [OPTION]...
 Simulates the evaluation module on a new pseudo-terminal. Prints the terminal's
 path as the first line on standard output and serves until SIGTERM or SIGINT,
-or until a hang-up fault ends the serving. Numbers marked hex take hexadecimal
-digits with or without 0x.
+or until a hang-up fault ends the serving. It behaves as a board does, at the
+board's pace, unless told otherwise (--instant, --stream-block answer,
+--no-calibration-time, --no-filter-settling). Numbers marked hex take
+hexadecimal digits with or without 0x.
 
 Options:
-  --paced                 send every byte at the wire rate of 115200 baud
-                          (10 bits a byte) and every result no sooner than
-                          the data rate converts it; without it answers go
-                          out at once
+  --instant               answer at once; by default every byte takes its
+                          time at 115200 baud (10 bits a byte) and every
+                          result comes no sooner than the data rate converts
+                          it (--paced, accepted for older scripts)
   --input NAME=VOLTS      the voltage of input NAME (AIN0 to AIN7, AINCOM)
   --input NAME=sine:HZ:PEAK[:CENTRE]
                           a sine of HZ hertz and PEAK volts about CENTRE
@@ -344,13 +354,17 @@ Options:
                           this address (hex)
   --stream-block RULE     a data block streams to its end before anything
                           else is answered; bytes arriving meanwhile are
-                          held and read after it (RULE hold, a USB serial
-                          link) or dropped (RULE drop, a plain UART)
-  --calibration-time      a calibration keeps the converter busy after its
-                          answer, 8 conversion periods for the self
-                          calibration (03) and 4 for the others; results
-                          asked for meanwhile start after it
-  --filter-settling       after a change of MUX, gain or data rate the
+                          held and read after it (RULE hold, the default: a
+                          USB serial link) or dropped (RULE drop, a plain
+                          UART); RULE answer reads them as they come and
+                          forgets the block's rest when the port is closed
+  --no-calibration-time   a calibration is over with its answer; by default
+                          it keeps the converter busy after it, 8 conversion
+                          periods for the self calibration (03) and 4 for
+                          the others, and results asked for meanwhile start
+                          after it
+  --no-filter-settling    results read the new input at once; by default
+                          after a change of MUX, gain or data rate the
                           filter settles over 4 conversions: result k of
                           them weighs the new input k/4, the old one the rest
   --usb VID:PID[:SERIAL]  list the port with this USB identity (hex ids),
@@ -382,7 +396,8 @@ Faults:
 Examples:
   orvellin-evm-sim --fault slow=1500 --command 04
   orvellin-evm-sim --reply "00 00 F1" --command F0
-  orvellin-evm-sim --paced --tone 50 --register 03=23
+  orvellin-evm-sim --tone 50 --register 03=23
+  orvellin-evm-sim --instant --stream-block answer --no-calibration-time
   orvellin-evm-sim --input AIN4=sine:1000:1.5:0.5 --input AINCOM=0.25
 )";
 }

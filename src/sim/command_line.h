@@ -13,7 +13,7 @@ namespace orv::sim {
 // What the simulator executable was asked for.
 struct SimOptions {
     EvmConfig evm{};
-    Wire wire = Wire::Instant;
+    Wire wire = Wire::Paced;
     link::PortInfo usb{};  // the USB identity to print with the port, if any
     bool help = false;
 };

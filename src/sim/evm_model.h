@@ -20,9 +20,10 @@
 namespace orv::sim {
 
 // What the board does with bytes from the tool that arrive while a data block
-// is still on its way: read them at once and answer after the block (the
-// simulator's own way), hold them until the block's last byte is out and read
-// them then (a USB serial link), or drop them (a plain UART).
+// is still on its way: read them at once and answer after the block (kinder
+// than any board: for tests about something else), hold them until the
+// block's last byte is out and read them then (a USB serial link), or drop
+// them (a plain UART).
 enum class BlockInput { Answered, Held, Dropped };
 
 // The digital filter settles over this many conversions after a change of
@@ -39,11 +40,12 @@ struct EvmConfig {
     double toneHz = kDefaultToneHz;         // the test tone's frequency, on AIN0 by default
     std::array<std::optional<AnalogInput>, kInputCount> inputs{};  // in place of the defaults
     Fault fault{};
-    // Board behaviours, all off by default: what arrives during a data block,
-    // calibrations that take time, and the filter's settling.
-    BlockInput blockInput = BlockInput::Answered;
-    bool calibrationTime = false;
-    bool filterSettling = false;
+    // Board behaviours, all on by default, as a board has them: what arrives
+    // during a data block, calibrations that take time, and the filter's
+    // settling.
+    BlockInput blockInput = BlockInput::Held;
+    bool calibrationTime = true;
+    bool filterSettling = true;
 };
 
 // The inputs a configuration gives: the defaults with the test tone at

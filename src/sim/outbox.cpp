@@ -71,7 +71,7 @@ void Outbox::dropDue(TimePoint now) {
 std::optional<Outbox::TimePoint> Outbox::nextDue() const {
     for (const Burst& burst : bursts_) {
         if (burst.taken < burst.bytes.size()) {
-            return burst.start + offset(burst, burst.taken);
+            return burst.start + arrival(burst, burst.taken);
         }
         if (burst.hangUp) {
             return burst.start + offset(burst, burst.bytes.size());
@@ -124,7 +124,26 @@ std::chrono::nanoseconds Outbox::offset(const Burst& burst, std::size_t index) c
     return conversionDone(item, rate) + pacedOffset(index - item * kItemSize);
 }
 
-// The bytes whose offset has come, found by bisection: offsets grow with the
+// A byte is there for the tool once its stop bit is: one byte time after it
+// went on the wire, so the last byte of a reaction arrives as the reaction
+// finishes, and not before (a board that drops what arrives during a block
+// takes the next command the tool sends once it has read the block's end).
+std::chrono::nanoseconds Outbox::arrival(const Burst& burst, std::size_t index) const {
+    if (wire_ == Wire::Instant) {
+        return std::chrono::nanoseconds(0);
+    }
+    const double rate = burst.conversionRate;
+    if (rate <= 0.0) {
+        return pacedOffset(index + 1);
+    }
+    if (rate * static_cast<double>(kItemSize) >= static_cast<double>(kBytesPerSecond)) {
+        return conversionDone(0, rate) + pacedOffset(index + 1);
+    }
+    const std::size_t item = index / kItemSize;
+    return conversionDone(item, rate) + pacedOffset(index - item * kItemSize + 1);
+}
+
+// The bytes that have arrived, found by bisection: arrivals grow with the
 // index.
 std::size_t Outbox::dueCount(const Burst& burst, TimePoint now) const {
     if (now < burst.start) {
@@ -135,7 +154,7 @@ std::size_t Outbox::dueCount(const Burst& burst, TimePoint now) const {
     std::size_t high = burst.bytes.size();  // no byte from `high` on is known due
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (offset(burst, middle) <= elapsed) {
+        if (arrival(burst, middle) <= elapsed) {
             low = middle + 1;
         } else {
             high = middle;

@@ -18,15 +18,16 @@ namespace orv::sim {
 // the transport runs on.
 //
 // A reaction starts `delay` after it was posted, but not before the previous
-// one has finished. Instant bytes are all due at the start; paced byte i is due
-// at start + pacedOffset(i), and the reaction finishes one byte time after its
-// last byte. Paced data items with a conversion rate wait for their
-// conversions as well: item k is converted k + 1 periods after the start, so
-// its first byte is due then or when the wire is free, whichever is later
-// (computed from the index, never summed). A hang-up is due when its reaction
-// finishes and every byte before it has been taken; whatever is posted after
-// a hang-up is dropped. Data items start no sooner than the converter is free
-// of a calibration: `converterBusy` after the calibration's answer is out.
+// one has finished. Instant bytes are all due at the start; paced byte i goes
+// on the wire at start + pacedOffset(i) and is due, arrived whole, one byte
+// time later, and the reaction finishes as its last byte arrives. Paced data
+// items with a conversion rate wait for their conversions as well: item k is
+// converted k + 1 periods after the start, so its first byte goes on the
+// wire then or when the wire is free, whichever is later (computed from the
+// index, never summed). A hang-up is due when its reaction finishes and every
+// byte before it has been taken; whatever is posted after a hang-up is
+// dropped. Data items start no sooner than the converter is free of a
+// calibration: `converterBusy` after the calibration's answer is out.
 class Outbox {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -65,6 +66,8 @@ private:
     // From the burst's start until byte `index` is due; `index` equal to the
     // burst's size gives the moment it has finished.
     std::chrono::nanoseconds offset(const Burst& burst, std::size_t index) const;
+    // From the burst's start until byte `index` has arrived whole.
+    std::chrono::nanoseconds arrival(const Burst& burst, std::size_t index) const;
     std::size_t dueCount(const Burst& burst, TimePoint now) const;
     void dropFinished();
 

@@ -23,7 +23,7 @@ namespace orv::sim {
 // what is unread); the client's reads then fail, and the serving ends.
 class PtyServer {
 public:
-    explicit PtyServer(EvmConfig config = {}, Wire wire = Wire::Instant);
+    explicit PtyServer(EvmConfig config = {}, Wire wire = Wire::Paced);
     ~PtyServer();
 
     PtyServer(const PtyServer&) = delete;

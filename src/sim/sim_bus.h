@@ -35,7 +35,7 @@ public:
 
     // An EVM behind port `name`; its model lives as long as the bus, across
     // opens. Names are unique.
-    EvmModel& addEvm(const std::string& name, EvmConfig config = {}, Wire wire = Wire::Instant);
+    EvmModel& addEvm(const std::string& name, EvmConfig config = {}, Wire wire = Wire::Paced);
 
     // A port that opens and takes writes, with nothing behind it that answers.
     void addSilentPort(const std::string& name);

@@ -20,10 +20,14 @@
 #include "analysis/scale.h"
 #include "analysis_view/analysis_window.h"
 #include "capture/trend.h"
+#include "converter/collect.h"
+#include "converter/register_io.h"
+#include "converter/registers.h"
 #include "device/panel.h"
 #include "file_size_limit.h"
 #include "main_window_fixture.h"
 #include "test_registry.h"
+#include "value_watch.h"
 
 using namespace orv;
 using namespace orv::capture;
@@ -43,12 +47,12 @@ std::string contents(const QString& path) {
 }
 
 // The main window with the panel of a simulated EVM on ttyS0, paced like a
-// board so that blocks take time, its input shorted (0 V against 0 V), the
-// data count at 64 and the Analysis window open; files go to a folder of
-// their own.
+// board so that blocks take time, its input shorted (0 V against 0 V) unless
+// `config` says otherwise, the data count at 64 and the Analysis window
+// open; files go to a folder of their own.
 struct RepeatFixture : test::Window {
-    explicit RepeatFixture(bool detected = true)
-        : evm(bus.addEvm("/dev/ttyS0", sim::EvmConfig{.toneHz = 0.0}, sim::Wire::Paced)) {
+    explicit RepeatFixture(bool detected = true, sim::EvmConfig config = {.toneHz = 0.0})
+        : evm(bus.addEvm("/dev/ttyS0", config, sim::Wire::Paced)) {
         clock.setLocalTime(kLocalStart);
         clock.setUtcTime(kUtcStart);
         if (detected) {
@@ -264,6 +268,84 @@ private slots:
         QCOMPARE(f.dataCommands(), std::size_t(4));
         QCOMPARE(f.window.isVisible(), ending != "close main");
         QVERIFY(!f.panel() || !f.panel()->collecting());
+    }
+
+    // Repeat unchecked in the middle of a block waits the block out: the
+    // EVM sends it whole whatever the host does (a USB adapter holds what
+    // the tool sends meanwhile, a plain UART drops it), so the panel reads
+    // the rest and discards it, the status line counting the results left
+    // down to the last, a screen reader reading each as the value. The run
+    // then ends as it says, its rows kept, and the next exchange finds the
+    // EVM listening. Closing the main window instead ends the collection at
+    // once, nowhere near the block's end on the clock, without a wait.
+    void aStopWaitsTheBlockOut_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("boardKind");  // sim::BlockInput
+        QTest::addColumn<bool>("closeMain");
+        const int held = int(sim::BlockInput::Held);
+        const int dropped = int(sim::BlockInput::Dropped);
+        QTest::newRow("unchecked, 10 SPS, held") << 10.0 << held << false;
+        QTest::newRow("unchecked, 10 SPS, dropped") << 10.0 << dropped << false;
+        QTest::newRow("unchecked, 1000 SPS, held") << 1000.0 << held << false;
+        QTest::newRow("unchecked, 1000 SPS, dropped") << 1000.0 << dropped << false;
+        QTest::newRow("main window closed, 10 SPS, held") << 10.0 << held << true;
+        QTest::newRow("main window closed, 1000 SPS, dropped") << 1000.0 << dropped << true;
+    }
+    void aStopWaitsTheBlockOut() {
+        QFETCH(double, rate);
+        QFETCH(int, boardKind);
+        QFETCH(bool, closeMain);
+        sim::EvmConfig config{.toneHz = 0.0, .blockInput = sim::BlockInput(boardKind)};
+        for (const auto& dataRate : orv::converter::kDataRates) {
+            if (dataRate.samplesPerSecond == rate) {
+                config.powerOn[orv::converter::DRATE] = dataRate.code;
+            }
+        }
+        RepeatFixture f(true, config);
+        const sim::Registers before = f.evm.registers();
+        test::ValueWatch status(*f.analysis()->findChild<QWidget*>("repeatStatus"));
+        Clock::TimePoint stoppedAt{};
+        f.duringBlockAfter(2, [&] {
+            stoppedAt = f.clock.now();
+            closeMain ? void(f.window.close()) : f.repeat()->click();
+        });
+        f.pressRepeat(f.path("trend.csv"));
+        f.runUntil(3);
+
+        QVERIFY(stoppedAt != Clock::TimePoint{});
+        const double waited = std::chrono::duration<double>(f.clock.now() - stoppedAt).count();
+        const QString waiting = QStringLiteral("Waiting for the EVM to finish the block: ");
+        const QStringList shown = status.values();
+        const auto first = std::ranges::find_if(
+            shown, [&](const QString& text) { return text.startsWith(waiting); });
+        QVERIFY(!f.repeat()->isChecked());
+        QCOMPARE(shown.back(), QStringLiteral("Repeat stopped after 2 blocks."));
+        QCOMPARE(f.readBack(f.path("trend.csv")).rows.size(), std::size_t(2));
+        QCOMPARE(f.dataCommands(), std::size_t(3));
+        QVERIFY(f.prompts.messages.empty());
+        QVERIFY(!f.panel() || !f.panel()->collecting());
+        if (closeMain) {
+            QVERIFY(first == shown.end());
+            QVERIFY(waited < converter::collectionSeconds(kCount / 2, rate));
+            QVERIFY(!f.window.isVisible());
+            return;
+        }
+        QVERIFY(first != shown.end());
+        const int left = first->mid(waiting.size()).section(QLatin1Char(' '), 0, 0).toInt();
+        QVERIFY2(left > kCount / 2 && left < kCount, qPrintable(*first));
+        QStringList countdown;
+        for (int k = left; k >= 1; --k) {
+            countdown << QString::fromStdString(
+                converter::waitingText(k, converter::collectionSeconds(k, rate)));
+        }
+        QCOMPARE(QStringList(first, shown.end() - 1), countdown);
+        QVERIFY(waited >= left / rate - 1e-3);
+
+        orv::converter::RegisterImage read{};
+        QVERIFY(orv::converter::readRegisters(f.link, f.prompts, read));
+        QVERIFY(read == before);
+        QVERIFY(f.evm.registers() == before);
+        QVERIFY(f.prompts.messages.empty());
     }
 
     // A repeat that cannot start asks for no more than it needs and

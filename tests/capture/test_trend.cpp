@@ -121,7 +121,8 @@ private slots:
 
     // A row counts only with its LF: without one it is what a crash or a
     // full disk left of its write, dropped with a warning however whole it
-    // looks. "#" lines among the rows are the joins of appended runs.
+    // looks. "#" lines among the rows are the joins of appended runs and
+    // the reconnects of a board that came back.
     // Anything else wrong is refused by its line.
     void readsOrRefuses_data() {
         QTest::addColumn<QString>("rows");
@@ -147,6 +148,11 @@ private slots:
                                                  "2026-12-11T13:00:00.250Z,1,2,3,4\n"
                                           << 2 << ""
                                           << "";
+        QTest::newRow("rows around a reconnect")
+            << first + "# reconnected: 2026-12-11T12:01:00.004Z /dev/ttyUSB1\n" +
+                   "2026-12-11T12:01:00.021Z,1,2,3,4\n"
+            << 2 << ""
+            << "";
         QTest::newRow("a join cut short") << first + "# appen" << 1 << ""
                                           << "";
         QTest::newRow("a cut row inside")

@@ -75,6 +75,8 @@ void trendEnds(std::initializer_list<int> lengths) {
         {"a row cut short", row.substr(0, row.size() - 3), 0, true},
         {"a join", "# appended: 2026-12-11T13:00:00.000Z\n", 37, false},
         {"a join cut short", "# appended: 2026-12", 19, false},
+        {"a reconnect", trendReconnectLine(utcMillisOf(kStart) + hours(1), "/dev/ttyUSB1"), 53,
+         false},
     };
     for (const int rows : lengths) {
         for (const End& end : ends) {

@@ -81,9 +81,13 @@ public:
             onBlockDone(number);
         }
     }
+    void awaitingBoard(double seconds) override { awaited.push_back(seconds); }
+    void boardBack(const std::string& text) override { back.push_back(text); }
     std::function<void(std::size_t)> onBlockDone;
     std::vector<std::size_t> done;
     std::vector<capture::TrendRow> rows;
+    std::vector<double> awaited;    // the waits for a board that went away
+    std::vector<std::string> back;  // what a board that came back was told
 };
 
 }  // namespace orv::test

@@ -7,11 +7,16 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <span>
 #include <system_error>
 
+#include "analysis/scale.h"
 #include "capture/data_files.h"
 #include "characterise/long_run.h"
+#include "converter/register_io.h"
 #include "converter/registers.h"
+#include "converter/settling.h"
 #include "file_size_limit.h"
 #include "sweep_fixture.h"
 #include "test_registry.h"
@@ -23,6 +28,7 @@ using namespace orv::test;
 using namespace std::chrono;
 
 Q_DECLARE_METATYPE(LongRunEnd)
+Q_DECLARE_METATYPE(orv::sim::Fault)
 
 namespace {
 
@@ -57,6 +63,78 @@ CaptureInfo infoOf(const SimulatedBoard& board) {
     info.scale = {.gain = 8, .rateHz = 1000.0, .vref = 2.5};
     return info;
 }
+
+constexpr std::uint16_t kVendor = 0x0451;
+constexpr std::uint16_t kProduct = 0xBC01;
+
+// A board at gain 8 and `drate` on /dev/ttyUSB0, found by the handshake,
+// on a USB adapter (0451:BC01, serial EVM-0042) when `identity`. Once
+// unplugged, it comes back `backAfter` later on /dev/ttyUSB1 as `back`
+// says (its registers at power-on, a fault), with the same identity, when
+// the link next lists the ports. Paced, with every board behaviour.
+struct ReplugBoard {
+    ReplugBoard(bool identity, std::uint8_t drate, milliseconds backAfter, sim::EvmConfig back)
+        : identity_(identity), backAfter_(backAfter), back_(std::move(back)) {
+        sim::EvmConfig config = SimulatedBoard::shorted();
+        config.powerOn[orv::converter::ADCON] = 0x23;
+        config.powerOn[orv::converter::DRATE] = drate;
+        registers = config.powerOn;
+        bus.addEvm("/dev/ttyUSB0", config);
+        if (identity) {
+            bus.setUsbIdentity("/dev/ttyUSB0", kVendor, kProduct, "EVM-0042");
+        }
+        clock.setUtcTime({2026, 12, 11, 23, 59, 58});
+        QCOMPARE(FindEvm(link, prompts, 1), 1);
+    }
+
+    void unplug() {
+        bus.unplug("/dev/ttyUSB0");
+        backAt = clock.now() + backAfter_;
+    }
+
+    CaptureInfo info() const {
+        CaptureInfo info;
+        info.created = clock.utcTime();
+        info.tool = "orvellin test";
+        info.port = "/dev/ttyUSB0";
+        info.registers = registers;
+        info.scale = orv::analysis::scaleOf(registers[orv::converter::ADCON],
+                                            registers[orv::converter::DRATE], 2.5);
+        return info;
+    }
+
+    // The frames the board that came back got, by command code.
+    std::vector<int> commandsOfBack() const {
+        std::vector<int> codes;
+        for (const link::Frame& frame : returned->frames()) {
+            codes.push_back(frame[2]);
+        }
+        return codes;
+    }
+
+    std::vector<link::PortInfo> listed() {
+        if (backAt && !returned && clock.now() >= *backAt) {
+            returned = &bus.addEvm("/dev/ttyUSB1", back_);
+            returnedAt = clock.now();
+            if (identity_) {
+                bus.setUsbIdentity("/dev/ttyUSB1", kVendor, kProduct, "EVM-0042");
+            }
+        }
+        return bus.ports();
+    }
+
+    bool identity_;
+    milliseconds backAfter_;
+    sim::EvmConfig back_;
+    seams::ManualClock clock;
+    sim::SimBus bus{clock};
+    link::Link link{[this] { return listed(); }, bus.factory(), clock};
+    RecordingPrompts prompts;
+    orv::converter::RegisterImage registers{};
+    std::optional<seams::Clock::TimePoint> backAt;
+    sim::EvmModel* returned = nullptr;
+    std::optional<seams::Clock::TimePoint> returnedAt;
+};
 
 std::optional<Trend> trendIn(const std::string& path) {
     const FileReading file = readWholeFile(path, 1 << 20);
@@ -253,6 +331,51 @@ private slots:
         QVERIFY(text.ends_with('\n'));
     }
 
+    // A run's first block may follow a change (here the MUX from AIN4 at
+    // 1.0 V to AIN5 at 0.5 V, written just before it): the filter's
+    // settling is dropped from it, so that its row reads 0.5 V as the next
+    // block's does, within the noise of a mean; a blend of the old input
+    // kept in it would put its mean millivolts off.
+    void theFirstBlockAfterAChangeIsSettled_data() {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("10 SPS") << 10.0;
+        QTest::newRow("1000 SPS") << 1000.0;
+    }
+    void theFirstBlockAfterAChangeIsSettled() {
+        QFETCH(double, rate);
+        constexpr int kCount = 32;
+        sim::EvmConfig config = SimulatedBoard::shorted();
+        config.powerOn[orv::converter::MUX] = 0x48;
+        config.powerOn[orv::converter::DRATE] = orv::converter::drateOf(rate).value_or(0);
+        SimulatedBoard board(config, sim::Wire::Paced);
+        const orv::converter::RegisterWrite change{orv::converter::MUX, 0x58};
+        QCOMPARE(orv::converter::writeRegisters(board.link, board.prompts, std::span(&change, 1)),
+                 std::size_t(1));
+        QTemporaryDir folder;
+        TrendWriter trend;
+        QVERIFY(trend.create(folder.filePath("t.csv").toStdString(), "x\n"));
+        CaptureInfo info = infoOf(board);
+        info.scale = {.gain = 1, .rateHz = rate, .vref = 2.5};
+        RecordingLongRunView view;
+        const LongRunOutcome outcome =
+            runLongRun(board.link, board.prompts, blocksOf(kCount, 2), info, trend, view);
+        QCOMPARE(outcome.end, LongRunEnd::Finished);
+        QCOMPARE(view.rows.size(), std::size_t(2));
+        const TrendRow& first = view.rows[0];
+        const TrendRow& second = view.rows[1];
+        const double codeV = 5.0 / 8388608.0;
+        const double spread = 5.0 * second.rmsNoiseUv * 1e-6 / std::sqrt(double(kCount)) + codeV;
+        QVERIFY2(std::abs(first.meanV - second.meanV) < spread,
+                 qPrintable(QString("%1 V, then %2 V")
+                                .arg(first.meanV, 0, 'g', 9)
+                                .arg(second.meanV, 0, 'g', 9)));
+        QVERIFY(std::abs(first.meanV - 0.5) < 0.001);  // the power-on gain error and offset
+        QVERIFY2(
+            first.rmsNoiseUv < 2.0 * second.rmsNoiseUv,
+            qPrintable(QString("%1 µV, then %2 µV").arg(first.rmsNoiseUv).arg(second.rmsNoiseUv)));
+        QVERIFY(board.prompts.messages.empty());
+    }
+
     // A folder that holds kept blocks gets the next run's numbered on from
     // the highest name there, whatever has it; other names do not count.
     void numbersKeptBlocksOn() {
@@ -277,6 +400,167 @@ private slots:
         QCOMPARE(view.done, (std::vector<std::size_t>{1, 2}));
         QVERIFY(keep.exists("block-000013.csv") && keep.exists("block-000014.csv"));
         QCOMPARE(lastKeptBlock(keep.path().toStdString()), std::size_t(14));
+    }
+
+    // A board unplugged during the third block and plugged in again on
+    // another port, with its USB identity: the run finds it by the
+    // handshake alone, writes its registers back, reads them back, marks
+    // the gap in the trend and goes on, the block that failed collected
+    // again with the filter's settling dropped. Without an identity, or not
+    // back within the minute, the run ends as it always did.
+    void goesOnWhereItWas_data() {
+        QTest::addColumn<bool>("identity");
+        QTest::addColumn<int>("drate");
+        QTest::addColumn<int>("backAfterMs");
+        QTest::addColumn<bool>("otherRegisters");  // the board's power-on values, not the run's
+        QTest::addColumn<sim::Fault>("fault");     // of the board that came back
+        QTest::addColumn<LongRunEnd>("end");
+        QTest::addColumn<QString>("told");
+        const QString restored = "Reconnected on ttyUSB1: registers restored";
+        for (const auto& [rate, drate] : {std::pair{"1000 SPS", 0xA1}, std::pair{"10 SPS", 0x23}}) {
+            QTest::addRow("with identity at %s", rate)
+                << true << drate << 5000 << false << sim::Fault{} << LongRunEnd::Finished
+                << restored;
+            QTest::addRow("other registers at %s", rate)
+                << true << drate << 5000 << true << sim::Fault{} << LongRunEnd::Finished
+                << restored;
+            QTest::addRow("without identity at %s", rate)
+                << false << drate << 0 << true << sim::Fault{} << LongRunEnd::EvmFailed << "";
+        }
+        const std::uint8_t f0 = 0xF0;
+        QTest::newRow("reads back otherwise")
+            << true << 0xA1 << 0 << true
+            << sim::Fault{.kind = sim::FaultKind::ExactReply,
+                          .command = link::Command::ReadReg,
+                          .address = orv::converter::DRATE,
+                          .reply = {0x00, f0, link::replyCheck(f0, 0x02, orv::converter::DRATE, 0)}}
+            << LongRunEnd::SettingsChanged
+            << "Reconnected on ttyUSB1: registers differ from those written: DRATE F0 (A1 "
+               "written)";
+        QTest::newRow("back after a minute")
+            << true << 0xA1 << 60001 << true << sim::Fault{} << LongRunEnd::EvmFailed << "";
+    }
+    void goesOnWhereItWas() {
+        QFETCH(bool, identity);
+        QFETCH(int, drate);
+        QFETCH(int, backAfterMs);
+        QFETCH(bool, otherRegisters);
+        QFETCH(sim::Fault, fault);
+        QFETCH(LongRunEnd, end);
+        QFETCH(QString, told);
+        constexpr int kCount = 32;
+        sim::EvmConfig back = SimulatedBoard::shorted();
+        back.fault = fault;
+        ReplugBoard board(identity, static_cast<std::uint8_t>(drate), milliseconds(backAfterMs),
+                          back);
+        if (!otherRegisters) {
+            board.back_.powerOn = board.registers;
+        }
+        QVERIFY(otherRegisters == (board.back_.powerOn != board.registers));
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        TrendWriter trend;
+        QVERIFY(trend.create(path, trendHeader(board.info(), kCount)));
+        RecordingLongRunView view;
+        // In the third block, the first holding the settling's besides its own.
+        view.onResult = [&](std::size_t result) {
+            if (result == 3 + 2 * kCount + 5) {
+                board.unplug();
+            }
+            return true;
+        };
+        const auto started = board.clock.now();
+        const LongRunOutcome outcome =
+            runLongRun(board.link, board.prompts, blocksOf(kCount, 4), board.info(), trend, view);
+        QCOMPARE(outcome.end, end);
+        const bool reconnected = end == LongRunEnd::Finished;
+        QCOMPARE(outcome.blocks, std::size_t(reconnected ? 4 : 2));
+        QCOMPARE(view.awaited, identity ? std::vector<double>{60.0} : std::vector<double>{});
+        QCOMPARE(view.back, told.isEmpty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{told.toStdString()});
+        QCOMPARE(board.prompts.messages.size(), std::size_t(1));
+        QVERIFY2(board.prompts.messages[0].text.starts_with("Get item "),
+                 board.prompts.messages[0].text.c_str());
+
+        const std::string text = readWholeFile(path, 1 << 20).bytes.value_or("");
+        const std::optional<Trend> read = trendIn(path);
+        QVERIFY(read);
+        QCOMPARE(read->rows.size(), outcome.blocks);
+        const std::size_t mark = text.find("# reconnected: ");
+        QCOMPARE(mark != std::string::npos, reconnected);
+        if (!reconnected) {
+            if (identity && told.isEmpty()) {  // waited for in vain
+                QVERIFY(board.clock.now() - started >= seconds(60));
+            }
+            QVERIFY(!told.isEmpty() || board.bus.openCount("/dev/ttyUSB1") == 0);
+            return;
+        }
+        // The line between the rows before and after, stamped when the board
+        // answered again; the next row starts after the gap.
+        const std::string line = text.substr(mark, text.find('\n', mark) - mark + 1);
+        const UtcMillis runStart = utcMillisOf({2026, 12, 11, 23, 59, 58});
+        const auto backSince = duration_cast<milliseconds>(*board.returnedAt - started);
+        QVERIFY(backSince >= milliseconds(backAfterMs));
+        bool stampedThen = false;  // within the handshake and the restore
+        for (milliseconds k{0}; k < milliseconds(50); ++k) {
+            stampedThen =
+                stampedThen || line == trendReconnectLine(runStart + backSince + k, "/dev/ttyUSB1");
+        }
+        QVERIFY2(stampedThen, line.c_str());
+        QVERIFY(text.find(trendRowText(view.rows[1])) < mark);
+        QVERIFY(text.find(trendRowText(view.rows[2])) > mark);
+        QVERIFY(read->rows[2].start - read->rows[1].start > milliseconds(backAfterMs));
+
+        // Handshake, the eleven written and read back, then blocks: the first
+        // with the settling before it. Never a reset.
+        using link::Command;
+        std::vector<int> expected{int(Command::Handshake)};
+        expected.insert(expected.end(), 11, int(Command::WriteReg));
+        expected.insert(expected.end(), 11, int(Command::ReadReg));
+        expected.insert(expected.end(), 2, int(Command::ReadData));
+        QCOMPARE(board.commandsOfBack(), expected);
+        QCOMPARE(int(board.returned->frames()[23][4]),
+                 kCount + orv::converter::settlingResults(*board.info().scale.rateHz));
+        QCOMPARE(int(board.returned->frames()[24][4]), kCount);
+        QCOMPARE(orv::converter::RegisterImage(board.returned->registers()), board.registers);
+    }
+
+    // The board is waited for once a run: lost again, the run ends; and
+    // the user may end the wait.
+    void waitsForTheBoardOnce_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<LongRunEnd>("end");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("lost again") << "unplug" << LongRunEnd::EvmFailed << 3;
+        QTest::newRow("stopped while waiting") << "stop" << LongRunEnd::Stopped << 2;
+    }
+    void waitsForTheBoardOnce() {
+        QFETCH(QString, ending);
+        QFETCH(LongRunEnd, end);
+        QFETCH(int, blocks);
+        constexpr int kCount = 32;
+        ReplugBoard board(true, 0xA1, seconds(5), SimulatedBoard::shorted());
+        QTemporaryDir folder;
+        TrendWriter trend;
+        QVERIFY(trend.create(folder.filePath("t.csv").toStdString(), "x\n"));
+        RecordingLongRunView view;
+        view.onResult = [&](std::size_t result) {
+            if (result == 3 + 2 * kCount + 5) {
+                board.unplug();
+            }
+            if (ending == "unplug" && view.done.size() == 3 && board.bus.isOpen("/dev/ttyUSB1")) {
+                board.bus.unplug("/dev/ttyUSB1");
+            }
+            return !(ending == "stop" && !view.awaited.empty());
+        };
+        const auto started = board.clock.now();
+        const LongRunOutcome outcome =
+            runLongRun(board.link, board.prompts, blocksOf(kCount, 6), board.info(), trend, view);
+        QCOMPARE(outcome.end, end);
+        QCOMPARE(outcome.blocks, std::size_t(blocks));
+        QCOMPARE(view.awaited.size(), std::size_t(1));
+        QCOMPARE(view.back.size(), std::size_t(ending == "unplug" ? 1 : 0));
+        QVERIFY(board.clock.now() - started < seconds(ending == "unplug" ? 10 : 5));
     }
 
 #ifdef __linux__

@@ -82,6 +82,44 @@ private slots:
         QVERIFY(board.prompts.messages.empty());
     }
 
+    // 1.0 V on the input (AIN4 against AINCOM), a board settling its
+    // filter over conversions after every change: each cell, calibrated,
+    // reads the input itself, 1.0 V within the spread of its mean, and the
+    // modelled noise; a result of the filter's settling kept in a cell
+    // would blend the cell before it in (at gain 2 after gain 1, a quarter
+    // of the input or more off).
+    void measuresEachCellSettled_data() {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("10 SPS") << 10.0;
+        QTest::newRow("1000 SPS") << 1000.0;
+    }
+    void measuresEachCellSettled() {
+        QFETCH(double, rate);
+        constexpr int kCount = 256;
+        sim::EvmConfig config = SimulatedBoard::shorted();
+        config.powerOn[MUX] = 0x48;
+        SimulatedBoard board(config, sim::Wire::Paced);
+        RecordingSweepView view;
+        const SweepOutcome outcome =
+            runNoiseTable(board.link, board.prompts, sweepPlanOf({1, 2}, {rate}, kCount), view);
+        QCOMPARE(outcome.end, SweepEnd::Finished);
+        QCOMPARE(outcome.cells.size(), std::size_t(2));
+        for (const NoiseCell& cell : outcome.cells) {
+            const double codeV = 5.0 / (cell.gain * 8388608.0);
+            const double spread = 5.0 * cell.rmsNoiseUv * 1e-6 / std::sqrt(kCount) + codeV;
+            QVERIFY2(
+                std::abs(cell.meanV - 1.0) < spread,
+                qPrintable(QString("gain %1: %2 V").arg(cell.gain).arg(cell.meanV, 0, 'g', 9)));
+            const double expected = modelledNoiseUv(cell.gain, rate);
+            QVERIFY2(std::abs(cell.rmsNoiseUv / expected - 1.0) < 0.3,
+                     qPrintable(QString("gain %1: %2 µV, %3 modelled")
+                                    .arg(cell.gain)
+                                    .arg(cell.rmsNoiseUv)
+                                    .arg(expected)));
+        }
+        QVERIFY(board.prompts.messages.empty());
+    }
+
     // Rate by rate, gain by gain: ADCON gets the gain bits alone, DRATE the
     // rate's code, a self calibration each cell, one data command of the
     // settling results and the measured ones; then the registers as found.
@@ -127,8 +165,11 @@ private slots:
         }
         QCOMPARE(writes, expected);
         QCOMPARE(framesOf(board.evm, Command::SelfCal).size(), calibrate ? std::size_t(4) : 0u);
-        for (const Frame& frame : framesOf(board.evm, Command::ReadData)) {
-            QCOMPARE((frame[3] << 8) | frame[4], kSettlingResults + 8);
+        const std::vector<Frame> dataCommands = framesOf(board.evm, Command::ReadData);
+        QCOMPARE(dataCommands.size(), outcome.cells.size());
+        for (std::size_t k = 0; k < dataCommands.size(); ++k) {
+            QCOMPARE((dataCommands[k][3] << 8) | dataCommands[k][4],
+                     settlingResults(outcome.cells[k].rateSps) + 8);
         }
         // The time left counts down from the whole run's floor.
         QCOMPARE(view.started.size(), std::size_t(4));
@@ -157,7 +198,7 @@ private slots:
         QFETCH(bool, restored);
         QFETCH(int, cells);
         constexpr int kCount = 16;
-        constexpr std::size_t kPerCell = kSettlingResults + kCount;
+        const std::size_t kPerCell = std::size_t(settlingResults(1000.0)) + kCount;
         constexpr std::size_t kThirdCell = 2 * kPerCell + 3;
         SimulatedBoard board;
         const sim::Registers before = board.evm.registers();
@@ -212,10 +253,10 @@ private slots:
         QTest::newRow("rate twice")
             << sweepPlanOf({1}, {2.5, 2.5}, 256) << "a data rate is chosen twice";
         QTest::newRow("one result")
-            << sweepPlanOf({1}, {10.0}, 1) << "results per cell must be from 2 to 65531";
-        QTest::newRow("too many") << sweepPlanOf({1}, {10.0}, 65532)
-                                  << "results per cell must be from 2 to 65531";
-        QTest::newRow("most") << sweepPlanOf({1}, {10.0}, 65531) << "";
+            << sweepPlanOf({1}, {10.0}, 1) << "results per cell must be from 2 to 65532";
+        QTest::newRow("too many") << sweepPlanOf({1}, {10.0}, 65533)
+                                  << "results per cell must be from 2 to 65532";
+        QTest::newRow("most") << sweepPlanOf({1}, {10.0}, 65532) << "";
         QTest::newRow("default") << defaultSweepPlan() << "";
     }
     void refusesBadPlans() {
@@ -225,31 +266,37 @@ private slots:
     }
 
     // The floor of a cell: the longer of the conversions and the wire for
-    // every result it collects, the 4 settling ones with the measured, and
-    // the calibration's 200 ms pause with its frame and reply (9 bytes).
+    // every result it collects, the 3 settling ones with the measured, and
+    // the calibration's frame and reply (9 bytes) with the longer of the
+    // 200 ms pause before its reply is read and the 8 conversion periods
+    // the converter is busy with it (0.8 s at 10 SPS).
     void estimatesTheRun_data() {
         QTest::addColumn<SweepPlan>("plan");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
-        constexpr double kCalibration = 0.2 + 90.0 / 115200.0;
-        const double wire260 = 260 * 40 / 115200.0;  // 256 results and 4 settling
+        const auto calibration = [](double rate) {
+            return 90.0 / 115200.0 + std::max(0.2, 8.0 / rate);
+        };
+        const double wire259 = 259 * 40 / 115200.0;  // 256 results and 3 settling
         QTest::newRow("default") << defaultSweepPlan()
-                                 << 7 * (26.0 + 2.6 + 0.26 + wire260 + 4 * kCalibration)
-                                 << "3 min 29 s";
+                                 << 7 * (25.9 + 2.59 + 0.259 + wire259 + calibration(10.0) +
+                                         calibration(100.0) + calibration(1000.0) +
+                                         calibration(30000.0))
+                                 << "3 min 32 s";
         QTest::newRow("20 results at 2.5 SPS")
-            << sweepPlanOf({1}, {2.5}, 16, false) << 8.0 << "8 s";
+            << sweepPlanOf({1}, {2.5}, 17, false) << 8.0 << "8 s";
         QTest::newRow("the wire's pace")
-            << sweepPlanOf({1, 2}, {30000.0}, 1000, false) << 2 * 1004 * 40 / 115200.0 << "1 s";
+            << sweepPlanOf({1, 2}, {30000.0}, 1001, false) << 2 * 1004 * 40 / 115200.0 << "1 s";
         std::vector<double> everyRate;
         for (const analysis::DataRate& rate : analysis::kDataRates) {
             everyRate.push_back(rate.samplesPerSecond);
         }
         double full = 0.0;
         for (const double rate : everyRate) {
-            full += 7 * (std::max(260 / rate, wire260) + kCalibration);
+            full += 7 * (std::max(259 / rate, wire259) + calibration(rate));
         }
         QTest::newRow("the whole table")
-            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 26 s";
+            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 58 s";
     }
     void estimatesTheRun() {
         QFETCH(SweepPlan, plan);
@@ -261,7 +308,7 @@ private slots:
 
     // The time left counts down as a cell goes, from the floor of this cell
     // and every one after it, and waits at the floor of the cells after it
-    // while the board runs late: two cells of 16 + 4 results at 2.5 SPS, 8 s
+    // while the board runs late: two cells of 17 + 3 results at 2.5 SPS, 8 s
     // each.
     void countsTheTimeLeftDown_data() {
         QTest::addColumn<int>("cell");
@@ -277,7 +324,7 @@ private slots:
         QFETCH(int, cell);
         QFETCH(double, after);
         QFETCH(double, left);
-        const SweepPlan plan = sweepPlanOf({1, 2}, {2.5}, 16, false);
+        const SweepPlan plan = sweepPlanOf({1, 2}, {2.5}, 17, false);
         seams::ManualClock clock;
         SweepTimeLeft timeLeft(plan, clock);
         timeLeft.cellStarted(std::size_t(cell), sweepFloorSeconds(plan) - 8.0 * cell);
@@ -288,16 +335,28 @@ private slots:
 
     // On a wire paced as a real board paces it, a run takes its floor and
     // a few ms more (its register reads and writes): the floor holds every
-    // result a cell collects, the settling ones too.
+    // result a cell collects, the settling ones too, and every calibration
+    // waited out before the cell's data command (8 conversions: 3.2 s at
+    // 2.5 SPS, where a block asked for sooner would start too late for its
+    // first result's read time-out).
     void theFloorIsWhatTheRunTakes_data() {
         QTest::addColumn<SweepPlan>("plan");
-        QTest::newRow("slow, not calibrating") << sweepPlanOf({1}, {2.5}, 16, false);
-        QTest::newRow("slow, calibrating") << sweepPlanOf({1, 64}, {2.5}, 16, true);
-        QTest::newRow("on the wire's pace") << sweepPlanOf({1}, {30000.0}, 4000, false);
+        QTest::addColumn<bool>("dropsInput");  // a plain UART's board, else a USB link's
+        QTest::newRow("slow, not calibrating") << sweepPlanOf({1}, {2.5}, 16, false) << false;
+        QTest::newRow("slow, calibrating") << sweepPlanOf({1, 64}, {2.5}, 16, true) << false;
+        QTest::newRow("slow, calibrating, input dropped")
+            << sweepPlanOf({1, 64}, {2.5}, 16, true) << true;
+        QTest::newRow("10 SPS, calibrating") << sweepPlanOf({1, 64}, {10.0}, 16, true) << false;
+        QTest::newRow("on the wire's pace") << sweepPlanOf({1}, {30000.0}, 4000, false) << false;
+        QTest::newRow("on the wire's pace, input dropped")
+            << sweepPlanOf({1, 8}, {30000.0}, 4000, false) << true;
     }
     void theFloorIsWhatTheRunTakes() {
         QFETCH(SweepPlan, plan);
-        SimulatedBoard board(SimulatedBoard::shorted(), sim::Wire::Paced);
+        QFETCH(bool, dropsInput);
+        sim::EvmConfig config = SimulatedBoard::shorted();
+        config.blockInput = dropsInput ? sim::BlockInput::Dropped : sim::BlockInput::Held;
+        SimulatedBoard board(config, sim::Wire::Paced);
         RecordingSweepView view;
         const auto start = board.clock.now();
         const SweepOutcome outcome = runNoiseTable(board.link, board.prompts, plan, view);
@@ -306,6 +365,7 @@ private slots:
         const double floor = sweepFloorSeconds(plan);
         QVERIFY2(taken >= floor && taken < floor + 0.01,
                  qPrintable(QString("%1 s taken, %2 s the floor").arg(taken).arg(floor)));
+        QVERIFY(board.prompts.messages.empty());
     }
 
     // The test tone, 2.0 V peak on AIN0, lies within full scale at gain 1

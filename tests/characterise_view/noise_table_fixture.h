@@ -72,7 +72,8 @@ inline characterise::SweepOutcome coreOutcome(const characterise::SweepPlan& pla
 // with recorded prompts and a link of its own; controls found as a
 // screen reader finds them, by accessible name.
 struct NoiseTableFixture {
-    explicit NoiseTableFixture(bool detect = true) {
+    explicit NoiseTableFixture(bool detect = true, sim::EvmConfig config = shortedInput())
+        : evm(bus.addEvm(kPort, config)) {
         if (detect) {
             DetectEvm(link, prompts, kEvmType);
         }
@@ -161,7 +162,7 @@ struct NoiseTableFixture {
 
     seams::ManualClock clock;
     sim::SimBus bus{clock};
-    sim::EvmModel& evm = bus.addEvm(kPort, shortedInput());
+    sim::EvmModel& evm;
     RecordingPrompts prompts;
     link::Link link{{kPort}, bus.factory(), clock};
     QPointer<characterise_view::NoiseTableWindow> window =

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAccessible>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "characterise_view/cell_shade.h"
 #include "converter/registers.h"
@@ -134,9 +136,10 @@ private slots:
         QCOMPARE(f.window->isVisible(), !byClosing);
     }
 
-    // A window deleted while the user interface runs ends the run after
-    // that result; the run still writes the registers back and frees the
-    // EVM, and a failure after that names no window as its owner.
+    // A window deleted while the user interface runs ends the run once the
+    // block in flight is waited out; the run still writes the registers back
+    // and frees the EVM, and a failure after that names no window as its
+    // owner.
     void aWindowThatGoesAwayEndsTheRun_data() {
         QTest::addColumn<bool>("boardLost");
         QTest::newRow("board there") << false;
@@ -182,9 +185,11 @@ private slots:
         QVERIFY(!f.link.busy());
     }
 
-    // The time left counts down while a cell goes, as the command line's
-    // does, and never below what the cells after it take at least: two
-    // cells of 16 + 4 results at 2.5 SPS, 8 s each; the first runs 5 s.
+    // The time left counts down on the clock while a cell goes, as the
+    // command line's does, and never below what the cells after it take at
+    // least: two cells at 2.5 SPS, a result every 0.4 s at the board's pace,
+    // the first cell pushed 5 s late as it starts. The second counts down
+    // second by second to nothing.
     void theTimeLeftCountsDown() {
         NoiseTableFixture f;
         QStringList shown;
@@ -196,9 +201,37 @@ private slots:
                                  shown << text;
                              }
                          });
-        f.run(test::sweepPlanOf({1, 2}, {2.5}, 16, false));
-        QCOMPARE(shown, (QStringList{"Cell 1 of 2, about 16 s left", "Cell 1 of 2, about 11 s left",
-                                     "Cell 2 of 2, about 8 s left"}));
+        const characterise::SweepPlan plan = test::sweepPlanOf({1, 2}, {2.5}, 16, false);
+        f.run(plan);
+
+        const auto timeText = [](int cell, double seconds) {
+            return QStringLiteral("Cell %1 of 2, about %2 left")
+                .arg(cell)
+                .arg(QString::fromStdString(characterise::durationText(seconds)));
+        };
+        const double whole = characterise::sweepFloorSeconds(plan);
+        const double afterFirst = whole - characterise::cellFloorSeconds(plan, 2.5);
+        const auto second = std::find_if(shown.begin(), shown.end(), [](const QString& text) {
+            return text.startsWith(QStringLiteral("Cell 2 of 2"));
+        });
+        QVERIFY(second - shown.begin() >= 3);
+        const QStringList first(shown.begin(), second);
+        const auto secondsIn = [](const QString& text) {
+            return text.section(QStringLiteral("about "), 1)
+                .section(QLatin1Char(' '), 0, 0)
+                .toInt();
+        };
+        QCOMPARE(first.front(), timeText(1, whole));
+        QVERIFY(secondsIn(first[1]) <= secondsIn(first[0]) - 5);
+        for (qsizetype i = 1; i < first.size(); ++i) {
+            QVERIFY(secondsIn(first[i]) < secondsIn(first[i - 1]));
+        }
+        QCOMPARE(first.back(), timeText(1, afterFirst));
+        QStringList countdown;
+        for (int left = int(std::ceil(afterFirst)); left >= 0; --left) {
+            countdown << timeText(2, left);
+        }
+        QCOMPARE(QStringList(second, shown.end()), countdown);
     }
 
     // Start while another operation holds the EVM does nothing at all.

@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(rates, (QStringList{"10 SPS", "100 SPS", "1000 SPS", "30000 SPS"}));
         QCOMPARE(f.named<QCheckBox>("2.5 SPS")->text(), QString("2.5 SPS"));
         QCOMPARE(f.named<QSpinBox>("Results per cell")->value(), 256);
-        QCOMPARE(f.named<QSpinBox>("Results per cell")->maximum(), 65531);
+        QCOMPARE(f.named<QSpinBox>("Results per cell")->maximum(), 65532);
         QVERIFY(f.named<QCheckBox>("Self calibration in each cell")->isChecked());
         QCOMPARE(f.table()->rowCount(), 4);
         QCOMPARE(f.table()->columnCount(), 7);
@@ -44,8 +44,9 @@ private slots:
 
     // The estimate follows the selection. Worked by hand: a cell takes the
     // longer of count / rate and 40 bits a result at 115200 baud
-    // (0.0889 s for 256), plus 0.2 s and 9 bytes on the wire for a
-    // calibration; the sum is rounded up.
+    // (0.0899 s for 259), its 3 settling results counted, plus for a
+    // calibration 9 bytes on the wire and the longer of 0.2 s and 8
+    // conversions; the sum is rounded up.
     void estimateFollowsTheSelection_data() {
         QTest::addColumn<std::vector<int>>("gains");
         QTest::addColumn<std::vector<double>>("rates");
@@ -55,19 +56,19 @@ private slots:
         const std::vector<double> all{2.5,    5.0,    10.0,    15.0,   25.0,   30.0,
                                       50.0,   60.0,   100.0,   500.0,  1000.0, 2000.0,
                                       3750.0, 7500.0, 15000.0, 30000.0};
-        // Each cell's results with its 4 settling ones: 7 x (26 + 2.6 + 0.26
-        // + 0.0903) + 28 x 0.2008 = 208.3 s
+        // Each cell's results with its 3 settling ones: 7 x (25.9 + 2.59 +
+        // 0.259 + 0.0899) + 7 x (0.8 + 3 x 0.2 + 4 x 0.0008) = 211.7 s
         QTest::newRow("default") << std::vector<int>{1, 2, 4, 8, 16, 32, 64}
                                  << std::vector<double>{10, 100, 1000, 30000} << 256 << true
-                                 << "At least 3 min 29 s";
-        // 7 x 231.80 + 112 x 0.2008 = 1645.1 s
+                                 << "At least 3 min 32 s";
+        // 7 x 230.91 + 7 x 8.732 = 1677.5 s
         QTest::newRow("everything") << std::vector<int>{1, 2, 4, 8, 16, 32, 64} << all << 256
-                                    << true << "At least 27 min 26 s";
+                                    << true << "At least 27 min 58 s";
         QTest::newRow("slowest") << std::vector<int>{1} << std::vector<double>{2.5} << 256 << false
-                                 << "At least 1 min 44 s";  // 260 / 2.5 = 104 s
+                                 << "At least 1 min 44 s";  // 259 / 2.5 = 103.6 s
         QTest::newRow("two gains") << std::vector<int>{1, 64} << std::vector<double>{10} << 256
-                                   << false << "At least 52 s";  // 2 x 26 s
-        // the wire's 0.0125 s for 36 results, not 36 / 30000
+                                   << false << "At least 52 s";  // 2 x 25.9 s
+        // the wire's 0.0122 s for 35 results, not 35 / 30000
         QTest::newRow("wire bound")
             << std::vector<int>{1} << std::vector<double>{30000} << 32 << false << "At least 1 s";
     }

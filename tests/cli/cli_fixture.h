@@ -83,6 +83,7 @@ public:
             .err = err,
             .errIsTerminal = errIsTerminal,
             .stopRequested = stopRequested,
+            .secondStopSays = [this](const std::string& line) { secondStopLines.push_back(line); },
             .configFolder = configFolder,
         };
         CliRun result;
@@ -113,7 +114,8 @@ public:
     std::string configFolder;  // none by default: nothing is remembered
     bool errIsTerminal = false;
     std::function<bool()> stopRequested;
-    std::optional<sim::SimBus> simulated;  // --simulate's own bus
+    std::vector<std::string> secondStopLines;  // what a second Ctrl-C would have said, in turn
+    std::optional<sim::SimBus> simulated;      // --simulate's own bus
 
     int devicesMade = 0;
     int listings = 0;

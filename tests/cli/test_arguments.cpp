@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("rate twice")
             << Args{"sweep", "--rate", "2.5,2.50"} << "a data rate is chosen twice";
         QTest::newRow("sweep -n 1") << Args{"sweep", "-n", "1"} << "bad -n '1' (a count from 2";
-        QTest::newRow("sweep -n 65532") << Args{"sweep", "-n", "65532"} << "to 65531)";
+        QTest::newRow("sweep -n 65533") << Args{"sweep", "-n", "65533"} << "to 65532)";
         QTest::newRow("calibrate=no") << Args{"sweep", "--no-calibrate=no"} << "takes no value";
         QTest::newRow("calibrate twice")
             << Args{"sweep", "--no-calibrate", "--no-calibrate"} << "given twice";
@@ -164,6 +164,9 @@ private slots:
         QTest::newRow("log --gain") << Args{"log", "--gain", "1", "-o", "t"} << "does not apply";
         QTest::newRow("log argument") << Args{"log", "-o", "t", "now"} << "takes no arguments";
         QTest::newRow("collect --for") << Args{"collect", "--for", "1s"} << "does not apply";
+        QTest::newRow("busy-wait -1")
+            << Args{"--busy-wait", "-1", "regs"} << "bad --busy-wait '-1'";
+        QTest::newRow("busy-wait 1m") << Args{"regs", "--busy-wait=1m"} << "bad --busy-wait '1m'";
     }
     void refusesBadCommandLines() {
         QFETCH(Args, args);

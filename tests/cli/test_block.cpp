@@ -330,8 +330,8 @@ private slots:
         QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 
-    // Ctrl-C stops the collection after the current item; nothing is
-    // written anywhere.
+    // Ctrl-C stops the collection (the rest of the block is waited out:
+    // test_stop.cpp); nothing is written anywhere.
     void stopWritesNothing_data() {
         QTest::addColumn<Args>("args");
         QTest::newRow("capture") << Args{"collect", "-n", "1000", "-o", "run.csv"};

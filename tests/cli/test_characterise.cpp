@@ -19,6 +19,7 @@
 #include "capture/trend.h"
 #include "characterise/long_run.h"
 #include "cli_fixture.h"
+#include "converter/settling.h"
 #include "file_size_limit.h"
 #include "folder_state.h"
 #include "sim/reaction.h"
@@ -136,27 +137,28 @@ class CharacteriseCommandTest final : public QObject {
 private slots:
     // The least time a sweep takes comes first, before the EVM is looked
     // for: each cell's results at its rate or on the wire (4 bytes of ten
-    // bits at 115200 baud each), whichever is longer, and 200.78 ms for a
-    // self calibration (its 200 ms pause, 9 bytes on the wire), the results
-    // being the measured ones and the 4 of the filter's settling. Default:
-    // 7 × (26 + 2.6 + 0.26 + 0.0903) s = 202.65 s, plus 28 × 0.20078 s
-    // = 208.27 s; the full table at 2 results a cell 7 × 5.351 s of
-    // results, 112 × 0.20078 s of calibrations.
+    // bits at 115200 baud each), whichever is longer, the results being the
+    // measured ones and the 3 of the filter's settling, and for a self
+    // calibration 9 bytes on the wire (0.78 ms) and the longer of its 200 ms
+    // pause and the 8 conversions the converter is busy with it. Default:
+    // 7 × (25.9 + 2.59 + 0.259 + 0.0899) s = 201.87 s, plus 7 × (0.8 + 3 ×
+    // 0.2 + 4 × 0.00078) s = 211.69 s; the full table at 2 results a cell
+    // 7 × 4.458 s of results, 7 × 8.732 s of calibrations = 92.33 s.
     void tellsTheLeastTimeFirst_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("estimate");
         QTest::newRow("default") << Args{"sweep"}
-                                 << "sweep of 28 cells, 256 results each: at least 3 min 29 s";
+                                 << "sweep of 28 cells, 256 results each: at least 3 min 32 s";
         QTest::newRow("without calibration")
             << Args{"sweep", "--no-calibrate"}
-            << "sweep of 28 cells, 256 results each: at least 3 min 23 s";
+            << "sweep of 28 cells, 256 results each: at least 3 min 22 s";
         QTest::newRow("one slow cell") << Args{"sweep", "--gain", "1", "--rate", "2.5"}
-                                       << "sweep of 1 cell, 256 results each: at least 1 min 45 s";
+                                       << "sweep of 1 cell, 256 results each: at least 1 min 47 s";
         QTest::newRow("full table") << Args{"sweep", "--rate",
                                             "2.5,5,10,15,25,30,50,60,100,500,1000,2000,3750,7500,"
                                             "15000,30000",
                                             "-n", "2"}
-                                    << "sweep of 112 cells, 2 results each: at least 1 min 0 s";
+                                    << "sweep of 112 cells, 2 results each: at least 1 min 33 s";
     }
     void tellsTheLeastTimeFirst() {
         QFETCH(Args, args);
@@ -506,7 +508,8 @@ private slots:
     }
 
     // One row a block, under the header of the run's start: the registers
-    // read, the port, the tool, the results per block.
+    // read, the port, the tool, the results per block. The first block's
+    // data command asks for the filter's settling results too.
     void logWritesARowPerBlock() {
         CliFixture cli(shortedInput());
         cli.clock.setUtcTime({2026, 12, 11, 12, 0, 0, 250});
@@ -516,8 +519,11 @@ private slots:
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, "3 blocks from ttyEVM written to " + path + "\n");
         QVERIFY(run.err.empty());
+        const auto settling = std::uint8_t(orv::converter::settlingResults(30000.0));
         QCOMPARE(cli.framesOf(Command::ReadData),
-                 std::vector<Frame>(3, frame(Command::ReadData, 0x00, 0x64)));
+                 (std::vector<Frame>{frame(Command::ReadData, 0x00, 0x64 + settling),
+                                     frame(Command::ReadData, 0x00, 0x64),
+                                     frame(Command::ReadData, 0x00, 0x64)}));
         const std::optional<capture::Trend> trend = trendIn(path);
         QVERIFY(trend);
         QCOMPARE(trend->rows.size(), std::size_t(3));
@@ -619,8 +625,10 @@ private slots:
         const std::string keep = pathIn(folder, "kept");
         std::optional<FileSizeLimit> limit;
         int results = 0;
+        // In the third block; the first holds the filter's settling results too.
+        const int third = 2 * kCount + orv::converter::settlingResults(30000.0) + 5;
         cli.stopRequested = [&] {
-            if (++results == 2 * kCount + 5) {
+            if (++results == third) {
                 if (ending == "unplug") {
                     cli.bus.unplug(CliFixture::kPort);
                 } else if (ending == "full" || ending == "keep") {
@@ -628,7 +636,7 @@ private slots:
                     limit.emplace(static_cast<std::uint64_t>(size + room));
                 }
             }
-            return ending == "stop" && results == 2 * kCount + 5;
+            return ending == "stop" && results == third;
         };
         Args args{"--json", "log", "-n", "50", "-o", path};
         const bool keeping = ending != "full";  // a block kept would fill the disk first
@@ -655,6 +663,89 @@ private slots:
             QCOMPARE(snapshot(QDir(QString::fromStdString(keep))).keys(),
                      (QStringList{"block-000001.csv", "block-000002.csv"}));
         }
+    }
+
+    // log over a board on a USB adapter that is unplugged during its third
+    // block and plugged in again on ttyUSB1 five seconds later, with its
+    // power-on registers: found by its identity (also when --port named its
+    // port, which the scan then does not list), the run's registers written
+    // back and read back, the gap marked in the trend, and the run goes on.
+    // A board without an identity ends the run as before.
+    void logCarriesOnWhenTheBoardComesBack_data() {
+        QTest::addColumn<bool>("identity");
+        QTest::addColumn<Args>("port");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("with identity") << true << Args{} << 0 << 4;
+        QTest::newRow("with identity, named") << true << Args{"--port", "ttyEVM"} << 0 << 4;
+        QTest::newRow("without identity") << false << Args{} << 1 << 2;
+    }
+    void logCarriesOnWhenTheBoardComesBack() {
+        QFETCH(bool, identity);
+        QFETCH(Args, port);
+        QFETCH(int, code);
+        QFETCH(int, rows);
+        constexpr int kCount = 50;
+        CliFixture cli(shortedInput());
+        cli.evm.setRegister(orv::converter::ADCON, 0x23);  // gain 8
+        cli.evm.setRegister(orv::converter::DRATE, 0x23);  // 10 SPS
+        const sim::Registers run = cli.evm.registers();
+        const auto setIdentity = [&](const std::string& name) {
+            if (identity) {
+                cli.bus.setUsbIdentity(name, 0x0451, 0xBC01, "EVM-0042");
+            }
+        };
+        setIdentity(CliFixture::kPort);
+        std::optional<seams::Clock::TimePoint> backAt;
+        sim::EvmModel* back = nullptr;
+        cli.lister = [&] {
+            if (backAt && !back && cli.clock.now() >= *backAt) {
+                back = &cli.bus.addEvm("ttyUSB1", shortedInput());
+                setIdentity("ttyUSB1");
+            }
+            return cli.bus.ports();
+        };
+        int results = 0;
+        cli.stopRequested = [&] {
+            if (++results == 3 + 2 * kCount + 5) {
+                cli.bus.unplug(CliFixture::kPort);
+                backAt = cli.clock.now() + 5s;
+            }
+            return false;
+        };
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "trend.csv");
+        Args args = port;
+        args.insert(args.end(), {"log", "--blocks", "4", "-n", "50", "-o", path});
+        const CliRun result = cli.run(args);
+        QCOMPARE(result.code, code);
+        const std::optional<capture::Trend> trend = trendIn(path);
+        QVERIFY(trend);
+        QCOMPARE(trend->rows.size(), std::size_t(rows));
+        const QStringList lines = linesOf(path);
+        const auto marks = lines.filter(
+            QRegularExpression(R"(^# reconnected: 2026-12-11T12:00:\d\d\.\d\d\dZ ttyUSB1$)"));
+        if (!identity) {
+            QVERIFY(marks.isEmpty());
+            QVERIFY2(
+                result.errSays("orvellin-cli: the EVM failed; " + path + " keeps its 2 rows\n"),
+                result.err.c_str());
+            return;
+        }
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(lines.indexOf(marks[0]), lines.size() - 3);  // two rows after it
+        QVERIFY(trend->rows[2].start - trend->rows[1].start > 5s);
+        QVERIFY2(result.errSays("orvellin-cli: the EVM went away; waiting up to 60 s for it to "
+                                "come back on any port\norvellin-cli: Reconnected on ttyUSB1: "
+                                "registers restored\n"),
+                 result.err.c_str());
+        QCOMPARE(result.out, "4 blocks from ttyEVM written to " + path + "\n");
+        QVERIFY(back);
+        QCOMPARE(back->registers(), run);
+        QCOMPARE(back->frames().front(), frame(Command::Handshake));
+        QCOMPARE(std::count_if(back->frames().begin(), back->frames().end(),
+                               [](const Frame& f) { return f[2] == std::uint8_t(Command::Reset); }),
+                 0);
     }
 
     // What cannot be made ends the run, with the file's or folder's name

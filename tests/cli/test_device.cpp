@@ -3,6 +3,7 @@
 // against in-memory simulated EVMs.
 
 #include <QJsonArray>
+#include <chrono>
 
 #include "cli_fixture.h"
 #include "test_registry.h"
@@ -195,9 +196,10 @@ private slots:
         QCOMPARE(cli.simulatorsMade, 2);
     }
 
-    // Each calibration sends its own frame; each failure has the window's
-    // message, and the self calibration's reply, which the window never
-    // examines, decides the exit code.
+    // Each calibration sends its own frame, after reading DRATE for the
+    // time to wait for it; each failure has the window's message, and the
+    // self calibration's reply, which the window never examines, decides
+    // the exit code.
     void calibrations_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
@@ -241,10 +243,44 @@ private slots:
         QCOMPARE(run.code, exitCode);
         QCOMPARE(run.err, message.toStdString());
         QCOMPARE(cli.evm.frames(),
-                 (std::vector<Frame>{frame(Command::Handshake), frame(Command(code))}));
+                 (std::vector<Frame>{frame(Command::Handshake), frame(Command::ReadReg, DRATE),
+                                     frame(Command(code))}));
         if (exitCode == 0) {
             QCOMPARE(run.json()["calibration"].toString(), kind);
         }
+    }
+
+    // A calibration keeps the converter busy (8 conversions for the self
+    // calibration, 4 for the others: 3.2 s and 1.6 s at 2.5 SPS), and a
+    // block asked for meanwhile starts only after it: calibrate waits it
+    // out at the data rate it reads, so that a collection run right after
+    // it gets its first result within the read time-out, on a board that
+    // holds or drops what comes while it streams.
+    void aCollectionRightAfterACalibrationWorks_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<bool>("dropsInput");
+        for (const double rate : {2.5, 10.0}) {
+            QTest::addRow("self at %g SPS", rate) << "self" << rate << false;
+            QTest::addRow("self at %g SPS, input dropped", rate) << "self" << rate << true;
+            QTest::addRow("self-offset at %g SPS", rate) << "self-offset" << rate << false;
+        }
+    }
+    void aCollectionRightAfterACalibrationWorks() {
+        QFETCH(QString, kind);
+        QFETCH(double, rate);
+        QFETCH(bool, dropsInput);
+        sim::EvmConfig config;
+        config.powerOn[DRATE] = drateOf(rate).value_or(0);
+        config.blockInput = dropsInput ? sim::BlockInput::Dropped : sim::BlockInput::Held;
+        CliFixture cli(config);
+        const auto start = cli.clock.now();
+        QCOMPARE(cli.run({"calibrate", kind.toStdString()}).code, 0);
+        const double busy = (kind == "self" ? 8.0 : 4.0) / rate;
+        QVERIFY(cli.clock.now() - start >= std::chrono::duration<double>(busy));
+        const CliRun collected = cli.run({"--json", "collect", "-n", "4"});
+        QCOMPARE(collected.code, 0);
+        QVERIFY2(collected.err.empty(), collected.err.c_str());
     }
 
     // The window is silent about a power command's wrong reply; the command

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real orvellin-cli against orvellin-evm-sim on a pseudo-terminal: the
 // real serial code, settings kept from one run to the next, and Ctrl-C
-// while the progress bar runs on a terminal of its own.
+// (once, and twice) while the progress bar runs on a terminal of its own.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include "capture/capture.h"
 #include "sim_process.h"
@@ -90,6 +92,16 @@ public:
     }
     const QByteArray& seen() const { return seen_; }
 
+    // Reads whatever else the process wrote, until nothing comes for 0.1 s.
+    void drain() {
+        pollfd fd{master_, POLLIN, 0};
+        char buffer[256];
+        ssize_t count = 0;
+        while (::poll(&fd, 1, 100) > 0 && (count = ::read(master_, buffer, sizeof buffer)) > 0) {
+            seen_.append(buffer, count);
+        }
+    }
+
 private:
     int master_;
     QString path_;
@@ -148,25 +160,101 @@ private slots:
         QVERIFY(run.out.isEmpty());
     }
 
-    // At 2.5 SPS, paced, the first result takes 0.4 s: Ctrl-C once the bar
-    // shows stops the collection after that item, and nothing is written.
-    void interruptStopsTheCollection() {
-        SimProcess simulator({"--paced", "--register", "03=03"});
+    // Ctrl-C once the bar shows, in a collection at 10 SPS and at 1000 SPS
+    // and in a sweep's cell at 10 SPS (each block about 3 s): the EVM's
+    // block is waited out, counting down on the terminal, what the command
+    // changed is put back and it says so, exit 130; the next run finds the
+    // EVM listening and its registers as they were. (The terminal ends its
+    // lines with "\r\n".)
+    void interruptWaitsTheBlockOut_data() {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("bar");
+        QTest::addColumn<QByteArrayList>("said");
+        const QByteArrayList nothing{"orvellin-cli: stopped; nothing was written\r\n"};
+        QTest::newRow("collect, 10 SPS")
+            << QStringList{"--register", "03=23"} << QStringList{"collect", "-n", "30", "-o", "@"}
+            << QByteArray("Collecting [") << nothing;
+        QTest::newRow("collect, 1000 SPS")
+            << QStringList{"--register", "03=A1"} << QStringList{"collect", "-n", "3000", "-o", "@"}
+            << QByteArray("Collecting [") << nothing;
+        QTest::newRow("sweep") << QStringList{}
+                               << QStringList{"sweep", "--gain", "8", "--rate", "10", "-n", "30"}
+                               << QByteArray("cell 1/1")
+                               << QByteArrayList{
+                                      "orvellin-cli: stopped after 0 of 1 cell\r\n",
+                                      "orvellin-cli: The registers were written back as they "
+                                      "were found.\r\n"};
+    }
+    void interruptWaitsTheBlockOut() {
+        QFETCH(QStringList, simulator);
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, bar);
+        QFETCH(QByteArrayList, said);
+        SimProcess evm(simulator);
+        QVERIFY(!evm.path().isEmpty());
+        const ExecutableRun before = runCli(evm, {"--json", "regs"});
+        QCOMPARE(before.code, 0);
+        QTemporaryDir folder;
+        args.replaceInStrings("@", folder.filePath("run.txt"));
+
         Terminal terminal;
         QVERIFY(!terminal.path().isEmpty());
-        QTemporaryDir folder;
         QProcess process;
         process.setStandardErrorFile(terminal.path());
-        process.start(cliPath(), {"--port", simulator.path(), "collect", "-n", "100", "-o",
-                                  folder.filePath("run.txt")});
+        process.start(cliPath(), QStringList{"--port", evm.path()} + args);
+        QVERIFY(process.waitForStarted());
+        QVERIFY2(terminal.waitFor(bar), terminal.seen().constData());
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY2(terminal.waitFor("\rWaiting for the EVM to finish the block: "),
+                 terminal.seen().constData());
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        for (const QByteArray& words : said) {
+            QVERIFY2(terminal.waitFor(words), terminal.seen().constData());
+        }
+        QVERIFY(!terminal.seen().contains("stopped at once"));
+        QVERIFY(QDir(folder.path()).isEmpty());
+
+        const ExecutableRun after = runCli(evm, {"--json", "regs"});
+        QVERIFY2(after.code == 0, after.err.constData());
+        QCOMPARE(after.json()["registers"], before.json()["registers"]);
+    }
+
+    // A second Ctrl-C while a block of 60 s is waited out ends the program
+    // at once, exit 130, on a line of its own saying until when the EVM
+    // stays busy: the local time about 60 s after the first Ctrl-C.
+    void secondInterruptEndsAtOnce() {
+        SimProcess evm({"--register", "03=23"});
+        Terminal terminal;
+        QVERIFY(!terminal.path().isEmpty());
+        QProcess process;
+        process.setStandardErrorFile(terminal.path());
+        process.start(cliPath(), {"--port", evm.path(), "collect", "-n", "600"});
         QVERIFY(process.waitForStarted());
         QVERIFY2(terminal.waitFor("Collecting ["), terminal.seen().constData());
         ::kill(pid_t(process.processId()), SIGINT);
-        QVERIFY(process.waitForFinished(10000));
+        const QTime pressed = QTime::currentTime();
+        QVERIFY2(terminal.waitFor("Waiting for the EVM to finish the block: "),
+                 terminal.seen().constData());
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(10000));  // of the 60 s the block takes
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
-        QVERIFY(terminal.waitFor("stopped; nothing was written"));
-        QVERIFY(QDir(folder.path()).isEmpty());
+
+        QVERIFY(terminal.waitFor("\n"));
+        terminal.drain();
+        const QRegularExpression said(
+            R"(\r\norvellin-cli: stopped at once; the EVM stays busy with its block until about )"
+            R"((\d\d):(\d\d):(\d\d)\r\n$)");
+        const QRegularExpressionMatch match = said.match(QString::fromUtf8(terminal.seen()));
+        QVERIFY2(match.hasMatch(), terminal.seen().constData());
+        const QTime until(match.captured(1).toInt(), match.captured(2).toInt(),
+                          match.captured(3).toInt());
+        constexpr int kDay = 24 * 3600;
+        const int ahead = (pressed.secsTo(until) + kDay) % kDay;
+        QVERIFY2(ahead >= 55 && ahead <= 65, qPrintable(QString::number(ahead)));
     }
 };
 

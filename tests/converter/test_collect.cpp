@@ -11,6 +11,7 @@
 
 #include "connected_evm.h"
 #include "converter/collect.h"
+#include "converter/register_io.h"
 #include "converter/samples.h"
 #include "link/link.h"
 #include "sim/evm_model.h"
@@ -23,6 +24,7 @@ using namespace orv::link;
 using test::ConnectedEvm;
 
 Q_DECLARE_METATYPE(orv::sim::Fault)
+Q_DECLARE_METATYPE(orv::sim::BlockInput)
 
 namespace {
 
@@ -34,17 +36,36 @@ sim::EvmConfig dcInput(double volts) {
     return config;
 }
 
-// Records the progress shown and stops the collection after item `stopAfter`
-// (from 1; 0: never).
+// Records the progress and the wait shown; ends the collection at once
+// after result `stopAfter`, or asks it to stop after result `askStopAfter`
+// (each from 1, counting the results a wait discards; 0: never).
 class RecordingView final : public CollectionView {
 public:
     void showProgress(int position) override { positions.push_back(position); }
     bool keepGoing() override { return ++items != stopAfter; }
+    bool stopAsked() override { return items == askStopAfter; }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        waits.push_back({resultsLeft, secondsLeft});
+    }
 
+    struct Wait {
+        int results;
+        double seconds;
+    };
     std::vector<int> positions;
+    std::vector<Wait> waits;
     int items = 0;
     int stopAfter = 0;
+    int askStopAfter = 0;
 };
+
+// A paced board of this kind at this data rate.
+sim::EvmConfig boardAt(sim::BlockInput input, std::uint8_t drate) {
+    sim::EvmConfig config;
+    config.blockInput = input;
+    config.powerOn[DRATE] = drate;
+    return config;
+}
 
 QByteArray bytesOf(const Frame& frame) {
     return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
@@ -192,6 +213,87 @@ private slots:
             QCOMPARE(board.prompts.texts(), std::vector<std::string>{message.toStdString()});
             QCOMPARE(board.prompts.messages[0].caption, std::string("Error !"));
         }
+    }
+
+    // Stopped after result k, a board streams the rest of its block
+    // whatever the host does: the collection reads and discards it, counting
+    // the wait down to none, and only then returns; the very next command is
+    // answered, on a board that holds what arrives meanwhile and on one that
+    // drops it, at a slow rate and at a fast one.
+    void aStoppedBlockIsWaitedOut_data() {
+        QTest::addColumn<sim::BlockInput>("input");
+        QTest::addColumn<int>("drate");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QString>("firstWait");
+        using sim::BlockInput;
+        const QString waiting = "Waiting for the EVM to finish the block: ";
+        QTest::newRow("held, 10 SPS")
+            << BlockInput::Held << 0x23 << 10.0 << 40 << 5 << waiting + "35 results, about 4 s";
+        QTest::newRow("dropped, 10 SPS")
+            << BlockInput::Dropped << 0x23 << 10.0 << 40 << 5 << waiting + "35 results, about 4 s";
+        QTest::newRow("held, 1000 SPS") << BlockInput::Held << 0xA1 << 1000.0 << 3000 << 100
+                                        << waiting + "2900 results, about 3 s";
+        QTest::newRow("dropped, 1000 SPS") << BlockInput::Dropped << 0xA1 << 1000.0 << 3000 << 100
+                                           << waiting + "2900 results, about 3 s";
+    }
+    void aStoppedBlockIsWaitedOut() {
+        QFETCH(sim::BlockInput, input);
+        QFETCH(int, drate);
+        QFETCH(double, rate);
+        QFETCH(int, count);
+        QFETCH(int, stopAt);
+        QFETCH(QString, firstWait);
+        const sim::EvmConfig config = boardAt(input, static_cast<std::uint8_t>(drate));
+        ConnectedEvm board(config, sim::Wire::Paced);
+        RecordingView view;
+        view.askStopAfter = stopAt;
+        CollectedBlock block;
+        const seams::Clock::TimePoint start = board.clock.now();
+        const BlockSettings settings{std::nullopt, {.gain = 1, .rateHz = rate}};
+        QCOMPARE(collectBlock(board.link, board.prompts, settings, count, view, block),
+                 kCollectionStopped);
+        QVERIFY(block.empty());
+        QCOMPARE(view.items, count);
+        const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
+        QVERIFY2(taken >= collectionSeconds(count, rate) - wireSeconds(1.0),
+                 qPrintable(QString::number(taken)));
+
+        const int left = count - stopAt;
+        QCOMPARE(view.waits.size(), std::size_t(left + 1));
+        QCOMPARE(QString::fromStdString(
+                     waitingText(view.waits.front().results, view.waits.front().seconds)),
+                 firstWait);
+        for (int k = 0; k <= left; ++k) {
+            QCOMPARE(view.waits[std::size_t(k)].results, left - k);
+            QCOMPARE(view.waits[std::size_t(k)].seconds, collectionSeconds(left - k, rate));
+        }
+
+        RegisterImage image{};
+        QVERIFY(readRegisters(board.link, board.prompts, image));
+        QVERIFY(image == config.powerOn);
+        QVERIFY(board.prompts.messages.empty());
+    }
+
+    // A view that must end now (its window closing) ends the wait at once:
+    // nothing is read after it said so.
+    void endingNowEndsTheWait() {
+        constexpr double kRate = 10.0;
+        ConnectedEvm board(boardAt(sim::BlockInput::Held, 0x23), sim::Wire::Paced);
+        RecordingView view;
+        view.askStopAfter = 5;
+        view.stopAfter = 8;
+        CollectedBlock block;
+        const seams::Clock::TimePoint start = board.clock.now();
+        const BlockSettings settings{std::nullopt, {.gain = 1, .rateHz = kRate}};
+        QCOMPARE(collectBlock(board.link, board.prompts, settings, 40, view, block),
+                 kCollectionStopped);
+        QCOMPARE(view.items, 8);
+        QCOMPARE(view.waits.size(), std::size_t(3));
+        const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
+        QVERIFY2(taken < collectionSeconds(9, kRate), qPrintable(QString::number(taken)));
+        QVERIFY(board.prompts.messages.empty());
     }
 
     // The least time of a collection: the data rate or the wire (4 bytes of

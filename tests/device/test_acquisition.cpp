@@ -196,6 +196,7 @@ private slots:
         QVERIFY(!f.link.busy());
         QVERIFY(f.data().block.capture.codes.empty());
         f.detect();
+        QVERIFY(f.panel());
         f.collect("45");
         QCOMPARE(f.data().block.capture.codes.size(), std::size_t{45});
     }

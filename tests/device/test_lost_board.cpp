@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "app/main_window.h"
 #include "controls/value_label.h"
@@ -26,9 +27,14 @@ using namespace orv::controls;
 using namespace orv::converter;
 using namespace orv::link;
 
+Q_DECLARE_METATYPE(std::optional<int>)
+
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr std::uint16_t kVendor = 0x0451;
+constexpr std::uint16_t kProduct = 0xBC01;
 
 // Registers a profile shows plainly: MUX 0x23 is no power-on value.
 sim::Registers distinctRegisters() {
@@ -48,6 +54,15 @@ struct Desk {
     Desk(Link& link, WindowPrompts& prompts) : window(link, prompts) { window.show(); }
 
     void detect() { window.findChild<QPushButton*>("detectEvmButton")->click(); }
+    QString statusText() { return window.findChild<ValueLabel*>("statusText")->text(); }
+    QTimer* reconnectTimer() { return window.findChild<QTimer*>("reconnectTimer"); }
+    // What the All Regs page's Read column shows of register `address`.
+    QString readField(int address) {
+        return panel()
+            ->findChild<QLineEdit*>(QStringLiteral("read") +
+                                    QString::fromLatin1(kRegisterNames[address]))
+            ->text();
+    }
     device::ZN410Dlg* panel() { return window.findChild<device::ZN410Dlg*>("devicePanel"); }
     ValueLabel* portStatus() { return window.findChild<ValueLabel*>("portStatus"); }
     QString status() { return portStatus()->text(); }
@@ -105,6 +120,35 @@ struct HotPlugFixture {
     test::RecordingPrompts prompts;
     Link link;
     Desk desk;
+};
+
+// The main window over an in-memory bus that lists its ports with their USB
+// identities, as the system does. The board starts on ttyUSB0 with the
+// distinct registers; it may come back on ttyUSB1.
+struct ReplugFixture {
+    explicit ReplugFixture(bool identity) : identity_(identity), desk(link, prompts) {
+        board = &bus.addEvm("/dev/ttyUSB0", sim::EvmConfig{.powerOn = distinctRegisters()});
+        identify("/dev/ttyUSB0");
+    }
+    void identify(const std::string& name) {
+        if (identity_) {
+            bus.setUsbIdentity(name, kVendor, kProduct, "EVM-0042");
+        }
+    }
+    sim::EvmModel& plugBack(sim::EvmConfig config) {
+        back = &bus.addEvm("/dev/ttyUSB1", std::move(config));
+        identify("/dev/ttyUSB1");
+        return *back;
+    }
+
+    bool identity_;
+    seams::ManualClock clock;
+    sim::SimBus bus{clock};
+    test::RecordingPrompts prompts;
+    Link link{bus.lister(), bus.factory(), clock};
+    Desk desk;
+    sim::EvmModel* board = nullptr;
+    sim::EvmModel* back = nullptr;
 };
 
 class LostBoardTest final : public QObject {
@@ -236,6 +280,117 @@ private slots:
         QCOMPARE(f.desk.window.panelData().block.capture.codes, block);
         f.desk.saveProfile(f.prompts, "collecting.ini");
         QVERIFY(contents(f.desk.path("collecting.ini")).contains("MUX=0x23\r\n"));
+    }
+
+    // A board unplugged and plugged in again on another port: with its USB
+    // identity, the window opens it with the handshake alone, writes the
+    // register image the panel held back (a rate the user set before the
+    // loss, whatever the board starts with), reads all eleven back onto the
+    // same panel and says so beside the port, which names the new one.
+    // Without an identity nothing is looked for.
+    void aBoardThatComesBackGetsItsRegistersBack_data() {
+        QTest::addColumn<bool>("identity");
+        QTest::addColumn<bool>("otherRegisters");  // power-on values, not the distinct ones
+        QTest::addColumn<std::optional<int>>("drateRead");  // the board answers this instead
+        QTest::addColumn<QString>("told");
+        const QString restored = "Reconnected on ttyUSB1: registers restored";
+        QTest::newRow("with identity") << true << false << std::optional<int>() << restored;
+        QTest::newRow("other registers") << true << true << std::optional<int>() << restored;
+        QTest::newRow("without identity") << false << true << std::optional<int>() << "";
+        QTest::newRow("reads back otherwise")
+            << true << true << std::optional<int>(0xF0)
+            << "Reconnected on ttyUSB1: registers differ from those written: DRATE F0 (82 "
+               "written)";
+    }
+    void aBoardThatComesBackGetsItsRegistersBack() {
+        QFETCH(bool, identity);
+        QFETCH(bool, otherRegisters);
+        QFETCH(std::optional<int>, drateRead);
+        QFETCH(QString, told);
+        ReplugFixture f(identity);
+        f.desk.detect();
+        QCOMPARE(f.desk.status(), QString("ttyUSB0"));
+        device::ZN410Dlg* panel = f.desk.panel();
+        f.board->setRegister(DRATE, 0x82);  // 100 SPS, as the user set it
+        panel->findChild<QPushButton*>("readButton")->click();
+        const RegisterImage held = f.desk.window.panelData().image;
+        QCOMPARE(int(held[DRATE]), 0x82);
+
+        f.bus.unplug("/dev/ttyUSB0");
+        QCOMPARE(f.desk.status(), QString("Disconnected"));
+        QCOMPARE(f.desk.reconnectTimer()->isActive(), identity);
+        f.desk.window.OnReconnectTimer();  // nothing there yet
+        QCOMPARE(f.desk.status(), QString("Disconnected"));
+
+        sim::EvmConfig config{.powerOn =
+                                  otherRegisters ? sim::kPowerOnRegisters : distinctRegisters()};
+        if (drateRead) {
+            const auto value = static_cast<std::uint8_t>(*drateRead);
+            config.fault = {.kind = sim::FaultKind::ExactReply,
+                            .command = Command::ReadReg,
+                            .address = DRATE,
+                            .reply = {0x00, value, replyCheck(value, 0x02, DRATE, 0x00)}};
+        }
+        sim::EvmModel& back = f.plugBack(config);
+        QVERIFY(back.registers() != held);
+        f.desk.window.OnReconnectTimer();
+        QVERIFY(f.prompts.messages.empty());
+        QCOMPARE(f.desk.panel(), panel);
+        QCOMPARE(f.desk.statusText(), told);
+        if (!identity) {
+            QCOMPARE(f.desk.status(), QString("Disconnected"));
+            QCOMPARE(f.bus.openCount("/dev/ttyUSB1"), 0);
+            QVERIFY(!f.link.isOpen());
+            return;
+        }
+        QCOMPARE(f.desk.status(), QString("ttyUSB1"));
+        QCOMPARE(f.desk.spokenStatus(), QString("ttyUSB1"));
+        QVERIFY(!f.desk.reconnectTimer()->isActive());
+        QVERIFY(f.link.isOpen());
+
+        // Handshake, the eleven written and the eleven read back; no reset.
+        std::vector<int> expected{int(Command::Handshake)};
+        expected.insert(expected.end(), kRegisterCount, int(Command::WriteReg));
+        expected.insert(expected.end(), kRegisterCount, int(Command::ReadReg));
+        std::vector<int> sent;
+        for (const Frame& frame : back.frames()) {
+            sent.push_back(frame[2]);
+        }
+        QCOMPARE(sent, expected);
+        QCOMPARE(RegisterImage(back.registers()), held);
+
+        // The panel shows what was read back, in the image and on its pages.
+        RegisterImage shown = held;
+        shown[DRATE] = static_cast<std::uint8_t>(drateRead.value_or(held[DRATE]));
+        QCOMPARE(f.desk.window.panelData().image, shown);
+        for (int a = 0; a < kRegisterCount; ++a) {
+            QCOMPARE(f.desk.readField(a), QString::fromStdString(registerText(shown[a])));
+        }
+    }
+
+    // The window looks every second while the board is away, and stops once
+    // it is back, or at "Detect EVM".
+    void looksForTheBoardUntilFoundOrDetected() {
+        ReplugFixture f(true);
+        f.desk.detect();
+        f.bus.unplug("/dev/ttyUSB0");
+        QCOMPARE(f.desk.reconnectTimer()->intervalAsDuration(), 1000ms);
+        QVERIFY(f.desk.reconnectTimer()->isActive());
+        f.desk.detect();
+        QCOMPARE(f.desk.status(), QString("Not Found"));
+        QVERIFY(!f.desk.reconnectTimer()->isActive());
+
+        f.prompts.messages.clear();
+        f.plugBack({.powerOn = distinctRegisters()});
+        f.desk.detect();
+        QCOMPARE(f.desk.status(), QString("ttyUSB1"));
+        f.bus.unplug("/dev/ttyUSB1");
+        QVERIFY(f.desk.reconnectTimer()->isActive());
+        f.bus.addEvm("/dev/ttyUSB2", {.powerOn = distinctRegisters()});
+        f.identify("/dev/ttyUSB2");
+        QTRY_COMPARE_WITH_TIMEOUT(f.desk.status(), QString("ttyUSB2"), 3000);
+        QCOMPARE(f.desk.statusText(), QString("Reconnected on ttyUSB2: registers restored"));
+        QVERIFY(f.prompts.messages.empty());
     }
 
 private:

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(board.clock.now() - board.start, std::chrono::nanoseconds(nanos));
     }
 
-    // Paced at 2.5 SPS: three items, the last out 1.2 s and three byte times
+    // Paced at 2.5 SPS: three items, the last there whole 1.2 s and four byte times
     // in. A handshake sent after the first item is answered after the block,
     // or never when the board drops what arrives meanwhile.
     void commandDuringBlock_data() {
@@ -177,7 +177,7 @@ private slots:
         const auto after = std::span(rest).subspan(8);
         QCOMPARE(toHex(after), tail);
         if (!tail.isEmpty()) {
-            QCOMPARE(board.last, blockEnd + sim::pacedOffset(2));
+            QCOMPARE(board.last, blockEnd + sim::pacedOffset(3));
         }
     }
 

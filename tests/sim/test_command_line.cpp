@@ -141,19 +141,24 @@ private slots:
         QTest::addColumn<bool>("calibrationTime");
         QTest::addColumn<bool>("filterSettling");
         QTest::addColumn<QString>("usbLine");
-        const auto answered = int(sim::BlockInput::Answered);
-        QTest::newRow("none") << QStringList() << answered << false << false << QString();
-        QTest::newRow("hold") << QStringList{"--stream-block", "hold"} << int(sim::BlockInput::Held)
-                              << false << false << QString();
+        const auto held = int(sim::BlockInput::Held);
+        QTest::newRow("as a board by default")
+            << QStringList() << held << true << true << QString();
         QTest::newRow("drop") << QStringList{"--stream-block", "drop"}
-                              << int(sim::BlockInput::Dropped) << false << false << QString();
-        QTest::newRow("timed calibrations and settling")
-            << QStringList{"--calibration-time", "--filter-settling"} << answered << true << true
-            << QString();
-        QTest::newRow("usb with serial") << QStringList{"--usb", "0451:bc01:EVM-0042"} << answered
-                                         << false << false << "usb 0451:BC01 serial EVM-0042";
+                              << int(sim::BlockInput::Dropped) << true << true << QString();
+        QTest::newRow("answer, untimed, settled at once")
+            << QStringList{"--instant", "--stream-block", "answer", "--no-calibration-time",
+                           "--no-filter-settling"}
+            << int(sim::BlockInput::Answered) << false << false << QString();
+        QTest::newRow("the last word counts")
+            << QStringList{"--no-filter-settling", "--filter-settling",
+                           "--stream-block",       "drop",
+                           "--stream-block",       "hold"}
+            << held << true << true << QString();
+        QTest::newRow("usb with serial") << QStringList{"--usb", "0451:bc01:EVM-0042"} << held
+                                         << true << true << "usb 0451:BC01 serial EVM-0042";
         QTest::newRow("usb without serial")
-            << QStringList{"--usb", "0x403:6001"} << answered << false << false << "usb 0403:6001";
+            << QStringList{"--usb", "0x403:6001"} << held << true << true << "usb 0403:6001";
     }
     void boardBehaviours() {
         QFETCH(QStringList, arguments);
@@ -163,12 +168,15 @@ private slots:
         QFETCH(QString, usbLine);
         const auto options = parse(arguments);
         QCOMPARE(int(options.evm.blockInput), blockInput);
+        // A board's pace unless asked otherwise.
+        QCOMPARE(options.wire,
+                 arguments.contains("--instant") ? sim::Wire::Instant : sim::Wire::Paced);
         QCOMPARE(options.evm.calibrationTime, calibrationTime);
         QCOMPARE(options.evm.filterSettling, filterSettling);
         QCOMPARE(QString::fromStdString(sim::identityLine(options.usb)), usbLine);
         const std::string usage = sim::usageText();
-        for (const char* option :
-             {"--stream-block", "--calibration-time", "--filter-settling", "--usb"}) {
+        for (const char* option : {"--instant", "--stream-block", "--no-calibration-time",
+                                   "--no-filter-settling", "--usb"}) {
             QVERIFY2(usage.find(option) != std::string::npos, option);
         }
     }

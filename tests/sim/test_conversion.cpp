@@ -76,11 +76,15 @@ struct Board {
         answer(model, CommandFrame(1, Command::WriteReg, address, value));
     }
     void command(Command code) { answer(model, CommandFrame(1, code)); }
+    // The settings written and the filter's settling read past, as the tool
+    // drops it: what follows reads the new input alone.
     void select(std::uint8_t mux, std::uint8_t gainCode, std::uint8_t drate) {
         write(0x01, mux);
         write(0x02, std::uint8_t(0x20 | gainCode));
         write(0x03, drate);
+        settle();
     }
+    void settle() { collect(sim::kSettlingConversions); }
     Samples collect(int count) { return samples(answer(model, ReadDataFrame(1, count))); }
     std::int32_t offsetRegister() const { return sim::offsetRegister(model.registers()); }
     std::uint32_t fullScaleRegister() const { return sim::fullScaleRegister(model.registers()); }
@@ -288,6 +292,7 @@ private slots:
         }
         const double zero = mean(board.collect(256));
         board.write(0x01, std::uint8_t(spanMux));
+        board.settle();
         const double span = mean(board.collect(256)) - zero;
         const double ideal = spanVolts * (1 << gainCode) * kCodesPerVolt;
         QCOMPARE(std::abs(zero) < 1.0, offsetGone);
@@ -310,6 +315,7 @@ private slots:
         board.select(kShortedPair, 1, kSlowest);
         board.command(Command::SysOffsetCal);
         board.write(0x01, kOneVolt);
+        board.settle();
         board.command(Command::SysGainCal);
         // Full scale lies just above the largest code: the results clip
         // there but for noise of about one code.
@@ -317,6 +323,7 @@ private slots:
         QVERIFY(*std::min_element(full.begin(), full.end()) >= kMax - 5);
         QVERIFY2(mean(full) > kMax - 0.5, qPrintable(QString::number(mean(full))));
         board.write(0x01, kHalfVolt);
+        board.settle();
         const double half = mean(board.collect(256));
         QVERIFY2(std::abs(half - 4194304.0) < 2.0, qPrintable(QString::number(half)));
     }

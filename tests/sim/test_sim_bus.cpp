@@ -120,20 +120,23 @@ private slots:
         QCOMPARE(bench.elapsed(), 200ms);
     }
 
+    // A byte is there once whole: two byte times in, the first two have
+    // arrived and go with the clear; the third, still on the wire, stays.
     void clearKeepsBytesInFlight() {
         Bench bench({}, sim::Wire::Paced);
         QVERIFY(bench.device->open("COM1"));
         bench.send(CommandFrame(1, Command::Handshake));
-        bench.clock.advance(sim::pacedOffset(1));
+        bench.clock.advance(sim::pacedOffset(2));
         bench.device->clear();
         QCOMPARE(bench.read(3, 1000ms, IoStatus::Ok), QByteArray("F0"));
-        QCOMPARE(bench.elapsed(), sim::pacedOffset(2));
+        QCOMPARE(bench.elapsed(), sim::pacedOffset(3));
     }
 
     // 11520 bytes take one second on the wire; each read waits for the next
-    // byte and the time of the last one is computed, not summed. At 30000
-    // SPS the wire is the limit: the items follow the first conversion
-    // (33334 ns, rounded up) back to back.
+    // byte to arrive whole, one byte time after it went on the wire, and the
+    // time of the last one is computed, not summed. At 30000 SPS the wire is
+    // the limit: the items follow the first conversion (33334 ns, rounded
+    // up) back to back.
     void pacedBytesKeepTheWireRate() {
         Bench bench({}, sim::Wire::Paced);
         sim::EvmModel reference;
@@ -145,7 +148,7 @@ private slots:
             std::uint8_t byte = 0;
             const ReadResult result = bench.device->read(std::span(&byte, 1), 1000ms);
             QCOMPARE(result.count, std::size_t{1});
-            QCOMPARE(bench.elapsed(), 33334ns + sim::pacedOffset(i));
+            QCOMPARE(bench.elapsed(), 33334ns + sim::pacedOffset(i + 1));
             got.push_back(byte);
         }
         QCOMPARE(got, expected);
