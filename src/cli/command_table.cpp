@@ -168,7 +168,8 @@ collection, finds the converter free.)",
         .name = "collect",
         .readArguments = noArguments,
         .options = kCollectOptions,
-        .help = "COUNT results (1 to 65535, default 45): to FILE.csv\n"
+        .help = "COUNT results (1 to 65535, default 45), after the\n"
+                "filter's settling, dropped: to FILE.csv\n"
                 "as a capture, to FILE.txt as the text file with the\n"
                 "raw file FILE.bin beside it, else as a capture on\n"
                 "standard output; the capture records Vref V\n"
@@ -177,6 +178,8 @@ collection, finds the converter free.)",
 .I COUNT
 results (1 to 65535, default 45) into a capture
 .RI ( FILE .csv),
+after the 3 results of the digital filter's settling, which the data
+command asks for first and which are dropped,
 or the text and raw pair
 .RI ( FILE .txt
 and

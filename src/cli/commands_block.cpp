@@ -16,6 +16,7 @@
 #include "cli/words.h"
 #include "converter/collect.h"
 #include "converter/samples.h"
+#include "converter/settling.h"
 #include "link/commands.h"
 #include "numbers/format.h"
 
@@ -43,23 +44,31 @@ struct Collected {
 
 // Makes each result's capture row as soon as the result has arrived, while
 // the next one is still on the wire, so that the capture is ready when the
-// last result is; the rest is the view it wraps. A stopped block's results,
-// discarded as they come, make none.
+// last result is; the rest is the view it wraps. The first `settling`
+// results (collectSettledBlock drops them) make none: in the block's first
+// items when they share its data command, else in a data command of their
+// own before it. A stopped block's results, discarded as they come, make
+// none.
 class RowMakingView final : public CollectionView {
 public:
-    RowMakingView(CollectionView& inner, Collected& collected)
-        : inner_(inner), collected_(collected) {}
+    RowMakingView(CollectionView& inner, Collected& collected, int settling, bool shared)
+        : inner_(inner),
+          collected_(collected),
+          settling_(static_cast<std::size_t>(settling)),
+          shared_(shared) {}
 
     void showProgress(int position) override { inner_.showProgress(position); }
 
-    // Runs once after every item, so item `made_` has just arrived.
+    // Runs once after every item: result `seen_` of all the data commands.
     bool keepGoing() override {
-        if (!stopped_) {
-            const std::uint8_t* item = collected_.block.items.data() + kItemSize * made_;
-            appendCaptureRow(collected_.rows, made_, sampleValue(item[0], item[1], item[2]),
+        if (!stopped_ && seen_ >= settling_) {
+            const std::size_t index = shared_ ? seen_ : seen_ - settling_;
+            const std::uint8_t* item = collected_.block.items.data() + kItemSize * index;
+            appendCaptureRow(collected_.rows, seen_ - settling_,
+                             sampleValue(item[0], item[1], item[2]),
                              collected_.block.capture.info.scale);
-            ++made_;
         }
+        ++seen_;
         return inner_.keepGoing();
     }
 
@@ -74,15 +83,19 @@ public:
 private:
     CollectionView& inner_;
     Collected& collected_;
-    std::size_t made_ = 0;
+    std::size_t settling_;
+    bool shared_;
+    std::size_t seen_ = 0;
     bool stopped_ = false;
 };
 
 // The panel's collection: the registers read first (the capture records
 // them, and gain and rate come from them), then the block, which records
-// its start and the port. The progress bar clears its line before any
-// message. Ctrl-C before the data command sends none; after it, the block
-// is waited out (ProgressView).
+// its start and the port; unlike the panel's, its data command asks for
+// the results of the filter's settling first and drops them (settling.h),
+// since a `set` just before may have changed MUX, gain or rate. The progress bar clears its line
+// before any message. Ctrl-C before the data command sends none; after it, the block is waited out
+// (ProgressView).
 int collectFromEvm(Session& session, int count, double vref, Collected& collected) {
     if (!session.findEvm()) {
         return exit_code::kNoEvm;
@@ -99,9 +112,11 @@ int collectFromEvm(Session& session, int count, double vref, Collected& collecte
     session.prompts().setBeforeLine([&view] { view.clear(); });
     constexpr std::size_t kRowChars = 36;  // most rows are about as long
     collected.rows.reserve(kRowChars * static_cast<std::size_t>(count));
-    RowMakingView rowMaking(view, collected);
-    const int status = collectBlock(session.link(), session.prompts(), settingsOf(image, vref),
-                                    count, rowMaking, collected.block);
+    const BlockSettings settings = settingsOf(image, vref);
+    const int settling = settlingResults(settings.scale.rateHz.value_or(0.0));
+    RowMakingView rowMaking(view, collected, settling, count + settling <= kMaxDataCount);
+    const int status = collectSettledBlock(session.link(), session.prompts(), settings, count,
+                                           rowMaking, collected.block);
     collected.block.capture.info.tool = Session::tool();
     view.clear();
     session.prompts().setBeforeLine({});

@@ -67,8 +67,9 @@ private slots:
     void initTestCase() {
         const QString port = qEnvironmentVariable("ORVELLIN_TEST_PORT");
         if (port.isEmpty()) {
-            QSKIP("ORVELLIN_TEST_PORT is not set: these tests need a board on a serial port "
-                  "(ORVELLIN_TEST_PORT=/dev/ttyUSB0 scripts/test.sh)");
+            QSKIP(
+                "ORVELLIN_TEST_PORT is not set: these tests need a board on a serial port "
+                "(ORVELLIN_TEST_PORT=/dev/ttyUSB0 scripts/test.sh)");
         }
         std::string name = port.toStdString();
         if (port == QLatin1String("simulated")) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "capture/capture.h"
 #include "cli_fixture.h"
+#include "converter/settling.h"
 #include "file_size_limit.h"
 #include "folder_state.h"
 #include "numbers/format.h"
@@ -216,8 +218,12 @@ private slots:
         QCOMPARE(info.scale.rateHz, std::optional(1000.0));
         QCOMPARE(info.scale.vref, 2.5);
         QCOMPARE(first.framesOf(Command::ReadReg).size(), std::size_t(11));
-        QCOMPARE(first.framesOf(Command::ReadData),
-                 std::vector<Frame>{frame(Command::ReadData, 0x01, 0x2C)});
+        // 300 results kept after the filter's settling, which the same data
+        // command asks for first and drops.
+        QCOMPARE(
+            first.framesOf(Command::ReadData),
+            std::vector<Frame>{frame(Command::ReadData, 0x01,
+                                     std::uint8_t(0x2C + converter::settlingResults(1000.0)))});
 
         const std::string textPath = pathIn(folder, "pair.txt");
         CliFixture second(gain8At1000());
@@ -250,6 +256,36 @@ private slots:
         QCOMPARE(json["codes"].toArray().size(), 7);
         QVERIFY(json["file"].isNull() && json["raw_file"].isNull());
         QCOMPARE(json["registers"]["DRATE"].toString(), QStringLiteral("F0"));
+    }
+
+    // A `set` of another input just before: the block reads the new input
+    // from its first result, the filter's settling dropped. AIN4 against
+    // AINCOM is 1.0 V, about 1677000 codes at gain 1 before a calibration;
+    // the power-on input, the 2 V tone, would blend into a settling result
+    // by up to millions of codes. Collecting without the drop fails this.
+    void collectsSettledResultsAfterAChange_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("collect") << "collect";
+        QTest::newRow("analyze") << "analyze";
+    }
+    void collectsSettledResultsAfterAChange() {
+        QFETCH(QString, command);
+        CliFixture cli;
+        QCOMPARE(cli.run({"set", "rate=1000"}).code, 0);
+        QCOMPARE(cli.run({"set", "mux=AIN4,AINCOM"}).code, 0);
+        const CliRun run = cli.run({"--json", command.toStdString(), "-n", "200"});
+        QCOMPARE(run.code, 0);
+        if (command == "collect") {
+            const Codes codes = codesOf(run.json()["codes"].toArray());
+            QCOMPARE(codes.size(), std::size_t(200));
+            const auto [low, high] = std::minmax_element(codes.begin(), codes.end());
+            QVERIFY2(*low > 1676000 && *high < 1678500,
+                     qPrintable(QStringLiteral("%1 to %2").arg(*low).arg(*high)));
+        } else {
+            // Noise of the 1.0 V input alone: a few codes, not a step's
+            // hundreds of thousands.
+            QVERIFY2(run.json()["pp_noise_codes"].toDouble() < 100.0, run.out.c_str());
+        }
     }
 
     // What cannot be written is told with the file's name and the system's

@@ -92,22 +92,23 @@ private slots:
         const QStringList nothing{"stopped; nothing was written"};
         const QStringList sweep{"stopped after 0 of 1 cell",
                                 "The registers were written back as they were found."};
-        QTest::newRow("collect, 10 SPS, held") << Args{"collect", "-n", "40"} << BlockInput::Held
-                                               << int(k10Sps) << 5 << "35 results, about 4 s"
-                                               << "10:42:04" << nothing;
-        QTest::newRow("collect, 1000 SPS, dropped")
-            << Args{"collect", "-n", "3000", "-o", "@run.csv"} << BlockInput::Dropped
-            << int(k1000Sps) << 100 << "2900 results, about 3 s"
-            << "10:42:03" << nothing;
-        QTest::newRow("analyze, 10 SPS, dropped")
-            << Args{"--json", "analyze", "-n", "40"} << BlockInput::Dropped << int(k10Sps) << 5
-            << "35 results, about 4 s"
-            << "10:42:04" << nothing;
-        // A sweep's cell and a long run's first block drop the results the
-        // filter's settling spoils: their blocks are 40 and 3000 results too.
+        // Every collection drops the results the filter's settling spoils
+        // after a change: its blocks are 40 and 3000 results all the same.
         const auto kept = [](int block, double rate) {
             return std::to_string(block - converter::settlingResults(rate));
         };
+        QTest::newRow("collect, 10 SPS, held")
+            << Args{"collect", "-n", kept(40, 10.0)} << BlockInput::Held << int(k10Sps) << 5
+            << "35 results, about 4 s"
+            << "10:42:04" << nothing;
+        QTest::newRow("collect, 1000 SPS, dropped")
+            << Args{"collect", "-n", kept(3000, 1000.0), "-o", "@run.csv"} << BlockInput::Dropped
+            << int(k1000Sps) << 100 << "2900 results, about 3 s"
+            << "10:42:03" << nothing;
+        QTest::newRow("analyze, 10 SPS, dropped")
+            << Args{"--json", "analyze", "-n", kept(40, 10.0)} << BlockInput::Dropped << int(k10Sps)
+            << 5 << "35 results, about 4 s"
+            << "10:42:04" << nothing;
         QTest::newRow("log, 1000 SPS, held")
             << Args{"log", "-n", kept(3000, 1000.0), "-o", "@trend.csv"} << BlockInput::Held
             << int(k1000Sps) << 100 << "2900 results, about 3 s"
@@ -220,7 +221,9 @@ private slots:
         CliFixture cli = boardAt(sim::BlockInput::Held, k10Sps);
         cli.errIsTerminal = true;
         cli.stopRequested = pressedAfter(cli, 5);
-        const CliRun run = cli.run({"collect", "-n", "40"});
+        // A block of 40, the filter's settling in it.
+        const CliRun run =
+            cli.run({"collect", "-n", std::to_string(40 - converter::settlingResults(10.0))});
         QCOMPARE(run.code, 130);
         const std::string stopped = "orvellin-cli: stopped; nothing was written\n";
         QVERIFY2(run.err.ends_with(stopped), run.err.c_str());
