@@ -301,7 +301,7 @@ void line(const char* label, const char* format, auto... values) {
 bool pacedRuns(const Options& options) {
     std::printf("Paced simulator (every byte at the wire rate)\n");
     std::fflush(stdout);
-    const Simulator simulator(options.simulator, {QStringLiteral("--paced")});
+    const Simulator simulator(options.simulator, {});
     if (simulator.path().empty()) {
         return false;
     }
@@ -369,7 +369,7 @@ bool pacedRuns(const Options& options) {
 bool unpacedRun(const Options& options) {
     std::printf("Unpaced simulator (answers as fast as the terminal takes them)\n");
     std::fflush(stdout);
-    const Simulator simulator(options.simulator, {});
+    const Simulator simulator(options.simulator, {QStringLiteral("--instant")});
     if (simulator.path().empty()) {
         return false;
     }
