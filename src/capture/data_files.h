@@ -118,9 +118,9 @@ std::optional<std::string> cannotWriteFile(const std::string& path);
 
 // A block's text file and raw file as "Save File" writes them, both whole
 // or neither changed: both are written and flushed beside their names, the
-// raw file first, and only then take their names. Only a rename refused between the
-// two (which a folder that has just taken both new files hardly does) could
-// leave the raw file replaced alone.
+// raw file first, and only then take their names. Only a rename refused
+// between the two (which a folder that has just taken both new files hardly
+// does) could leave the raw file replaced alone.
 struct DataFilesFailure {
     bool rawFile = false;  // the raw file failed, else the text file
     std::string error;     // names the file and the cause
