@@ -60,6 +60,9 @@ void AnalysisWindow::buildLayout() {
     origin_ = new QLabel(this);
     origin_->setObjectName(QStringLiteral("origin"));
     origin_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long origin (a file's name, a note on the block) wraps rather than
+    // widening the window.
+    origin_->setWordWrap(true);
     repeatStatus_ = new controls::ValueLabel(this);
     repeatStatus_->setObjectName(QStringLiteral("repeatStatus"));
     repeatStatus_->setAccessibleName(QStringLiteral("Repeat status"));

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
@@ -173,7 +175,24 @@ void AnalysisController::showChartBlock() {
     // A capture saved from the window names this program as its writer.
     Capture shown = block.capture;
     shown.info.tool = tool_;
-    window_->showBlock(std::move(shown), collectedText(block.startedLocal),
+    // Results that may be the filter's settling stay out of the figures,
+    // and so out of what the window saves; the chart keeps them.
+    QString origin = collectedText(block.startedLocal);
+    const auto settling = static_cast<std::size_t>(std::max(block.settlingResults, 0));
+    if (settling > 0 && settling < shown.codes.size()) {
+        shown.codes.erase(shown.codes.begin(),
+                          shown.codes.begin() + static_cast<std::ptrdiff_t>(settling));
+        origin += QStringLiteral(
+                      ", its first %1 left out: the filter may still have been "
+                      "settling after a register write")
+                      .arg(settling == 1 ? QStringLiteral("result")
+                                         : QStringLiteral("%1 results").arg(settling));
+    } else if (settling > 0) {
+        origin += QStringLiteral(
+            ", all of it while the filter may still have been settling "
+            "after a register write");
+    }
+    window_->showBlock(std::move(shown), origin,
                        data_.dataFolder + fileNameStamp(block.startedLocal) + ".csv");
 }
 

@@ -34,6 +34,12 @@ struct CollectedBlock {
     // time, which a long run stamps its rows from.
     seams::LocalTime startedLocal{};
     seams::Clock::TimePoint startedAt{};
+    // How many of the first results may be the converter's filter settling
+    // after a register write sent before the block (they may blend the old
+    // input with the new): 0 when the collection dropped them itself or
+    // nothing was written since the previous block. The chart and the
+    // data files keep every result; figures leave these out.
+    int settlingResults = 0;
 
     const std::vector<std::int32_t>& codes() const { return capture.codes; }
     bool empty() const { return capture.codes.empty(); }

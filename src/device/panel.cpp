@@ -17,6 +17,7 @@
 #include "device/power_page.h"
 #include "device/status_page.h"
 #include "device/table_combo.h"
+#include "link/link.h"
 
 using namespace orv::converter;
 
@@ -36,6 +37,8 @@ ZN410Dlg::ZN410Dlg(PanelData& panelData, link::Link& link, controls::WindowPromp
     setAccessibleName(QStringLiteral("Device panel"));
     setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
     hide();
+    data_.registerWritesSeen = link_.framesSent(link::Command::WriteReg);
+    data_.settlingDue = 0;
     buildControls();
 
     connect(writeButton_, &QPushButton::clicked, this, &ZN410Dlg::OnWrite);

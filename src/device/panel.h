@@ -25,6 +25,10 @@ namespace orv::link {
 class Link;
 }  // namespace orv::link
 
+namespace orv::converter {
+struct BlockSettings;
+}  // namespace orv::converter
+
 namespace orv::controls {
 class CTCEdit;
 class WindowPrompts;
@@ -156,6 +160,7 @@ private:
     void writeAndKeep(std::uint8_t address, std::uint8_t value);
     void readBackIo();
     bool collect();
+    int settlingAhead(const converter::BlockSettings& settings, int count);
     void connectChart();
     void setScrollInfo(const chart::ScrollInfo& info);
     QImage chartPicture(int first);

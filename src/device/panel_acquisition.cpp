@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel's collection of a block of conversion results.
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProgressBar>
@@ -9,6 +11,7 @@
 #include "controls/bound_prompts.h"
 #include "controls/tc_edit.h"
 #include "converter/collect.h"
+#include "converter/settling.h"
 #include "device/disabled_while.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
@@ -70,6 +73,21 @@ void ZN410Dlg::StartAcquisition() {
     }
 }
 
+// How many of the next `count` results may be the filter's settling: all
+// that a register write sent since the last block spoils (one that changed
+// nothing the filter depends on is counted too: the window does not know
+// what each write changed on the converter), or what an earlier block left.
+// The block still takes exactly `count` results; only figures leave these
+// out.
+int ZN410Dlg::settlingAhead(const BlockSettings& settings, int count) {
+    const std::uint64_t writes = link_.framesSent(link::Command::WriteReg);
+    if (writes != data_.registerWritesSeen) {
+        data_.registerWritesSeen = writes;
+        data_.settlingDue = settlingResults(settings.scale.rateHz.value_or(0.0));
+    }
+    return std::min(data_.settlingDue, count);
+}
+
 // False when the window went away while the user interface ran: it then
 // returns at once, touching nothing of the window.
 bool ZN410Dlg::collect() {
@@ -91,15 +109,21 @@ bool ZN410Dlg::collect() {
     const QPointer<ZN410Dlg> alive(this);
     PanelCollection view(*this, *progress_);
     controls::BoundPrompts prompts(prompts_, this);
-    const int status =
-        collectBlock(link_, prompts, settingsOf(data_.image), count->count, view, inFlight_);
+    const BlockSettings settings = settingsOf(data_.image);
+    const int settling = settlingAhead(settings, count->count);
+    const int status = collectBlock(link_, prompts, settings, count->count, view, inFlight_);
     if (!alive) {
         return false;
     }
     collecting_ = false;
+    if (status == kCollectionStopped || status == link::link_status::kSuccess) {
+        // The converter made every result of the block, also of a stopped one.
+        data_.settlingDue -= settling;
+    }
     if (status == kCollectionStopped) {
         progress_->setValue(0);
     } else if (status == link::link_status::kSuccess) {
+        inFlight_.settlingResults = settling;
         data_.block = inFlight_;
         AnalyseSamples();
         DrawChart(0);

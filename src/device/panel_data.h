@@ -71,6 +71,13 @@ struct PanelData {
     capture::CollectedBlock block;
     chart::ChartState chart;
 
+    // The filter's settling the next block may begin with: the register
+    // writes the link had sent when the last block started (or when the
+    // panel came, after the detection's reset, which ends any settling),
+    // and how many settling results were still due then.
+    std::uint64_t registerWritesSeen = 0;
+    int settlingDue = 0;
+
     std::string binaryFilePath;
     std::string textFilePath;
     std::string dataFolder;  // proposed for data files; ends with a separator

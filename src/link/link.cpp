@@ -66,6 +66,7 @@ int Link::SendFrame(const Frame& frame, int waitMs) {
         return link_status::kInvalidHandle;
     }
     state_.port->clear();
+    ++sent_[frame[2]];
     const auto bound = std::min(std::chrono::milliseconds(std::max(waitMs, 0)), kWriteTimeout);
     if (state_.port->write(frame, bound) == IoStatus::Lost) {
         loseDevice();

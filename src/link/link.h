@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -139,6 +140,14 @@ public:
 
     void ClosePort();
 
+    // How many frames of `command` this link has sent since it was
+    // made, on any port, answered or not: a caller that must know whether
+    // something was sent since a moment (a register write since the last
+    // block) compares two counts.
+    std::uint64_t framesSent(Command command) const {
+        return sent_[static_cast<std::uint8_t>(command)];
+    }
+
     // Runs when the open port's device went away, found by an exchange or
     // between exchanges; the port is closed by then. One handler; an empty
     // one removes it.
@@ -157,6 +166,7 @@ private:
     std::unique_ptr<SerialDevice> retired_;
     std::function<void()> onLost_;
     bool leased_ = false;
+    std::array<std::uint64_t, 256> sent_{};  // by command byte
 };
 
 // The name shown for a port: a device path loses its "/dev/" prefix.

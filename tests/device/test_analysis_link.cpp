@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "acquisition_fixture.h"
 #include "analysis_view/analysis_window.h"
@@ -182,6 +183,72 @@ private slots:
         QCOMPARE(f.figure("Samples"), QString("120"));
         QCOMPARE(f.origin(), QString("Collected 2026-12-11 14:05:09"));
         QVERIFY(f.prompts.messages.empty());
+    }
+
+    // After a register write, the first results of the next blocks may be
+    // the filter's settling (the simulated EVM's filter blends the old input
+    // into 3 of them): the window leaves them out of its figures and says
+    // so, the chart keeps them, and a block collected with nothing written
+    // since is whole. AIN2 against AINCOM reads 1.25 V; the gain going from
+    // 1 to 2 moves it by 2^21 codes (0.625 V), a quarter of which each
+    // settling result misses, so a mean that kept them would be off by mV.
+    // Every figure of settled results agrees with the last block's, settled
+    // by construction.
+    void figuresLeaveTheSettlingOut_data() {
+        QTest::addColumn<bool>("writeGain");
+        QTest::addColumn<QStringList>("counts");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QList<int>>("leftOut");
+        QTest::newRow("written, then 45")
+            << true << QStringList{"45", "45"} << QList<int>{42, 45} << QList<int>{3, 0};
+        QTest::newRow("read only")
+            << false << QStringList{"45", "45"} << QList<int>{45, 45} << QList<int>{0, 0};
+        QTest::newRow("written, then 2, 45, 45")
+            << true << QStringList{"2", "45", "45"} << QList<int>{2, 44, 45} << QList<int>{2, 1, 0};
+    }
+    void figuresLeaveTheSettlingOut() {
+        QFETCH(bool, writeGain);
+        QFETCH(QStringList, counts);
+        QFETCH(QList<int>, shown);
+        QFETCH(QList<int>, leftOut);
+        AnalysisFixture f;
+        f.evm.setRegister(MUX, 0x28);
+        f.click("readButton");
+        if (writeGain) {
+            f.choose("gainList", 1);
+            f.write();
+        }
+        f.click("analysisButton");
+        const auto mean = [&f] { return f.figure("Mean").section(' ', 0, 0).toDouble(); };
+        QList<double> means;
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            f.collect(counts[i]);
+            QCOMPARE(f.data().block.codes().size(), std::size_t(counts[i].toInt()));
+            QCOMPARE(f.figure("Samples"), QString::number(shown[i]));
+            const QString origin = f.origin();
+            if (leftOut[i] == 0) {
+                QVERIFY2(!origin.contains("settling"), qPrintable(origin));
+            } else if (leftOut[i] < counts[i].toInt()) {
+                const QString what = leftOut[i] == 1 ? QStringLiteral("result")
+                                                     : QStringLiteral("%1 results").arg(leftOut[i]);
+                QVERIFY2(origin.endsWith(QStringLiteral(", its first %1 left out: the filter may "
+                                                        "still have been settling after a "
+                                                        "register write")
+                                             .arg(what)),
+                         qPrintable(origin));
+            } else {
+                QVERIFY2(origin.endsWith(", all of it while the filter may still have been "
+                                         "settling after a register write"),
+                         qPrintable(origin));
+                continue;
+            }
+            means.push_back(mean());
+        }
+        QCOMPARE(f.setting("gain"), writeGain ? QString("2") : QString("1"));
+        for (const double m : means) {
+            QVERIFY2(std::abs(m - means.back()) < 50e-6,
+                     qPrintable(QStringLiteral("%1 V against %2 V").arg(m).arg(means.back())));
+        }
     }
 
     // A closed window is not kept up to date, but opens on the newest block.
