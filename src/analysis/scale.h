@@ -30,6 +30,9 @@ struct Scale {
 
     // V = code x 2 Vref / (gain x 2^23).
     double voltsPerCode() const { return 2.0 * vref / (gain * kHalfScaleCodes); }
+    // A code's volts, as a capture's volts column and the Python module's
+    // Block.volts give them.
+    double volts(std::int32_t code) const { return code * voltsPerCode(); }
     // FSR = 4 Vref / gain.
     double fullScaleRange() const { return 4.0 * vref / gain; }
 };

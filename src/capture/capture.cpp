@@ -144,7 +144,7 @@ void appendCaptureRow(std::string& rows, std::size_t index, std::int32_t code,
     rows += ',';
     rows += std::to_string(code);
     rows += ',';
-    rows += numbers::shortestText(code * scale.voltsPerCode());
+    rows += numbers::shortestText(scale.volts(code));
     rows += '\n';
 }
 

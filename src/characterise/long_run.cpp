@@ -60,9 +60,14 @@ std::size_t lastKeptBlock(const std::string& folder) {
 
 LongRun::LongRun(const LongRunPlan& plan, const CaptureInfo& info, capture::TrendWriter& trend,
                  const seams::Clock& clock)
+    : LongRun(plan, info, clock) {
+    trend_ = &trend;
+}
+
+LongRun::LongRun(const LongRunPlan& plan, const CaptureInfo& info, const seams::Clock& clock)
     : plan_(plan),
       info_(info),
-      trend_(trend),
+      trend_(nullptr),
       clock_(clock),
       stamps_(clock),
       keptBefore_(plan.keepFolder.empty() ? 0 : lastKeptBlock(plan.keepFolder)) {}
@@ -100,12 +105,12 @@ std::optional<LongRunEnd> LongRun::endBlock(int status, const CollectedBlock& bl
     if (keeping && !keep(kept, row.start, block)) {
         return LongRunEnd::FileFailed;
     }
-    if (!trend_.append(row)) {
+    if (trend_ != nullptr && !trend_->append(row)) {
         if (keeping) {
             std::error_code ignored;
             std::filesystem::remove(pathOf(kept), ignored);
         }
-        error_ = trend_.error();
+        error_ = trend_->error();
         return LongRunEnd::FileFailed;
     }
     blocks_ = number;
@@ -114,8 +119,8 @@ std::optional<LongRunEnd> LongRun::endBlock(int status, const CollectedBlock& bl
 }
 
 std::optional<LongRunEnd> LongRun::boardBack(const std::string& port) {
-    if (!trend_.mark(capture::trendReconnectLine(stamps_.now(), port))) {
-        error_ = trend_.error();
+    if (trend_ != nullptr && !trend_->mark(capture::trendReconnectLine(stamps_.now(), port))) {
+        error_ = trend_->error();
         return LongRunEnd::FileFailed;
     }
     return std::nullopt;
@@ -172,41 +177,90 @@ LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongR
                       link.portInfo(link.state().portNumber));
 }
 
-LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
-                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view,
-                          const link::PortInfo& board) {
-    LongRun run(plan, info, trend, link.clock());
-    CollectedBlock block;  // one at a time, its buffers reused
-    std::optional<LongRunEnd> end = run.startBlock(view);
+struct LinkLongRun::State {
+    link::Link& link;
+    seams::Prompts& prompts;
+    const LongRunPlan plan;
+    const CaptureInfo info;
+    LongRun run;
+    const link::PortInfo board;
+    bool mayReconnect;
+    CollectedBlock block = {};  // one at a time, its buffers reused
     bool first = true;
-    bool mayReconnect = link::hasUsbIdentity(board) && info.registers.has_value();
-    while (!end) {
+    std::optional<LongRunEnd> end = {};
+};
+
+LinkLongRun::LinkLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                         const CaptureInfo& info, capture::TrendWriter* trend,
+                         const link::PortInfo& board)
+    : state_(new State{
+          .link = link,
+          .prompts = prompts,
+          .plan = plan,
+          .info = info,
+          .run = trend != nullptr ? LongRun(plan, info, *trend, link.clock())
+                                  : LongRun(plan, info, link.clock()),
+          .board = board,
+          .mayReconnect = link::hasUsbIdentity(board) && info.registers.has_value(),
+      }) {}
+
+LinkLongRun::~LinkLongRun() = default;
+
+const CollectedBlock& LinkLongRun::block() const {
+    return state_->block;
+}
+
+std::size_t LinkLongRun::blocks() const {
+    return state_->run.blocks();
+}
+
+std::optional<LongRunEnd> LinkLongRun::step(LongRunView& view) {
+    State& s = *state_;
+    if (s.end) {
+        return s.end;
+    }
+    while (!s.end) {
+        s.end = s.run.startBlock(view);
+        if (s.end) {
+            break;
+        }
         // The first block may follow a change of MUX, gain or rate (a
         // command before this one, a sweep writing back what it found, the
         // registers written back to a board that came back): the filter's
         // settling is dropped from it; the blocks after it follow their
         // own conversions.
-        const int status = first ? converter::collectSettledBlock(
-                                       link, prompts, run.blockSettings(), plan.count, view, block)
-                                 : converter::collectBlock(link, prompts, run.blockSettings(),
-                                                           plan.count, view, block);
-        first = false;
+        const int status =
+            s.first ? converter::collectSettledBlock(s.link, s.prompts, s.run.blockSettings(),
+                                                     s.plan.count, view, s.block)
+                    : converter::collectBlock(s.link, s.prompts, s.run.blockSettings(),
+                                              s.plan.count, view, s.block);
+        s.first = false;
         // The link closes its port only when the device went away.
         const bool lost = status != link::link_status::kSuccess &&
-                          status != converter::kCollectionStopped && !link.isOpen();
-        if (lost && mayReconnect) {
-            mayReconnect = false;
-            first = true;
-            end = reconnect(link, prompts, board, info, run, view);
-        } else {
-            end = run.endBlock(status, block, view);
+                          status != converter::kCollectionStopped && !s.link.isOpen();
+        if (lost && s.mayReconnect) {
+            s.mayReconnect = false;
+            s.first = true;
+            s.end = reconnect(s.link, s.prompts, s.board, s.info, s.run, view);
+            continue;  // the same block again, unless the run ended there
         }
-        if (!end) {
-            end = run.startBlock(view);
+        s.end = s.run.endBlock(status, s.block, view);
+        if (!s.end) {
+            return std::nullopt;
         }
     }
-    if (*end == LongRunEnd::FileFailed) {
-        prompts.message(run.error(), "Error", seams::MessageIcon::Error);
+    if (*s.end == LongRunEnd::FileFailed) {
+        s.prompts.message(s.run.error(), "Error", seams::MessageIcon::Error);
+    }
+    return s.end;
+}
+
+LongRunOutcome runLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                          const CaptureInfo& info, capture::TrendWriter& trend, LongRunView& view,
+                          const link::PortInfo& board) {
+    LinkLongRun run(link, prompts, plan, info, &trend, board);
+    std::optional<LongRunEnd> end;
+    while (!(end = run.step(view))) {
     }
     return {*end, run.blocks()};
 }

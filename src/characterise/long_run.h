@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,9 @@ public:
     // own start.
     LongRun(const LongRunPlan& plan, const capture::CaptureInfo& info, capture::TrendWriter& trend,
             const seams::Clock& clock);
+    // A run without a trend file: each row goes to the view alone
+    // (blockDone), and a board coming back marks nothing.
+    LongRun(const LongRunPlan& plan, const capture::CaptureInfo& info, const seams::Clock& clock);
 
     // Before each block: the end when the run stops here (Finished: the
     // blocks or the time asked for); otherwise block blocks() + 1 begins,
@@ -130,7 +134,7 @@ private:
 
     LongRunPlan plan_;
     capture::CaptureInfo info_;
-    capture::TrendWriter& trend_;
+    capture::TrendWriter* trend_;  // none: the rows go to the view alone
     const seams::Clock& clock_;
     const capture::RunClock stamps_;
     std::size_t keptBefore_ = 0;  // the last kept block's number in the folder at the start
@@ -141,6 +145,39 @@ private:
 struct LongRunOutcome {
     LongRunEnd end = LongRunEnd::Finished;
     std::size_t blocks = 0;  // rows written (and blocks kept)
+};
+
+// A long run over the link, one block at a time: runLongRun below steps it
+// to its end, a caller that takes each block as it comes (the Python
+// module's blocks()) steps it once for each. Each step collects the next
+// block as runLongRun describes, the board's return included, and takes
+// the run's step after it. The run's trend may be none (LongRun's second
+// constructor): the rows then go to the view alone.
+class LinkLongRun {
+public:
+    // `link`, `prompts`, `plan`, `info`, `trend` and `board` as runLongRun
+    // takes them; `link`, `prompts` and `trend` must outlive the run.
+    LinkLongRun(link::Link& link, seams::Prompts& prompts, const LongRunPlan& plan,
+                const capture::CaptureInfo& info, capture::TrendWriter* trend,
+                const link::PortInfo& board);
+    ~LinkLongRun();
+    LinkLongRun(const LinkLongRun&) = delete;
+    LinkLongRun& operator=(const LinkLongRun&) = delete;
+
+    // The next block, collected and measured: nothing, the block in
+    // block(); otherwise the run's end, which every later step gives again.
+    // A file failure is reported to the prompts with the file's name and
+    // the cause, once.
+    std::optional<LongRunEnd> step(LongRunView& view);
+
+    // The block the last step collected, its buffers reused by the next.
+    const capture::CollectedBlock& block() const;
+    // Blocks measured so far (rows written, blocks kept).
+    std::size_t blocks() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // Runs `plan` over an EVM found, each block collected over `link` with

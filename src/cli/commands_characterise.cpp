@@ -21,6 +21,7 @@
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
 #include "cli/commands.h"
+#include "cli/evm_actions.h"
 #include "cli/progress.h"
 #include "link/port_catalog.h"
 #include "link/reconnect.h"
@@ -99,28 +100,6 @@ int exitCodeOf(characterise::SweepEnd end) {
             return exit_code::kEvmFailed;
     }
     return exit_code::kEvmFailed;
-}
-
-// {"cells": [...]}, keyed as the CSV's columns; a cell over range has no
-// resolutions (null).
-Json cellsJson(std::span<const NoiseCell> cells) {
-    const auto orNull = [](const std::optional<double>& value) {
-        return value ? Json(*value) : Json(nullptr);
-    };
-    Json list = Json::array();
-    for (const NoiseCell& cell : cells) {
-        list.push_back({
-            {"gain", cell.gain},
-            {"rate_sps", cell.rateSps},
-            {"rms_noise_uv", cell.rmsNoiseUv},
-            {"pp_noise_uv", cell.ppNoiseUv},
-            {"effective_resolution_bits", orNull(cell.effectiveBits)},
-            {"noise_free_resolution_bits", orNull(cell.noiseFreeBits)},
-            {"mean_v", cell.meanV},
-            {"over_range_count", cell.overRangeCount},
-        });
-    }
-    return {{"cells", std::move(list)}};
 }
 
 // The header's lines, then the three tables, datasheet style, each under
@@ -299,21 +278,6 @@ bool afterItsRows(Session& session, const std::string& path, const capture::Tren
     return false;
 }
 
-// The port the EVM answered on with its USB identity, which a long run finds
-// it again by: asked of the system's list when the scan did not list it (a
-// port named with --port, or the one remembered).
-link::PortInfo boardOn(Session& session, int port) {
-    link::PortInfo board = session.link().portInfo(port);
-    if (!link::hasUsbIdentity(board) && session.environment().systemPorts) {
-        const std::vector<link::PortInfo> listed = link::candidatePorts(
-            link::kHostPlatform, {board.name}, "", session.environment().systemPorts());
-        if (!listed.empty()) {
-            board = listed.front();
-        }
-    }
-    return board;
-}
-
 }  // namespace
 
 Outcome runSweep(Session& session, const SweepOptions& options) {
@@ -355,7 +319,8 @@ Outcome runSweep(Session& session, const SweepOptions& options) {
         exitCode == exit_code::kDone) {
         exitCode = exit_code::kFileFailed;
     }
-    return {exitCode, cellsJson(outcome.cells), tablesText(outcome.origin, plan, outcome.cells)};
+    return {exitCode, sweepCellsJson(outcome.cells),
+            tablesText(outcome.origin, plan, outcome.cells)};
 }
 
 Outcome runLog(Session& session, const LogOptions& options) {

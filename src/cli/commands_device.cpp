@@ -2,13 +2,11 @@
 // The commands that act on the EVM as a whole: scan, reset, the
 // calibrations and the power commands.
 
-#include <chrono>
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/evm_actions.h"
 #include "cli/option_values.h"
-#include "converter/registers.h"
-#include "converter/settling.h"
 #include "link/commands.h"
 #include "link/detect.h"
 #include "link/evm_table.h"
@@ -20,7 +18,6 @@ namespace orv::cli {
 namespace {
 
 constexpr const char* kResetFailed = "Reset EVM failed !";
-constexpr const char* kSelfCalibrationFailed = "Self calibration failed !";
 
 std::string evmName() {
     const EvmTypeEntry* entry = findEvmType(kEvmTypeCode);
@@ -82,23 +79,6 @@ Json usbIdJson(const std::optional<std::uint16_t>& id) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", unsigned(*id));
     return text;
-}
-
-// The calibration page's self calibration, with its reply examined as
-// well, which the window never does: a program that exits with a status
-// must know whether the EVM answered 00 00 03. A wrong or missing reply
-// gets the message the window shows for a frame that could not be sent.
-bool selfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts) {
-    switch (SelfCalibrate(link, clock, prompts)) {
-        case SelfCalibration::Answered:
-            return true;
-        case SelfCalibration::NotAnswered:
-            prompts.message(kSelfCalibrationFailed, "Error");
-            return false;
-        case SelfCalibration::NotSent:
-            break;
-    }
-    return false;
 }
 
 }  // namespace
@@ -210,23 +190,10 @@ Outcome runCalibrate(Session& session, const CalibrateOptions& options) {
         return failure(exit_code::kNoEvm);
     }
     const Command calibration = options.calibration;
-    Link& link = session.link();
-    const RegisterRead drate = ReadRegister(link, converter::DRATE);
-    const double rate = drate.outcome == RegisterRead::Outcome::Good
-                            ? converter::dataRateOf(drate.value).value_or(0.0)
-                            : 0.0;
-    const seams::Clock::TimePoint sent = session.clock().now();
-    const bool done = calibration == Command::SelfCal
-                          ? selfCalibrate(link, session.clock(), session.prompts())
-                          : Calibrate(link, session.prompts(), calibration);
-    if (!done) {
+    if (!calibrateAndWait(session, calibration)) {
         return failure(exit_code::kEvmFailed);
     }
-    converter::awaitCalibration(session.clock(), sent,
-                                calibration == Command::SelfCal
-                                    ? converter::Calibration::Self
-                                    : converter::Calibration::OneMeasurement,
-                                rate);
+    Link& link = session.link();
     const std::string name = link.portName(*port);
     const std::string kind = calibrationName(calibration);
     return {exit_code::kDone,
@@ -236,38 +203,32 @@ Outcome runCalibrate(Session& session, const CalibrateOptions& options) {
 
 namespace {
 
-// SendPowerCommand is silent about a wrong reply, and standby's unreadable
-// reply shows an empty box: a failure says so itself when nothing was shown.
-Outcome runPowerCommand(Session& session, Command command, const char* name) {
+Outcome runPowerCommand(Session& session, Command command) {
     const auto port = session.findEvm();
     if (!port) {
         return failure(exit_code::kNoEvm);
     }
-    const std::size_t before = session.linesShown();
-    if (!SendPowerCommand(session.link(), session.prompts(), command)) {
-        if (session.linesShown() == before) {
-            session.note(std::string("the EVM did not confirm ") + name);
-        }
+    if (!sendPowerCommand(session, command)) {
         return failure(exit_code::kEvmFailed);
     }
+    const std::string name = powerCommandName(command);
     const std::string where = session.link().portName(*port);
-    return {exit_code::kDone,
-            {{"port", where}, {"command", name}},
-            std::string(name) + " done on " + where + "\n"};
+    return {
+        exit_code::kDone, {{"port", where}, {"command", name}}, name + " done on " + where + "\n"};
 }
 
 }  // namespace
 
 Outcome runStandby(Session& session) {
-    return runPowerCommand(session, Command::Standby, "standby");
+    return runPowerCommand(session, Command::Standby);
 }
 
 Outcome runWakeup(Session& session) {
-    return runPowerCommand(session, Command::Wakeup, "wakeup");
+    return runPowerCommand(session, Command::Wakeup);
 }
 
 Outcome runPowerDown(Session& session) {
-    return runPowerCommand(session, Command::PowerDown, "power-down");
+    return runPowerCommand(session, Command::PowerDown);
 }
 
 }  // namespace orv::cli

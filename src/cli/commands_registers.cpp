@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "cli/evm_actions.h"
 #include "converter/register_io.h"
 #include "profile/profile.h"
 #include "profile/profile_file.h"
@@ -35,14 +36,10 @@ Outcome registersOutcome(const RegisterImage& image, std::span<const RegisterWri
     return outcome;
 }
 
-// Sends `writes` in order, stopping at the first the EVM does not confirm
-// (its message: "Write register 02 fail !"), then reads all eleven back.
-Outcome writeAndReadBack(Session& session, std::span<const RegisterWrite> writes) {
-    if (writeRegisters(session.link(), session.prompts(), writes) != writes.size()) {
-        return failure(exit_code::kEvmFailed);
-    }
+// The writes and the registers read back (evm_actions.h), as the outcome.
+Outcome writtenOutcome(Session& session, std::span<const RegisterWrite> writes) {
     RegisterImage image{};
-    if (!session.readRegisters(image)) {
+    if (!writeAndReadBack(session, writes, image)) {
         return failure(exit_code::kEvmFailed);
     }
     return registersOutcome(image, writes);
@@ -65,7 +62,7 @@ Outcome runWrite(Session& session, const WriteOptions& options) {
     if (!session.findEvm()) {
         return failure(exit_code::kNoEvm);
     }
-    return writeAndReadBack(session, options.writes);
+    return writtenOutcome(session, options.writes);
 }
 
 // The fields' registers are read first, so that each keeps the bits no
@@ -78,7 +75,7 @@ Outcome runSet(Session& session, const SetOptions& options) {
     if (!session.readRegisters(read)) {
         return failure(exit_code::kEvmFailed);
     }
-    return writeAndReadBack(session, fieldWrites(options.fields, read));
+    return writtenOutcome(session, fieldWrites(options.fields, read));
 }
 
 // As the window's "Save Profile", with the registers read from the EVM just
@@ -143,7 +140,7 @@ Outcome runProfileLoad(Session& session, const ProfileOptions& options) {
     for (std::size_t a = 0; a < profile.registers->size(); ++a) {
         writes.push_back({static_cast<std::uint8_t>(a), (*profile.registers)[a]});
     }
-    Outcome outcome = writeAndReadBack(session, writes);
+    Outcome outcome = writtenOutcome(session, writes);
     if (session.options().json) {
         if (!outcome.json.is_object()) {
             outcome.json = Json::object();

@@ -30,7 +30,7 @@
 #include "seams/clock.h"
 #include "serial_port/port_list.h"
 #include "serial_port/serial_port_device.h"
-#include "sim/sim_bus.h"
+#include "sim/simulated_evm.h"
 
 namespace {
 
@@ -124,18 +124,15 @@ int main(int argc, char** argv) {
     orv::seams::SystemClock clock;
     // --simulate: a fresh simulated EVM in memory, on a clock of its own
     // that moves only as its answers need.
-    orv::seams::ManualClock simulatorClock;
-    std::optional<orv::sim::SimBus> simulator;
+    std::optional<orv::sim::SimulatedEvm> simulator;
 
     orv::cli::CliEnvironment environment{
         .systemPorts = orv::serial_port::listSerialPorts,
         .devices = [] { return std::make_unique<orv::serial_port::SerialPortDevice>(); },
         .simulator =
             [&] {
-                const std::string name = "SIM";
-                simulator.emplace(simulatorClock);
-                simulator->addEvm(name);
-                return orv::cli::SimulatedEvmPort{name, simulator->factory()};
+                simulator.emplace();
+                return orv::cli::SimulatedEvmPort{simulator->name(), simulator->factory()};
             },
         .clock = clock,
         .out = std::cout,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,17 @@ using SampleList = std::vector<std::int32_t>;
 constexpr std::int32_t sampleValue(std::uint8_t high, std::uint8_t middle, std::uint8_t low) {
     const std::int32_t value = (high << 16) | (middle << 8) | low;
     return high >= 0x80 ? value - (1 << 24) : value;
+}
+
+// The item that carries `code` (-8388608..8388607), check byte included: the
+// inverse of sampleValue, for a block read from a file of codes alone whose
+// raw file is to be written.
+constexpr std::array<std::uint8_t, kItemSize> itemOf(std::int32_t code) {
+    const auto raw = static_cast<std::uint32_t>(code) & 0xFFFFFF;
+    const auto high = static_cast<std::uint8_t>(raw >> 16);
+    const auto middle = static_cast<std::uint8_t>((raw >> 8) & 0xFF);
+    const auto low = static_cast<std::uint8_t>(raw & 0xFF);
+    return {high, middle, low, static_cast<std::uint8_t>((high + middle + low) & 0xFF)};
 }
 
 // Replaces `list` with the values of the first `count` items of `block`,

@@ -30,8 +30,7 @@ int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset, con
                 link.ClosePort();
                 return -1;
         }
-        if (reset && !answeredPlainly(link, CommandFrame(typeCode, Command::Reset))) {
-            prompts.message("Reset EVM failed !", "Error");
+        if (reset && !ResetEvm(link, prompts, typeCode)) {
             link.ClosePort();
             continue;
         }
@@ -45,6 +44,14 @@ int scanPorts(Link& link, seams::Prompts& prompts, int typeCode, bool reset, con
 }
 
 }  // namespace
+
+bool ResetEvm(Link& link, seams::Prompts& prompts, int typeCode) {
+    if (answeredPlainly(link, CommandFrame(typeCode, Command::Reset))) {
+        return true;
+    }
+    prompts.message("Reset EVM failed !", "Error");
+    return false;
+}
 
 int DetectEvm(Link& link, seams::Prompts& prompts, int typeCode, const BusyWait& busy) {
     return scanPorts(link, prompts, typeCode, true, busy);

@@ -29,4 +29,9 @@ int DetectEvm(Link& link, seams::Prompts& prompts, int typeCode, const BusyWait&
 // it has, and no "Reset EVM failed !" can arise.
 int FindEvm(Link& link, seams::Prompts& prompts, int typeCode, const BusyWait& busy = {});
 
+// The reset a detection sends once the handshake was answered, on the open
+// port: true when it is answered 00 00 0A, otherwise "Reset EVM failed !"
+// is shown and the port stays open.
+bool ResetEvm(Link& link, seams::Prompts& prompts, int typeCode);
+
 }  // namespace orv::link

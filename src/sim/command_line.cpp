@@ -255,6 +255,11 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
             options.evm.filterSettling = false;
         } else if (option == "--usb") {
             parseUsb(value(), options.usb);
+        } else if (option == "--log") {
+            options.frameLog = value();
+            if (options.frameLog.empty()) {
+                reject("--log needs a file name");
+            }
         } else if (option == "--tone") {
             options.evm.toneHz = parseFrequency(value());
         } else if (option == "--input") {
@@ -320,6 +325,16 @@ std::string identityLine(const PortInfo& usb) {
     return line;
 }
 
+std::string frameLogLine(const Frame& frame) {
+    std::string line;
+    for (const std::uint8_t byte : frame) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", unsigned{byte});
+        line += (line.empty() ? "" : " ") + std::string(pair);
+    }
+    return line;
+}
+
 std::string usageText() {
     return R"(Usage: orvellin-evm-sim [OPTION]...
 Simulates the evaluation module on a new pseudo-terminal. Prints the terminal's
@@ -369,6 +384,9 @@ Options:
                           them weighs the new input k/4, the old one the rest
   --usb VID:PID[:SERIAL]  list the port with this USB identity (hex ids),
                           printed as a second line: usb VID:PID serial SERIAL
+  --log FILE              write every frame received to FILE as it arrives,
+                          one line each, its six bytes in hex: 55 01 F0 00
+                          00 F0 (FILE is replaced)
   -h, --help              show this text and exit
 
 Inputs (volts against ground, until --input sets another):

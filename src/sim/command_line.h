@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "link/frame.h"
 #include "link/serial_device.h"
 #include "sim/evm_model.h"
 #include "sim/reaction.h"
@@ -15,6 +16,7 @@ struct SimOptions {
     EvmConfig evm{};
     Wire wire = Wire::Paced;
     link::PortInfo usb{};  // the USB identity to print with the port, if any
+    std::string frameLog;  // --log: the file every frame received goes to; empty for none
     bool help = false;
 };
 
@@ -26,6 +28,10 @@ SimOptions parseCommandLine(std::span<const std::string> args);
 // "usb VVVV:PPPP" and " serial TEXT" if it has one (hex in capitals); empty
 // without an identity.
 std::string identityLine(const link::PortInfo& usb);
+
+// A frame as --log writes it: its six bytes as hexadecimal pairs in
+// capitals apart by spaces, "55 01 F0 00 00 F0", without the line's end.
+std::string frameLogLine(const link::Frame& frame);
 
 // The --help text: every option and every fault.
 std::string usageText();

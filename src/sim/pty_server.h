@@ -41,6 +41,13 @@ public:
     // Ends the serving and closes the terminal; waits for the server thread.
     void stop();
 
+    // Runs on the server thread for every frame the model cuts from the
+    // bytes it receives, in their order (the model's frame log as it
+    // grows). Set before start().
+    void setFrameHandler(std::function<void(const link::Frame&)> onFrame) {
+        onFrame_ = std::move(onFrame);
+    }
+
 private:
     void openTerminal();
     void serve();
@@ -49,6 +56,7 @@ private:
     EvmModel model_;  // the server thread's alone while it serves
     Wire wire_;
     std::function<void()> onStopped_;
+    std::function<void(const link::Frame&)> onFrame_;
     int master_ = -1;
     int slave_ = -1;
     int wakeRead_ = -1;  // a byte on this pipe tells the server thread to stop

@@ -30,6 +30,15 @@ private slots:
         QCOMPARE(list, SampleList{value});
     }
 
+    // The same items made from their values, check byte included.
+    void encodesTheItemsABoardSends_data() { decodesSignedItems_data(); }
+    void encodesTheItemsABoardSends() {
+        QFETCH(QByteArray, item);
+        QFETCH(int, value);
+        const auto made = itemOf(value);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(made.data()), 4), item);
+    }
+
     // The check byte is no part of the value, and only `count` items count.
     void buildsOneValuePerItem() {
         const std::uint8_t block[] = {0x00, 0x00, 0x05, 0xEE, 0xFF, 0xFF,

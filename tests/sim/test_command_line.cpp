@@ -216,10 +216,21 @@ private slots:
         QTest::newRow("usb without product") << QStringList{"--usb", "0451"};
         QTest::newRow("usb id too big") << QStringList{"--usb", "10000:0001"};
         QTest::newRow("usb empty serial") << QStringList{"--usb", "0451:BC01:"};
+        QTest::newRow("log without a name") << QStringList{"--log", ""};
     }
     void rejects() {
         QFETCH(QStringList, arguments);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, parse(arguments));
+    }
+
+    // --log names the file; each frame is one line of its six bytes, as a
+    // hex dump shows them.
+    void frameLog() {
+        QVERIFY(parse({}).frameLog.empty());
+        QCOMPARE(parse({"--log", "frames.log", "--instant"}).frameLog, std::string("frames.log"));
+        QCOMPARE(sim::frameLogLine(CommandFrame(1, Command::ReadReg, 0x0A, 0x00)),
+                 std::string("55 01 02 0A 00 F3"));
+        QCOMPARE(sim::frameLogLine(ReadDataFrame(1, 23)), std::string("55 01 0F 00 17 D9"));
     }
 };
 

@@ -68,6 +68,20 @@ int main(int argc, char** argv) {
     }
     handleStopSignals();
     orv::sim::PtyServer server(options.evm, options.wire);
+    // --log: each frame a line, flushed as it is written, so that a reader
+    // sees every frame answered so far.
+    std::FILE* frameLog = nullptr;
+    if (!options.frameLog.empty()) {
+        frameLog = std::fopen(options.frameLog.c_str(), "w");
+        if (frameLog == nullptr) {
+            std::perror(("orvellin-evm-sim: " + options.frameLog).c_str());
+            return 1;
+        }
+        server.setFrameHandler([frameLog](const orv::link::Frame& frame) {
+            std::fputs((orv::sim::frameLogLine(frame) + "\n").c_str(), frameLog);
+            std::fflush(frameLog);
+        });
+    }
     if (!server.start(wakeMain)) {
         std::cerr << "orvellin-evm-sim: " << server.error() << '\n';
         return 1;
@@ -77,5 +91,9 @@ int main(int argc, char** argv) {
         std::cout << usb << std::endl;
     }
     waitForStop();
+    server.stop();
+    if (frameLog != nullptr) {
+        std::fclose(frameLog);
+    }
     return 0;
 }

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+
+#include "link/serial_device.h"
+#include "seams/clock.h"
+#include "sim/sim_bus.h"
+
+namespace orv::sim {
+
+// The simulated EVM a program offers beside the real ports (the command
+// line's --simulate, the Python module's simulate=True): one EVM with the
+// simulator's default board behaviours on the paced wire, behind the port
+// "SIM" of a bus of its own, on a clock of its own that moves only as its
+// answers need. It must outlive the devices its factory makes.
+class SimulatedEvm {
+public:
+    SimulatedEvm();
+    SimulatedEvm(const SimulatedEvm&) = delete;
+    SimulatedEvm& operator=(const SimulatedEvm&) = delete;
+
+    // "SIM".
+    const std::string& name() const { return name_; }
+    // Devices that open the simulated EVM's port alone.
+    link::SerialDeviceFactory factory() { return bus_.factory(); }
+
+private:
+    std::string name_ = "SIM";
+    seams::ManualClock clock_;
+    SimBus bus_{clock_};
+};
+
+}  // namespace orv::sim
