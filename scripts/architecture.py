@@ -86,9 +86,15 @@ def header_problems(links, headers):
     return problems
 
 
+SELF_EDGE = re.compile(r'^\s*"(node\d+)" -> "\1"\s.*\n', re.M)
+
+
 def without_legend(text):
-    """The graph as CMake writes it, less its legend (the same in every graph)."""
-    return re.sub(r"subgraph clusterLegend \{.*?\n\}\n", "", text, flags=re.S)
+    """The graph as CMake writes it, less its legend (the same in every graph)
+    and the arrow from a target to itself that CMake draws for a module made
+    by pybind11_add_module (no target links itself)."""
+    text = re.sub(r"subgraph clusterLegend \{.*?\n\}\n", "", text, flags=re.S)
+    return SELF_EDGE.sub("", text)
 
 
 def links_of(text):

@@ -1,0 +1,460 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "block.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <type_traits>
+
+#include "analysis/noise.h"
+#include "analysis/spectrum.h"
+#include "capture/capture.h"
+#include "capture/data_files.h"
+#include "cli/block_analysis.h"
+#include "cli/command_table.h"
+#include "cli/option_values.h"
+#include "cli/session.h"
+#include "cli/stream_prompts.h"
+#include "converter/samples.h"
+#include "environment.h"
+#include "errors.h"
+#include "json_objects.h"
+#include "numbers/format.h"
+
+namespace py = pybind11;
+
+namespace orv::python {
+
+namespace {
+
+using capture::CollectedBlock;
+
+// One analyser a thread: it keeps its transform plans from one call to the
+// next, and may not be shared between threads.
+analysis::SpectrumAnalyser& analyser() {
+    thread_local analysis::SpectrumAnalyser perThread;
+    return perThread;
+}
+
+// A path as os.fspath gives it (str, bytes or a path object), in UTF-8.
+std::string pathText(py::handle path) {
+    const py::object text = py::module_::import("os").attr("fspath")(path);
+    return text.cast<std::string>();
+}
+
+// A setting's value as the command line's reader of that option takes it:
+// whole numbers (int, numpy's) as their digits, other numbers as the str()
+// of their float (the shortest text that reads back as it: "2.0", "4.096",
+// "inf"); anything else as its str(). The reader refuses what it would
+// refuse on the command line, in its own words: a gain of 2.0 as "2.0".
+std::string valueText(py::handle value) {
+    if (py::isinstance<py::bool_>(value)) {
+        return py::str(value);
+    }
+    if (PyIndex_Check(value.ptr())) {
+        return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())));
+    }
+    if (py::hasattr(value, "__float__")) {
+        return py::str(py::float_(py::reinterpret_borrow<py::object>(value)));
+    }
+    return py::str(value);
+}
+
+// The settings given (None: not given), each checked by the command line's
+// reader of --gain, --vref and --rate: a refusal is a ValueError with its
+// text ("bad --gain '3' (1, 2, 4, 8, 16, 32 or 64)").
+cli::AnalyzeOptions settingsGiven(py::handle gain, py::handle vref, py::handle rate) {
+    cli::AnalyzeOptions options;
+    try {
+        if (!gain.is_none()) {
+            options.gain = cli::analysisGain(valueText(gain));
+        }
+        if (!vref.is_none()) {
+            options.vref = cli::referenceVolts(valueText(vref));
+        }
+        if (!rate.is_none()) {
+            options.rate = cli::analysisRate(valueText(rate));
+        }
+    } catch (const cli::Refusal& refusal) {
+        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
+    }
+    return options;
+}
+
+// The settings a block's figures are measured with: its own, a rate it does
+// not know taken as analyze takes it (30000 SPS).
+analysis::Scale figuresScale(const Block& block) {
+    const analysis::Scale& own = block.collected.capture.info.scale;
+    std::vector<std::string> none;
+    return cli::settingsFor({}, {own.gain, own.vref, own.rateHz, {}}, none);
+}
+
+// analyze's document for `codes` under `scale`, measured without the GIL.
+py::object figuresOf(std::span<const std::int32_t> codes, const analysis::Scale& scale,
+                     std::vector<std::string> warnings) {
+    cli::Json document;
+    {
+        py::gil_scoped_release release;
+        document = cli::analysisJson(analyser(), codes, scale, std::move(warnings));
+    }
+    return pythonOf(document);
+}
+
+// The block as a capture, byte for byte what orvellin-cli collect -o writes:
+// its tool line names this version of the tool. The file's error, if any.
+std::optional<std::string> writeCapture(const std::string& path, const Block& block) {
+    capture::Capture named = block.collected.capture;
+    named.info.tool = cli::Session::tool();
+    capture::WholeFile file(path);
+    if (!file.write(capture::captureText(named)) || !file.commit()) {
+        return file.error();
+    }
+    return std::nullopt;
+}
+
+// The text file and the raw file beside it, as "Save File" and collect -o
+// write them, with their messages if they fail. A block read from a file of
+// codes alone gets the items a board sends for them.
+std::optional<std::string> writeTextPair(const std::string& path, const Block& block) {
+    const std::optional<std::string> rawPath = capture::rawPathFor(path);
+    std::optional<capture::DataFilesFailure> failure;
+    if (block.collected.items.empty() && !block.collected.empty()) {
+        CollectedBlock withItems = block.collected;
+        withItems.items.reserve(converter::kItemSize * withItems.codes().size());
+        for (const std::int32_t code : withItems.codes()) {
+            const auto item = converter::itemOf(code);
+            withItems.items.insert(withItems.items.end(), item.begin(), item.end());
+        }
+        failure = capture::writeDataFiles(path, *rawPath, withItems);
+    } else {
+        failure = capture::writeDataFiles(path, *rawPath, block.collected);
+    }
+    if (!failure) {
+        return std::nullopt;
+    }
+    std::ostringstream unused;
+    cli::StreamPrompts prompts(unused);
+    capture::reportDataFiles(prompts, *failure);
+    return shownText(prompts);
+}
+
+void save(const Block& block, py::handle path) {
+    const std::string name = pathText(path);
+    cli::BlockOutput output;
+    try {
+        output = cli::blockOutput(name);
+    } catch (const cli::Refusal& refusal) {
+        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
+    }
+    std::optional<std::string> error;
+    {
+        py::gil_scoped_release release;
+        error = output.kind == cli::OutputKind::Capture ? writeCapture(name, block)
+                                                        : writeTextPair(name, block);
+    }
+    if (error) {
+        raiseForExit(cli::exit_code::kFileFailed, *error);
+    }
+}
+
+std::shared_ptr<Block> load(py::handle path, py::handle gain, py::handle vref, py::handle rate) {
+    cli::AnalyzeOptions options = settingsGiven(gain, vref, rate);
+    options.file = pathText(path);
+    cli::AnalyzedFile file;
+    {
+        py::gil_scoped_release release;
+        file = cli::readAnalyzedFile(options);
+    }
+    if (!file.capture) {
+        raiseForExit(cli::exit_code::kFileFailed, file.error);
+    }
+    for (const std::string& warning : file.warnings) {
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+            throw py::error_already_set();
+        }
+    }
+    auto block = std::make_shared<Block>();
+    block->collected.capture = std::move(*file.capture);
+    block->collected.items = std::move(file.items);
+    block->warnings = std::move(file.warnings);
+    return block;
+}
+
+[[noreturn]] void refuseCodes(const std::string& why) {
+    raiseForExit(cli::exit_code::kBadCommandLine, why);
+}
+
+// The codes of any sequence of whole numbers or numpy integer array, each
+// checked to be a 24-bit result, at most a block's 65535.
+template <class Wide>
+void appendCodes(const py::array& array, std::vector<std::int32_t>& codes) {
+    const auto wide = py::array_t<Wide, py::array::c_style | py::array::forcecast>::ensure(array);
+    const Wide* values = wide.data();
+    for (py::ssize_t index = 0; index < wide.size(); ++index) {
+        const Wide value = values[index];
+        bool outside = value > Wide(analysis::kHighestCode);
+        if constexpr (std::is_signed_v<Wide>) {
+            outside = outside || value < Wide(analysis::kLowestCode);
+        }
+        if (outside) {
+            refuseCodes("code " + std::to_string(value) + " (index " + std::to_string(index) +
+                        ") is out of range -8388608..8388607");
+        }
+        codes.push_back(static_cast<std::int32_t>(value));
+    }
+}
+
+std::vector<std::int32_t> codesOf(py::handle sequence) {
+    const py::array array = py::array::ensure(sequence);
+    if (!array) {
+        refuseCodes("codes: a sequence of whole numbers, -8388608..8388607");
+    }
+    if (array.ndim() != 1) {
+        refuseCodes("codes: one dimension of whole numbers, not " + std::to_string(array.ndim()));
+    }
+    std::vector<std::int32_t> codes;
+    if (array.size() == 0) {
+        return codes;
+    }
+    if (array.size() > converter::kMaxDataCount) {
+        refuseCodes("codes: more than 65535 results");
+    }
+    codes.reserve(static_cast<std::size_t>(array.size()));
+    const char kind = array.dtype().kind();
+    if (kind == 'i') {
+        appendCodes<std::int64_t>(array, codes);
+    } else if (kind == 'u') {
+        appendCodes<std::uint64_t>(array, codes);
+    } else {
+        refuseCodes("codes: whole numbers, -8388608..8388607, not " +
+                    py::str(array.dtype()).cast<std::string>());
+    }
+    return codes;
+}
+
+py::object analyze(py::handle sequence, py::handle gain, py::handle vref, py::handle rate) {
+    const cli::AnalyzeOptions options = settingsGiven(gain, vref, rate);
+    const std::vector<std::int32_t> codes = codesOf(sequence);
+    std::vector<std::string> none;
+    const analysis::Scale scale = cli::settingsFor(options, {}, none);
+    return figuresOf(codes, scale, {});
+}
+
+py::object figures(const Block& block) {
+    std::span<const std::int32_t> codes = block.collected.codes();
+    // Results that may be the filter's settling stay out, as the Analysis
+    // window leaves them out.
+    const auto settling = static_cast<std::size_t>(std::max(block.collected.settlingResults, 0));
+    if (settling > 0 && settling < codes.size()) {
+        codes = codes.subspan(settling);
+    }
+    return figuresOf(codes, figuresScale(block), block.warnings);
+}
+
+// A read-only view of `values`, kept alive by `owner` (the Block).
+template <class Value>
+py::array readOnlyView(const std::vector<Value>& values, py::handle owner) {
+    py::array_t<Value> view({static_cast<py::ssize_t>(values.size())}, {sizeof(Value)},
+                            values.data(), owner);
+    view.attr("setflags")(py::arg("write") = false);
+    return view;
+}
+
+py::array codesArray(py::object self) {
+    const Block& block = self.cast<const Block&>();
+    if (block.collected.empty()) {
+        return py::array_t<std::int32_t>(0);
+    }
+    return readOnlyView(block.collected.codes(), self);
+}
+
+py::array voltsArray(const Block& block) {
+    const std::vector<std::int32_t>& codes = block.collected.codes();
+    const analysis::Scale& scale = block.collected.capture.info.scale;
+    py::array_t<double> volts(static_cast<py::ssize_t>(codes.size()));
+    double* out = volts.mutable_data();
+    for (std::size_t index = 0; index < codes.size(); ++index) {
+        out[index] = scale.volts(codes[index]);
+    }
+    return volts;
+}
+
+std::string describe(const Block& block) {
+    const capture::CaptureInfo& info = block.collected.capture.info;
+    const analysis::Scale& scale = info.scale;
+    std::string text = "<orvellin.Block " + std::to_string(block.collected.codes().size()) +
+                       " results, gain " + std::to_string(scale.gain) + ", ";
+    text += scale.rateHz ? numbers::shortestText(*scale.rateHz) + " SPS" : "rate unknown";
+    text += ", Vref " + numbers::shortestText(scale.vref) + " V";
+    if (!info.port.empty()) {
+        text += ", port " + info.port;
+    }
+    if (info.created) {
+        text += ", created " + capture::utcText(*info.created);
+    }
+    return text + ">";
+}
+
+constexpr const char* kBlockDoc =
+    R"doc(One block of conversion results and what it was collected with.
+
+Evm.collect() and Evm.blocks() give blocks, load() reads one from a file.
+A block never changes: its codes are shared with Python, read-only, for as
+long as any array of them lives.
+
+len(block) is the number of results.)doc";
+
+constexpr const char* kFiguresDoc = R"doc(figures() -> dict
+
+The block's figures: a dict with exactly the keys of the document
+`orvellin-cli analyze --json` writes, in its order ("count", "gain",
+"vref_v", "rate_sps", "mean_code", "mean_v", ..., "sine_fit_enob_bits",
+"warnings"), each figure that cannot be had None. Measured by the same code
+with the block's gain, Vref and data rate (30000 SPS when the rate is
+unknown). "warnings" lists first what load() warned of (a setting given
+that overrides the file's), then the figures' own (results over range, a
+tone too close to DC).
+
+Results that may be the filter's settling after a register write
+(a block of the window's first collection after a Write) stay out, as the
+Analysis window leaves them out; a block of Evm.collect() or Evm.blocks()
+has none.)doc";
+
+constexpr const char* kSaveDoc = R"doc(save(path) -> None
+
+Writes the block as orvellin-cli collect -o writes it, chosen by the
+suffix:
+
+- "*.csv": a capture, byte for byte the file collect -o writes for the
+  same block (its tool line names this version of the tool). Read back by
+  load(), by orvellin-cli analyze, and by pandas.read_csv(path,
+  comment="#", float_precision="round_trip").
+- "*.txt": the text file of the window's "Save File" (one result per line,
+  CR LF) and the raw file beside it ("*.bin", the items as they arrived; a
+  block read from a capture or a text file gets the items a board sends for
+  its codes). Both or neither.
+
+Files are written whole or not at all; a file of that name is replaced.
+Any other suffix: ValueError, with the command line's refusal of -o.
+A file that cannot be written: OSError with the tool's message, naming the
+file and the cause.)doc";
+
+constexpr const char* kLoadDoc = R"doc(load(path, gain=None, vref=None, rate_sps=None) -> Block
+
+A block read from a file as orvellin-cli analyze reads it:
+
+- a capture ("# Orvellin capture 1" ..., what Block.save("*.csv") and
+  orvellin-cli collect -o x.csv write), with its settings, registers, port
+  and time;
+- a text file of the window's "Save File" (one result per line): gain 1,
+  30000 SPS and 2.5 V unless given;
+- its raw file, by its ".bin" name: the items as they arrived, every check
+  byte verified.
+
+gain, vref (volts) and rate_sps override what the file records; one that
+differs from it is used, with a UserWarning in the command line's words
+("--gain 8 used; the file says 1"). A bad value is a ValueError in the
+command line's words ("bad --gain '3' (...)").
+
+A file that cannot be read or is refused: OSError with the tool's message,
+which names the file and, for a refusal, the line or item at fault
+("Cannot read the file "x.bin": item 2 (bytes 8 to 11): its check byte is
+00 where its data bytes sum to 06.").)doc";
+
+constexpr const char* kAnalyzeDoc = R"doc(analyze(codes, gain=1, vref=2.5, rate_sps=30000) -> dict
+
+The figures of any codes, as Block.figures() gives them: a dict with
+exactly the keys of `orvellin-cli analyze --json`.
+
+codes: a sequence of whole numbers or a numpy integer array of at most
+65535 results, each -8388608..8388607; floats, other types or codes out
+of range are a ValueError. gain, vref (volts) and rate_sps are checked as
+the command line checks --gain, --vref and --rate.)doc";
+
+}  // namespace
+
+py::dict registersDict(const converter::RegisterImage& image) {
+    py::dict registers;
+    for (std::size_t address = 0; address < image.size(); ++address) {
+        registers[py::str(converter::kRegisterNames[address])] = py::int_(image[address]);
+    }
+    return registers;
+}
+
+py::object utcDatetime(const seams::LocalTime& utc) {
+    const py::module_ datetime = py::module_::import("datetime");
+    return datetime.attr("datetime")(utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second,
+                                     utc.millisecond * 1000,
+                                     py::arg("tzinfo") = datetime.attr("timezone").attr("utc"));
+}
+
+void bindBlock(py::module_& m) {
+    // The transform plans a user's programs keep, as orvellin-cli keeps
+    // them: the first analysis of a length plans it once for every run.
+    analysis::keepPlansIn(analysis::defaultPlanFile());
+    // The docstrings give each signature with the types Python sees.
+    py::options options;
+    options.disable_function_signatures();
+
+    py::class_<Block, std::shared_ptr<Block>> type(m, "Block", kBlockDoc);
+    type.attr("__module__") = "orvellin";
+    type.def_property_readonly("codes", &codesArray,
+                               "The results as a read-only numpy.ndarray of int32, in the order "
+                               "they were converted.")
+        .def_property_readonly("volts", &voltsArray,
+                               "The results in volts at the input, a new numpy.ndarray of "
+                               "float64: code x 2 Vref / (gain x 2**23), bit for bit the volts "
+                               "column of the block's capture.")
+        .def_property_readonly(
+            "gain", [](const Block& block) { return block.collected.capture.info.scale.gain; },
+            "The PGA gain the results were converted at (1, 2, 4 ... 64).")
+        .def_property_readonly(
+            "rate_sps",
+            [](const Block& block) { return block.collected.capture.info.scale.rateHz; },
+            "The data rate in samples per second, or None when it is unknown.")
+        .def_property_readonly(
+            "vref_v", [](const Block& block) { return block.collected.capture.info.scale.vref; },
+            "The reference voltage the volts are reckoned with.")
+        .def_property_readonly(
+            "registers",
+            [](const Block& block) -> py::object {
+                const auto& registers = block.collected.capture.info.registers;
+                return registers ? py::object(registersDict(*registers)) : py::none();
+            },
+            "The eleven registers the block was collected with, {\"STATUS\": 0x30, \"MUX\": "
+            "0x01, ...}, or None when not known (a text or raw file).")
+        .def_property_readonly(
+            "port",
+            [](const Block& block) -> py::object {
+                const std::string& port = block.collected.capture.info.port;
+                return port.empty() ? py::none() : py::object(py::str(port));
+            },
+            "The port the block came from (\"/dev/ttyUSB0\", \"SIM\"), or None when not known.")
+        .def_property_readonly(
+            "created",
+            [](const Block& block) -> py::object {
+                const auto& created = block.collected.capture.info.created;
+                return created ? utcDatetime(*created) : py::none();
+            },
+            "When the collection started: a timezone-aware datetime in UTC, or None when not "
+            "known.")
+        .def("figures", &figures, kFiguresDoc)
+        .def("save", &save, py::arg("path"), kSaveDoc)
+        .def(
+            "__len__", [](const Block& block) { return block.collected.codes().size(); },
+            "__len__() -> int\n\nThe number of results.")
+        .def("__repr__", &describe,
+             "__repr__() -> str\n\nThe count, the settings and where and when the block "
+             "was collected.");
+
+    m.def("load", &load, py::arg("path"), py::arg("gain") = py::none(),
+          py::arg("vref") = py::none(), py::arg("rate_sps") = py::none(), kLoadDoc);
+    m.def("analyze", &analyze, py::arg("codes"), py::arg("gain") = 1, py::arg("vref") = 2.5,
+          py::arg("rate_sps") = 30000, kAnalyzeDoc);
+}
+
+}  // namespace orv::python

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "environment.h"
+
+#include <cstdlib>
+
+#include "cli/remembered_port.h"
+#include "open_ports.h"
+#include "serial_port/port_list.h"
+#include "serial_port/serial_port_device.h"
+
+namespace orv::python {
+
+ModuleEnvironment::ModuleEnvironment(std::function<bool()> stopRequested)
+    : environment_{
+          .systemPorts = serial_port::listSerialPorts,
+          .devices =
+              guardedDevices([] { return std::make_unique<serial_port::SerialPortDevice>(); }),
+          .simulator =
+              [this] {
+                  if (!simulated_) {
+                      simulated_ = std::make_unique<sim::SimulatedEvm>();
+                  }
+                  return cli::SimulatedEvmPort{simulated_->name(), simulated_->factory()};
+              },
+          .clock = clock_,
+          .out = out_,
+          .err = err_,
+          .errIsTerminal = false,
+          .stopRequested = stopRequested ? std::move(stopRequested) : [] { return false; },
+          .configFolder = cli::userConfigFolder(
+              [](const char* name) -> const char* { return std::getenv(name); }),
+      } {}
+
+std::string shownText(const cli::StreamPrompts& prompts, std::size_t from) {
+    std::string text;
+    const std::vector<std::string>& lines = prompts.shown();
+    for (std::size_t k = from; k < lines.size(); ++k) {
+        std::string_view shown = lines[k];
+        if (shown.starts_with(cli::kMessagePrefix)) {
+            shown.remove_prefix(cli::kMessagePrefix.size());
+        }
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += shown;
+    }
+    return text;
+}
+
+}  // namespace orv::python

@@ -1,0 +1,596 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "evm.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "block.h"
+#include "characterise/long_run.h"
+#include "characterise/noise_table.h"
+#include "cli/command_table.h"
+#include "cli/evm_actions.h"
+#include "cli/option_values.h"
+#include "cli/words.h"
+#include "converter/registers.h"
+#include "errors.h"
+#include "evm_connection.h"
+#include "failure.h"
+#include "json_objects.h"
+#include "numbers/format.h"
+#include "python_stop.h"
+
+namespace py = pybind11;
+
+using namespace orv::converter;
+
+namespace orv::python {
+
+namespace {
+
+using Evm = std::shared_ptr<EvmConnection>;
+
+// --- Every Evm of the process, closed at the interpreter's exit ---------------
+
+std::mutex liveMutex;
+std::vector<std::weak_ptr<EvmConnection>> live;
+
+void keepTrackOf(const Evm& evm) {
+    const std::lock_guard lock(liveMutex);
+    std::erase_if(live, [](const std::weak_ptr<EvmConnection>& known) { return known.expired(); });
+    live.push_back(evm);
+}
+
+// An Evm still busy on a thread left running at the exit is left to the
+// system, which closes every port of a process that ends.
+void closeEveryEvm() {
+    std::vector<std::weak_ptr<EvmConnection>> known;
+    {
+        const std::lock_guard lock(liveMutex);
+        known.swap(live);
+    }
+    for (const std::weak_ptr<EvmConnection>& each : known) {
+        if (const Evm evm = each.lock()) {
+            evm->close(false);
+        }
+    }
+}
+
+// --- What the arguments say, read as the command line reads them --------------
+
+[[noreturn]] void refuse(const cli::Refusal& refusal) {
+    raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
+}
+
+const cli::CommandRow& commandRow(std::string_view name) {
+    for (const cli::CommandRow& row : cli::commandTable()) {
+        if (row.name == name) {
+            return row;
+        }
+    }
+    throw std::logic_error("no command " + std::string(name));
+}
+
+// The options of command `name` from its argument words, read by its row's
+// reader: the command line's own checks and refusals.
+cli::CommandOptions commandArguments(std::string_view name, const std::vector<std::string>& words) {
+    const cli::CommandRow& row = commandRow(name);
+    cli::CommandOptions options = row.runner.start();
+    try {
+        row.readArguments(row, words, options);
+    } catch (const cli::Refusal& refusal) {
+        refuse(refusal);
+    }
+    return options;
+}
+
+// A value read as an option of the command line reads its text.
+template <class Value>
+Value optionValue(Value (*read)(const std::string&), const std::string& text) {
+    try {
+        return read(text);
+    } catch (const cli::Refusal& refusal) {
+        refuse(refusal);
+    }
+}
+
+std::string textOf(py::handle value) {
+    return py::str(value).cast<std::string>();
+}
+
+// A count as -n takes its text: "1000", or what Python writes for anything
+// else, which the reader then refuses.
+std::string countText(py::handle value) {
+    return textOf(value);
+}
+
+double referenceVolts(double vref) {
+    return optionValue(&cli::referenceVolts, numbers::shortestText(vref));
+}
+
+// A field's value as `set` takes its word: a str as it is; two inputs as
+// "AIN2,AIN3"; a number as the shortest text of it ("8", "2.5"); for a
+// field of words (buffer, clock-out, sensor) True, False and 0 the word of
+// code 1 and 0 ("on", "off").
+std::string fieldText(std::string_view key, py::handle value) {
+    const FieldInfo* field = nullptr;
+    for (const FieldInfo& each : kFields) {
+        if (each.settable && cli::sameWord(each.key, key)) {
+            field = &each;
+        }
+    }
+    const bool words = field != nullptr && field->kind == FieldKind::Words;
+    if (py::isinstance<py::str>(value)) {
+        return textOf(value);
+    }
+    if (py::isinstance<py::bool_>(value)) {
+        return words ? std::string(cli::wordOf(field->values, value.cast<bool>() ? 1 : 0))
+                     : textOf(value);
+    }
+    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) {
+        const double number = value.cast<double>();
+        if (words && number == 0.0) {
+            return std::string(cli::wordOf(field->values, 0));
+        }
+        return py::isinstance<py::int_>(value) ? textOf(value) : numbers::shortestText(number);
+    }
+    if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
+        std::string joined;
+        for (const py::handle part : value) {
+            joined += (joined.empty() ? "" : ",") + textOf(part);
+        }
+        return joined;
+    }
+    return textOf(value);
+}
+
+// set's keyword arguments as its FIELD=VALUE words: clock_out is clock-out.
+cli::FieldSettings fieldSettings(const py::kwargs& fields) {
+    std::vector<std::string> words;
+    for (const auto& [name, value] : fields) {
+        std::string key = textOf(name);
+        std::replace(key.begin(), key.end(), '_', '-');
+        words.push_back(key + "=" + fieldText(key, value));
+    }
+    return std::get<cli::SetOptions>(commandArguments("set", words)).fields;
+}
+
+// write's keyword arguments as its NAME=HEX words: an int in hexadecimal
+// ("0x23"; one beyond a byte is then refused as the command line refuses
+// it), a str as it is.
+std::vector<RegisterWrite> registerWrites(const py::kwargs& registers) {
+    const py::object hex = py::module_::import("builtins").attr("hex");
+    std::vector<std::string> words;
+    for (const auto& [name, value] : registers) {
+        const bool number = py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value);
+        words.push_back(textOf(name) + "=" + (number ? textOf(hex(value)) : textOf(value)));
+    }
+    return std::get<cli::WriteOptions>(commandArguments("write", words)).writes;
+}
+
+py::tuple muxTuple(std::uint8_t mux) {
+    const MuxChannels channels = decodeMux(mux);
+    return py::make_tuple(kChannelNames[static_cast<std::size_t>(channels.positive)],
+                          kChannelNames[static_cast<std::size_t>(channels.negative)]);
+}
+
+// --- The calls -----------------------------------------------------------------
+
+Evm openEvm(py::object port, py::object usb, bool simulate) {
+    EvmPlace place;
+    place.simulate = simulate;
+    if (!port.is_none()) {
+        place.port = py::module_::import("os").attr("fspath")(port).cast<std::string>();
+    }
+    if (!usb.is_none()) {
+        place.usb = optionValue(&cli::usbIdentity, textOf(usb));
+    }
+    Evm evm = released([&] { return std::make_shared<EvmConnection>(place); });
+    keepTrackOf(evm);
+    return evm;
+}
+
+py::dict registers(const Evm& evm) {
+    return registersDict(released([&] { return evm->readRegisters(); }));
+}
+
+py::dict write(const Evm& evm, const py::kwargs& given) {
+    const std::vector<RegisterWrite> writes = registerWrites(given);
+    return registersDict(released([&] { return evm->write(writes); }));
+}
+
+py::dict set(const Evm& evm, const py::kwargs& given) {
+    const cli::FieldSettings fields = fieldSettings(given);
+    return registersDict(released([&] { return evm->set(fields); }));
+}
+
+// The property `field` sets as one keyword of set().
+void setField(const Evm& evm, const char* field, py::handle value) {
+    py::kwargs given;
+    given[field] = value;
+    set(evm, given);
+}
+
+RegisterImage known(const Evm& evm) {
+    return released([&] { return evm->knownRegisters(); });
+}
+
+void calibrate(const Evm& evm, const std::string& kind) {
+    const link::Command calibration =
+        std::get<cli::CalibrateOptions>(commandArguments("calibrate", {kind})).calibration;
+    released([&] { evm->calibrate(calibration); });
+}
+
+std::shared_ptr<Block> collect(const Evm& evm, py::object n, double vref, py::object progress) {
+    const int count = optionValue(&cli::dataCount, countText(n));
+    const double volts = referenceVolts(vref);
+    if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
+        throw py::type_error("progress must be a callable taking (done, total)");
+    }
+    PythonStop stop(progress);
+    capture::CollectedBlock block;
+    const bool done = released([&] { return evm->collect(count, volts, stop, block); });
+    if (!done) {
+        stop.raiseIfStopped();
+    }
+    return std::make_shared<Block>(Block{std::move(block)});
+}
+
+// blocks(): a long run, a block at each step.
+struct BlockIterator {
+    Evm evm;
+    characterise::LongRunPlan plan;
+    double vref = analysis::kDefaultVref;
+    std::unique_ptr<EvmConnection::BlockRun> run = {};
+    bool ended = false;
+};
+
+std::shared_ptr<BlockIterator> blocks(const Evm& evm, py::object n, py::object count, double vref) {
+    auto iterator = std::make_shared<BlockIterator>();
+    iterator->evm = evm;
+    iterator->plan.count = optionValue(&cli::dataCount, countText(n));
+    if (!count.is_none()) {
+        iterator->plan.blocks = optionValue(&cli::blockCount, countText(count));
+    }
+    iterator->vref = referenceVolts(vref);
+    return iterator;
+}
+
+std::shared_ptr<Block> nextBlock(BlockIterator& iterator) {
+    if (iterator.ended) {
+        throw py::stop_iteration();
+    }
+    PythonStop stop;
+    capture::CollectedBlock block;
+    bool got = false;
+    try {
+        got = released([&] {
+            return iterator.evm->nextBlock(iterator.run, iterator.plan, iterator.vref, stop, block);
+        });
+    } catch (...) {
+        iterator.ended = true;
+        throw;
+    }
+    if (!got) {
+        iterator.ended = true;
+        stop.raiseIfStopped();
+        throw py::stop_iteration();
+    }
+    return std::make_shared<Block>(Block{std::move(block)});
+}
+
+// A list as sweep's --gain and --rate take it, "1,8,64", of a sequence or
+// of one value alone.
+std::string listText(py::handle given) {
+    if (py::isinstance<py::str>(given) || !py::isinstance<py::iterable>(given)) {
+        return textOf(given);
+    }
+    std::string text;
+    bool first = true;
+    for (const py::handle value : given) {
+        text += (first ? "" : ",") + textOf(value);
+        first = false;
+    }
+    return text;
+}
+
+py::object sweep(const Evm& evm, py::object gains, py::object rates, py::object n, bool calibrate,
+                 double vref) {
+    characterise::SweepPlan plan;
+    plan.gains = optionValue(&cli::gainList, listText(gains));
+    plan.rates = optionValue(&cli::rateList, listText(rates));
+    plan.count = optionValue(&cli::sweepCount, countText(n));
+    plan.calibrate = calibrate;
+    plan.vref = referenceVolts(vref);
+    if (const auto error = characterise::planError(plan)) {
+        raiseForExit(cli::exit_code::kBadCommandLine, *error);
+    }
+    PythonStop stop;
+    const characterise::SweepOutcome outcome = released([&] { return evm->sweep(plan, stop); });
+    stop.raiseIfStopped();
+    if (outcome.changedRegisters && !outcome.restored) {
+        if (const auto note = characterise::restoreNote(outcome)) {
+            PyErr_WarnEx(PyExc_RuntimeWarning, note->c_str(), 1);
+        }
+    }
+    return pythonOf(cli::sweepCellsJson(outcome.cells).at("cells"));
+}
+
+// --- The manual ----------------------------------------------------------------
+
+constexpr const char* kOpenDoc = R"doc(open(port=None, *, usb=None, simulate=False) -> Evm
+
+Finds the EVM by the handshake alone, as every orvellin-cli command does,
+and holds its port open: the converter keeps its settings (nothing is
+reset). Use it in a with block, which closes the port however it ends:
+
+    with orvellin.open() as evm:
+        block = evm.collect(1000)
+
+port: the port to try, "/dev/ttyUSB0" or "COM7" (a str or a path), alone.
+Without it, the ports orvellin-cli tries, in its order: the simulated EVM
+with simulate=True, the port that answered last time, the system's USB
+ports, then its other ports; the port that answers is remembered for the
+next time, as orvellin-cli remembers it.
+usb: "VID:PID" or "VID:PID:SERIAL" (hexadecimal ids, as --usb takes them):
+of the system's ports, only those of that adapter are tried.
+simulate: adds a fresh simulated EVM in memory, port "SIM", with the
+simulator's board behaviours (paced results, calibrations that take time,
+the filter settling after a change), as orvellin-cli --simulate does.
+
+A board still sending an earlier program's block is waited on (up to
+60 s) before its handshake, as orvellin-cli waits.
+
+Raises NoEvmError ("Can't find ... !") when no EVM answers, EvmError when
+the only board there stayed busy, ValueError for a bad usb, and Error when
+the port is open already in this process (another Evm holds it).)doc";
+
+constexpr const char* kEvmDoc = R"doc(An EVM found by orvellin.open(), its port held open.
+
+Every call sends the frames orvellin-cli sends for the same command, reads
+what it reads and fails with its messages: EvmError when the EVM fails (a
+time-out, a wrong reply, a bad item check byte), ValueError for a bad
+field, register or value (nothing is then sent). The port stays open and
+usable after either.
+
+Calls that take time (a collection, a sweep, a calibration's wait) release
+the GIL. Ctrl-C during collect(), blocks() or sweep() stops them as it
+stops orvellin-cli: the EVM's block is waited out (a board sends every
+result of a block it accepted), a sweep writes its registers back, and
+then KeyboardInterrupt is raised; the EVM is ready for the next call.
+Nothing is printed meanwhile.
+
+One call runs at a time; calls from other threads wait their turn, and
+a progress callback that calls its own Evm back raises Error.
+
+The port is closed by close(), by leaving a with block (also through an
+exception), when the Evm is garbage collected and at the interpreter's
+exit. A closed Evm raises Error on every call.)doc";
+
+constexpr const char* kPortDoc =
+    R"doc(The port the EVM answered on: "/dev/ttyUSB0", "COM7", or "SIM" for the
+simulated EVM.)doc";
+
+constexpr const char* kClosedDoc = R"doc(True once the port was closed.)doc";
+
+constexpr const char* kCloseDoc = R"doc(close() -> None
+
+Closes the port, once a call under way on another thread is over. Closing
+again does nothing.)doc";
+
+constexpr const char* kRegistersDoc =
+    R"doc(The eleven registers, read from the converter now: {"STATUS": 0x30,
+"MUX": 0x01, "ADCON": 0x20, ...} in address order, as orvellin-cli regs
+reads them.)doc";
+
+constexpr const char* kWriteDoc = R"doc(write(**registers) -> dict[str, int]
+
+Writes registers by name, in the order given, as orvellin-cli write does:
+evm.write(MUX=0x23, DRATE=0x82). Names as write takes them (STATUS ...
+FSC2, in any case); values an int from 0 to 0xFF, or a str of one or two
+hexadecimal digits ("23", "0x23"). Stops at the first write the EVM does
+not confirm (EvmError, "Write register 01 fail !"), then reads all eleven
+back and returns them. A bad name or value raises ValueError and sends
+nothing.)doc";
+
+constexpr const char* kSetDoc =
+    R"doc(set(*, mux=None, gain=None, rate=None, buffer=None, clock_out=None, sensor=None) -> dict[str, int]
+
+Sets fields of the registers, any of them, as orvellin-cli set does with
+the same values, sending the same frames: the registers read, each
+register a field lies in written once with its other bits as read, then
+all eleven read back and returned.
+
+mux: the positive and the negative input, ("AIN2", "AIN3") or "AIN2,AIN3"
+(AIN0 ... AIN7, AINCOM). gain: 1, 2, 4, 8, 16, 32 or 64. rate: samples per
+second of the data-rate list, 2.5 ... 30000. buffer: True or False ("on",
+"off"). clock_out: "off", "clkin", "clkin/2" or "clkin/4". sensor: the
+sensor-detect current in microamperes, 0 (or "off"), 0.5, 2 or 10.
+
+A bad field or value raises ValueError with orvellin-cli's refusal, and
+nothing is sent.)doc";
+
+constexpr const char* kGainDoc =
+    R"doc(The gain of the registers as last read (1 ... 64); read first when none
+are known. Assigning it is set(gain=...).)doc";
+
+constexpr const char* kRateDoc =
+    R"doc(The data rate in samples per second of the registers as last read
+(None for a DRATE code off the list); read first when none are known.
+Assigning it is set(rate=...).)doc";
+
+constexpr const char* kMuxDoc =
+    R"doc(The inputs MUX selects in the registers as last read, ("AIN0", "AIN1");
+read first when none are known. Assigning it is set(mux=...).)doc";
+
+constexpr const char* kBufferDoc =
+    R"doc(Whether the input buffer is on in the registers as last read; read first
+when none are known. Assigning it is set(buffer=...).)doc";
+
+constexpr const char* kCalibrateDoc = R"doc(calibrate(kind="self") -> None
+
+Runs a calibration as orvellin-cli calibrate does: "self" (offset and
+gain), "self-offset", "self-gain", "system-offset" or "system-gain" (the
+input applied is the system's zero or full scale). Returns once the
+converter is done with it at its data rate, so that a collection right
+after it finds the converter free. Raises EvmError when the EVM does not
+confirm it ("Self calibration failed !"), ValueError for another kind.)doc";
+
+constexpr const char* kStandbyDoc = R"doc(standby() -> None
+
+Puts the converter in standby, as orvellin-cli standby does; wakeup()
+ends it. EvmError when the EVM does not confirm it.)doc";
+
+constexpr const char* kWakeupDoc = R"doc(wakeup() -> None
+
+Wakes the converter from standby or power-down, as orvellin-cli wakeup
+does. EvmError when the EVM does not confirm it.)doc";
+
+constexpr const char* kPowerDownDoc = R"doc(power_down() -> None
+
+Powers the converter down, as orvellin-cli power-down does. EvmError when
+the EVM does not confirm it.)doc";
+
+constexpr const char* kResetDoc = R"doc(reset() -> None
+
+Resets the converter on this port, as a detection does once the
+handshake was answered: every register back to its power-on value.
+EvmError ("Reset EVM failed !") when the EVM does not confirm it.)doc";
+
+constexpr const char* kCollectDoc = R"doc(collect(n, vref=2.5, progress=None) -> Block
+
+Collects a block of n results (1 to 65535) exactly as orvellin-cli collect
+does: the registers read first (the block records them, and its gain and
+data rate come from them), then the data command, whose first results,
+the filter's settling after a change of MUX, gain or rate, are dropped,
+so that the block reads the input as set. vref: the board's reference in
+volts, for block.volts.
+
+progress: called as progress(done, total) while the results come, done
+the results kept so far: at most every 50 ms and always at the end. An
+exception it raises stops the collection as Ctrl-C does, and is raised.
+
+Raises EvmError when the EVM fails ("Get item 12 failed !", "The checksum
+of item 3 is invalid !"), ValueError for a bad n or vref, and
+KeyboardInterrupt after Ctrl-C, once the EVM's block was waited out.)doc";
+
+constexpr const char* kBlocksDoc = R"doc(blocks(n, count=None, vref=2.5) -> Iterator[Block]
+
+Collects block after block of n results, as orvellin-cli log does, and
+gives each as it comes: only the first drops the filter's settling, the
+others follow on their conversions. count: stop after that many blocks;
+None runs until the loop ends (break) or Ctrl-C. The registers are read
+when the first block is asked for, and every block records them; changing
+them through this Evm (set, write, calibrate, reset, sweep) ends the
+iteration with Error. A board on a USB adapter that goes away is waited
+for once, up to a minute, and carries on with its registers written back,
+as log does.
+
+Raises EvmError when the EVM fails, ValueError for a bad n, count or vref
+(at the call), KeyboardInterrupt after Ctrl-C, once the block in flight
+was waited out.)doc";
+
+constexpr const char* kSweepDoc =
+    R"doc(sweep(gains=(1, 8, 64), rates=(10, 1000), n=256, calibrate=True, vref=2.5) -> list[dict]
+
+Measures the noise table as orvellin-cli sweep does: for each rate, and
+within it each gain, the gain and rate written, a self calibration when
+calibrate is true (waited out), then n results (2 to 65532) after the
+filter's settling, measured. Returns a dict a cell, keyed as sweep
+--json's cells: gain, rate_sps, rms_noise_uv, pp_noise_uv,
+effective_resolution_bits, noise_free_resolution_bits (None when a result
+is over range), mean_v, over_range_count. A list of them makes a pandas
+DataFrame as it is.
+
+The registers it changes are written back as found however it ends: a
+failure, Ctrl-C (KeyboardInterrupt once written back) or success. A
+failure raises EvmError, with the note when they could not be written
+back; so does a RuntimeWarning on success.
+
+Raises ValueError with orvellin-cli's refusal for a gain or rate off the
+lists, one given twice, or a bad n or vref.)doc";
+
+constexpr const char* kIteratorDoc = R"doc(The blocks of Evm.blocks(), one a step.)doc";
+
+}  // namespace
+
+void bindEvm(py::module_& m) {
+    // Each docstring starts with its call as Python writes it.
+    py::options options;
+    options.disable_function_signatures();
+    py::class_<BlockIterator, std::shared_ptr<BlockIterator>>(m, "BlockIterator", kIteratorDoc)
+        .def(
+            "__iter__", [](py::object self) { return self; }, "__iter__() -> BlockIterator")
+        .def("__next__", &nextBlock, "__next__() -> Block\n\nThe next block: see Evm.blocks().");
+
+    py::class_<EvmConnection, Evm>(m, "Evm", kEvmDoc)
+        .def_property_readonly("port", &EvmConnection::port, kPortDoc)
+        .def_property_readonly("closed", &EvmConnection::closed, kClosedDoc)
+        .def(
+            "close", [](const Evm& evm) { released([&] { evm->close(); }); }, kCloseDoc)
+        .def(
+            "__enter__", [](py::object self) { return self; }, "__enter__() -> Evm")
+        .def(
+            "__exit__",
+            [](const Evm& evm, py::handle, py::handle, py::handle) {
+                released([&] { evm->close(); });
+                return false;
+            },
+            "__exit__(exc_type, exc, traceback) -> False\n\nCloses the port; an exception "
+            "goes on.")
+        .def("__repr__",
+             [](const Evm& evm) {
+                 return "<orvellin.Evm on " + evm->port() + (evm->closed() ? ", closed>" : ">");
+             })
+        .def_property_readonly("registers", &registers, kRegistersDoc)
+        .def("write", &write, kWriteDoc)
+        .def("set", &set, kSetDoc)
+        .def_property(
+            "gain", [](const Evm& evm) { return gainOf(known(evm)[ADCON]); },
+            [](const Evm& evm, py::handle gain) { setField(evm, "gain", gain); }, kGainDoc)
+        .def_property(
+            "rate",
+            [](const Evm& evm) -> py::object {
+                const auto rate = dataRateOf(known(evm)[DRATE]);
+                return rate ? py::object(py::float_(*rate)) : py::object(py::none());
+            },
+            [](const Evm& evm, py::handle rate) { setField(evm, "rate", rate); }, kRateDoc)
+        .def_property(
+            "mux", [](const Evm& evm) { return muxTuple(known(evm)[MUX]); },
+            [](const Evm& evm, py::handle mux) { setField(evm, "mux", mux); }, kMuxDoc)
+        .def_property(
+            "buffer", [](const Evm& evm) { return field::kBuffer.codeIn(known(evm)[STATUS]) == 1; },
+            [](const Evm& evm, py::handle on) { setField(evm, "buffer", on); }, kBufferDoc)
+        .def("calibrate", &calibrate, py::arg("kind") = "self", kCalibrateDoc)
+        .def(
+            "standby",
+            [](const Evm& evm) { released([&] { evm->power(link::Command::Standby); }); },
+            kStandbyDoc)
+        .def(
+            "wakeup", [](const Evm& evm) { released([&] { evm->power(link::Command::Wakeup); }); },
+            kWakeupDoc)
+        .def(
+            "power_down",
+            [](const Evm& evm) { released([&] { evm->power(link::Command::PowerDown); }); },
+            kPowerDownDoc)
+        .def(
+            "reset", [](const Evm& evm) { released([&] { evm->reset(); }); }, kResetDoc)
+        .def("collect", &collect, py::arg("n"), py::arg("vref") = analysis::kDefaultVref,
+             py::arg("progress") = py::none(), kCollectDoc)
+        .def("blocks", &blocks, py::arg("n"), py::arg("count") = py::none(),
+             py::arg("vref") = analysis::kDefaultVref, kBlocksDoc)
+        .def("sweep", &sweep, py::arg("gains") = py::make_tuple(1, 8, 64),
+             py::arg("rates") = py::make_tuple(10, 1000),
+             py::arg("n") = characterise::kDefaultSweepCount, py::arg("calibrate") = true,
+             py::arg("vref") = analysis::kDefaultVref, kSweepDoc);
+
+    m.def("open", &openEvm, py::arg("port") = py::none(), py::kw_only(),
+          py::arg("usb") = py::none(), py::arg("simulate") = false, kOpenDoc);
+
+    py::module_::import("atexit").attr("register")(py::cpp_function(&closeEveryEvm));
+}
+
+}  // namespace orv::python

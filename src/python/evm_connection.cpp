@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "evm_connection.h"
+
+#include <utility>
+
+#include "cli/evm_actions.h"
+#include "converter/collect.h"
+#include "converter/settling.h"
+#include "failure.h"
+#include "link/detect.h"
+#include "open_ports.h"
+
+using namespace orv::converter;
+using orv::capture::CollectedBlock;
+
+namespace orv::python {
+
+namespace {
+
+using cli::exit_code::kEvmFailed;
+using cli::exit_code::kNoEvm;
+
+std::string heldText(const std::string& port) {
+    return "The port " + port + " is open already: close its Evm first.";
+}
+
+}  // namespace
+
+// With a port given, nothing is remembered or read from the user's settings,
+// and the system's ports are not listed while the EVM is looked for: that
+// port is tried alone.
+EvmConnection::EvmConnection(const EvmPlace& place)
+    : options_{.ports = place.port ? std::vector{*place.port} : std::vector<std::string>{},
+               .usb = place.usb,
+               .simulate = place.simulate} {
+    if (place.port) {
+        if (portHeld(*place.port)) {
+            throw Failure{Failure::kStateError, heldText(*place.port)};
+        }
+        cli::CliEnvironment& environment = environment_.cli();
+        environment.configFolder.clear();
+        environment.systemPorts = [this, listed = std::move(environment.systemPorts)] {
+            return found_ ? listed() : std::vector<link::PortInfo>{};
+        };
+    }
+    session_ = std::make_unique<cli::Session>(options_, environment_.cli());
+    const std::optional<int> found = session_->findEvm();
+    if (!found) {
+        throw Failure{session_->evmBusy() ? kEvmFailed : kNoEvm, shownText(session_->prompts())};
+    }
+    found_ = true;
+    port_ = session_->link().portName(*found);
+}
+
+class EvmConnection::Turn {
+public:
+    // Waits for the EVM, or with `wait` false takes it only when free.
+    Turn(EvmConnection& evm, bool wait) : evm_(evm), lock_(evm.mutex_, std::defer_lock) {
+        if (evm.owner_.load() == std::this_thread::get_id()) {
+            throw Failure{Failure::kStateError, "The EVM on " + evm.port_ +
+                                                    " is busy with the call this one came "
+                                                    "from (its progress callback)."};
+        }
+        if (wait) {
+            lock_.lock();
+        } else if (!lock_.try_lock()) {
+            return;
+        }
+        evm.owner_ = std::this_thread::get_id();
+    }
+    ~Turn() {
+        if (lock_.owns_lock()) {
+            evm_.owner_ = std::thread::id();
+        }
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+    bool taken() const { return lock_.owns_lock(); }
+
+private:
+    EvmConnection& evm_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+// The link closes the port as it goes; the simulated EVM outlives it.
+EvmConnection::~EvmConnection() {
+    close(false);
+    session_.reset();
+}
+
+void EvmConnection::close(bool wait) {
+    const Turn turn(*this, wait);
+    if (!turn.taken()) {
+        return;
+    }
+    if (!closed_ && session_) {
+        session_->link().ClosePort();
+    }
+    closed_ = true;
+}
+
+std::string EvmConnection::closedText() const {
+    return "The EVM on " + port_ + " is closed.";
+}
+
+template <class Work>
+auto EvmConnection::operation(Work&& work) {
+    const Turn turn(*this, true);
+    if (closed_) {
+        throw Failure{Failure::kStateError, closedText()};
+    }
+    linesBefore_ = session_->linesShown();
+    return work();
+}
+
+void EvmConnection::fail(int exitCode, const std::string& more) {
+    std::string text = shownText(session_->prompts(), linesBefore_);
+    if (!more.empty()) {
+        text += (text.empty() ? "" : "\n") + more;
+    }
+    throw Failure{exitCode, text};
+}
+
+RegisterImage EvmConnection::readRegisters() {
+    return operation([this] {
+        RegisterImage image{};
+        if (!session_->readRegisters(image)) {
+            known_.reset();
+            fail(kEvmFailed);
+        }
+        known_ = image;
+        return image;
+    });
+}
+
+RegisterImage EvmConnection::knownRegisters() {
+    {
+        const Turn turn(*this, true);
+        if (known_ && !closed_) {
+            return *known_;
+        }
+    }
+    return readRegisters();
+}
+
+RegisterImage EvmConnection::write(std::span<const RegisterWrite> writes) {
+    return operation([&] {
+        ++changes_;
+        RegisterImage image{};
+        if (!cli::writeAndReadBack(*session_, writes, image)) {
+            known_.reset();
+            fail(kEvmFailed);
+        }
+        known_ = image;
+        return image;
+    });
+}
+
+// The fields' registers are read first, so that each keeps the bits no
+// field given names, as `set` does.
+RegisterImage EvmConnection::set(const cli::FieldSettings& fields) {
+    return operation([&] {
+        ++changes_;
+        RegisterImage image{};
+        if (!session_->readRegisters(image)) {
+            known_.reset();
+            fail(kEvmFailed);
+        }
+        const std::vector<RegisterWrite> writes = cli::fieldWrites(fields, image);
+        if (!cli::writeAndReadBack(*session_, writes, image)) {
+            known_.reset();
+            fail(kEvmFailed);
+        }
+        known_ = image;
+        return image;
+    });
+}
+
+void EvmConnection::calibrate(link::Command calibration) {
+    operation([&] {
+        ++changes_;
+        known_.reset();  // OFC and FSC change
+        if (!cli::calibrateAndWait(*session_, calibration)) {
+            fail(kEvmFailed);
+        }
+    });
+}
+
+void EvmConnection::power(link::Command command) {
+    operation([&] {
+        if (!cli::sendPowerCommand(*session_, command)) {
+            fail(kEvmFailed);
+        }
+    });
+}
+
+void EvmConnection::reset() {
+    operation([&] {
+        ++changes_;
+        known_.reset();
+        if (!link::ResetEvm(session_->link(), session_->prompts(), cli::kEvmTypeCode)) {
+            fail(kEvmFailed);
+        }
+    });
+}
+
+// As `collect`: the registers read first (the block records them, and gain
+// and rate come from them), then the block, its settling results dropped
+// (converter/settling.h).
+bool EvmConnection::collect(int count, double vref, PythonStop& stop, CollectedBlock& block) {
+    return operation([&] {
+        RegisterImage image{};
+        if (!session_->readRegisters(image)) {
+            known_.reset();
+            fail(kEvmFailed);
+        }
+        known_ = image;
+        const BlockSettings settings = settingsOf(image, vref);
+        BlockView view(stop, count, settlingResults(settings.scale.rateHz.value_or(0.0)));
+        const int status = collectSettledBlock(session_->link(), session_->prompts(), settings,
+                                               count, view, block);
+        block.capture.info.tool = cli::Session::tool();
+        if (status == kCollectionStopped) {
+            return false;
+        }
+        if (status != link::link_status::kSuccess) {
+            fail(kEvmFailed);
+        }
+        return true;
+    });
+}
+
+characterise::SweepOutcome EvmConnection::sweep(const characterise::SweepPlan& plan,
+                                                PythonStop& stop) {
+    return operation([&] {
+        ++changes_;
+        known_.reset();
+        SweepStopView view(stop);
+        characterise::SweepOutcome outcome =
+            characterise::runNoiseTable(session_->link(), session_->prompts(), plan, view);
+        outcome.origin.tool = cli::Session::tool();
+        if (outcome.end == characterise::SweepEnd::Failed) {
+            fail(kEvmFailed, characterise::restoreNote(outcome).value_or(std::string()));
+        }
+        return outcome;
+    });
+}
+
+EvmConnection::BlockRun::BlockRun(cli::Session& session, int port,
+                                  const characterise::LongRunPlan& plan,
+                                  const capture::CaptureInfo& info, std::uint64_t changesBefore)
+    : run(session.link(), session.prompts(), plan, info, nullptr, cli::boardOn(session, port)),
+      changes(changesBefore) {}
+
+bool EvmConnection::nextBlock(std::unique_ptr<BlockRun>& run, const characterise::LongRunPlan& plan,
+                              double vref, PythonStop& stop, CollectedBlock& block) {
+    return operation([&] {
+        if (!run) {
+            RegisterImage image{};
+            if (!session_->readRegisters(image)) {
+                known_.reset();
+                fail(kEvmFailed);
+            }
+            known_ = image;
+            const int port = session_->link().state().portNumber;
+            run = std::make_unique<BlockRun>(*session_, port, plan,
+                                             session_->captureInfo(port, image, vref), changes_);
+        }
+        if (run->changes != changes_) {
+            throw Failure{Failure::kStateError,
+                          "The registers were changed during blocks(): its blocks would not "
+                          "record them. Call blocks() again to go on with them."};
+        }
+        BlocksView view(stop);
+        const std::optional<characterise::LongRunEnd> end = run->run.step(view);
+        if (!end) {
+            block = run->run.block();
+            block.capture.info.tool = cli::Session::tool();
+            return true;
+        }
+        switch (*end) {
+            case characterise::LongRunEnd::Finished:
+            case characterise::LongRunEnd::Stopped:
+                return false;
+            case characterise::LongRunEnd::SettingsChanged:
+                fail(kEvmFailed, "The EVM came back with other registers.");
+            case characterise::LongRunEnd::EvmFailed:
+            case characterise::LongRunEnd::FileFailed:
+                break;
+        }
+        fail(kEvmFailed);
+    });
+}
+
+}  // namespace orv::python

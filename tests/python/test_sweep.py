@@ -1,0 +1,68 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Evm.sweep: orvellin-cli sweep's run and its cells, measured right, with
+the registers written back however the run ends."""
+
+import json
+
+import numpy as np
+import pytest
+
+import orvellin
+from conftest import cli_messages, run_cli
+
+
+def test_the_cells_are_the_command_lines(start_sim):
+    # Two simulators with the same history measure the same cells: the
+    # module's sweep is the command line's, to its JSON keys and doubles.
+    args = ["--gain", "1,8", "--rate", "1000,30000", "-n", "64"]
+    code, out, err = run_cli("--port", start_sim("--instant"), "sweep", *args, "--json")
+    assert code == 0, err
+    with orvellin.open(start_sim("--instant")) as evm:
+        cells = evm.sweep(gains=[1, 8], rates=(1000, 30000.0), n=64)
+    assert [list(cell) for cell in cells] == [list(cell) for cell in json.loads(out)["cells"]]
+    assert cells == json.loads(out)["cells"]
+
+
+def test_the_defaults_run_rate_by_rate_and_write_the_registers_back():
+    with orvellin.open(simulate=True) as evm:
+        evm.set(mux=("AIN2", "AIN3"), gain=2, rate=500)
+        before = evm.registers
+        cells = evm.sweep()
+        assert [(cell["gain"], cell["rate_sps"]) for cell in cells] == [
+            (1, 10), (8, 10), (64, 10), (1, 1000), (8, 1000), (64, 1000)]
+        assert evm.registers == before  # OFC and FSC too: each cell calibrated
+
+
+# The shorted pair (AIN2 against AIN3) of the simulated converter carries
+# only its noise, sqrt(0.06^2 + (0.19 / gain)^2) uV x sqrt(rate / 2.5 SPS)
+# at the input (src/sim/README.md), and no offset once calibrated.
+@pytest.mark.parametrize("rate", [100, 2000])
+def test_the_figures_of_the_shorted_pair_are_its_noise(rate):
+    gains = (1, 8, 64)
+    n = 2048
+    with orvellin.open(simulate=True) as evm:
+        evm.mux = ("AIN2", "AIN3")
+        cells = evm.sweep(gains=gains, rates=[rate], n=n)
+    for gain, cell in zip(gains, cells):
+        rms_uv = np.hypot(0.06, 0.19 / gain) * np.sqrt(rate / 2.5)
+        assert cell["rms_noise_uv"] == pytest.approx(rms_uv, rel=0.1)
+        assert cell["effective_resolution_bits"] == pytest.approx(
+            np.log2(10e6 / gain / rms_uv), abs=0.15)  # full scale: +-5 V / gain
+        assert abs(cell["mean_v"]) < 5 * rms_uv * 1e-6 / np.sqrt(n) + 5.0 / gain / 2**23
+        assert cell["pp_noise_uv"] > 4 * rms_uv
+        assert cell["over_range_count"] == 0
+
+
+def test_a_failed_sweep_says_why_and_writes_the_registers_back(start_sim):
+    fault = ["--fault", "no-answer", "--command", "03"]
+    code, _, err = run_cli("--port", start_sim(*fault), "sweep", "--gain", "8", "--rate", "1000")
+    assert code == 1
+    with orvellin.open(start_sim(*fault)) as evm:
+        evm.gain = 2
+        before = evm.registers
+        with pytest.raises(orvellin.EvmError) as failure:
+            evm.sweep(gains=[8], rates=[1000])
+        # The command line's lines but its first, which tells the run's
+        # length before it starts.
+        assert str(failure.value) == "\n".join(cli_messages(err).splitlines()[1:])
+        assert evm.registers == before
