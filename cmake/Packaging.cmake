@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package, built by CPack (scripts/package.sh): the files beside
-# the executables and the icons (their install rules live with their
-# targets), and the package's description. Dependencies come from
-# dpkg-shlibdeps; binaries are stripped in the package.
+# The Debian packages, built by CPack (scripts/package.sh): orvellin, the
+# programs, and python3-orvellin, the Python module (the component "python"
+# of src/python/). The files beside the executables, the icons and the
+# module (their install rules live with their targets), and each package's
+# description. Dependencies come from dpkg-shlibdeps; binaries and the
+# module are stripped in the packages.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
 endif()
@@ -12,9 +14,11 @@ set(orvellin_docdir ${CMAKE_INSTALL_DATADIR}/doc/orvellin)
 set(packaging_source ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_binary ${PROJECT_BINARY_DIR}/packaging)
 
+set(python_docdir ${CMAKE_INSTALL_DATADIR}/doc/python3-orvellin)
 install(FILES ${packaging_source}/orvellin.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_source}/copyright DESTINATION ${orvellin_docdir})
+install(FILES ${packaging_source}/copyright DESTINATION ${python_docdir} COMPONENT python)
 
 # The changelog and the manual pages go in compressed with gzip -9n (no name
 # or time stamp, so the same text gives the same bytes). A native package's
@@ -49,6 +53,7 @@ foreach(file changelog orvellin.1 orvellin-cli.1 orvellin-evm-sim.1)
 endforeach()
 add_custom_target(orvellin_compressed_docs ALL DEPENDS ${compressed_files})
 install(FILES ${packaging_binary}/gz/changelog.gz DESTINATION ${orvellin_docdir})
+install(FILES ${packaging_binary}/gz/changelog.gz DESTINATION ${python_docdir} COMPONENT python)
 install(FILES ${packaging_binary}/gz/orvellin.1.gz ${packaging_binary}/gz/orvellin-cli.1.gz
     ${packaging_binary}/gz/orvellin-evm-sim.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -58,9 +63,11 @@ set(CPACK_PACKAGE_NAME orvellin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orvellin developers")
 set(CPACK_PACKAGE_CONTACT ${orvellin_maintainer})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "set up, read and record the 24-bit ADC on its evaluation module")
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
+# Each package's description starts with its own summary line (CPack
+# prepends CPACK_PACKAGE_DESCRIPTION_SUMMARY to every package's unless it is
+# left at its default, so it is).
+string(CONCAT CPACK_DEBIAN_ORVELLIN_DESCRIPTION
+    "set up, read and record the 24-bit ADC on its evaluation module\n"
     "Orvellin finds the evaluation module (EVM) of a 24-bit delta-sigma ADC on a\n"
     "serial port, sets and reads the converter's registers, runs its\n"
     "calibrations and power commands, collects up to 65535 conversion results,\n"
@@ -72,6 +79,18 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "\n"
     "A simulated EVM, orvellin-evm-sim, serves a pseudo-terminal, so the tool\n"
     "can be tried without the board.")
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "Python 3 module for the 24-bit ADC's evaluation module\n"
+    "The module orvellin does from Python what orvellin-cli does from a shell,\n"
+    "on the same code: it finds the evaluation module (EVM) of a 24-bit\n"
+    "delta-sigma ADC on a serial port, sets and reads the converter's\n"
+    "registers, runs its calibrations, collects blocks of results as numpy\n"
+    "arrays of codes and volts with their noise and tone figures, measures the\n"
+    "noise over gains and data rates, and reads and writes the tool's\n"
+    "captures. It loads no Qt.\n"
+    "\n"
+    "orvellin.open(simulate=True) gives a simulated EVM in memory, so the\n"
+    "module can be tried without the board.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -82,5 +101,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${orvellin_maintainer})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The module in a package of its own, as Debian packages Python modules: the
+# programs need no Python, and the module's tie to the one Python version
+# its extension was built for (src/python/) binds it alone. Every install
+# rule without a component is the programs'.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_ORVELLIN_PACKAGE_NAME orvellin)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-orvellin)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SOURCE orvellin)
+get_property(python_depends GLOBAL PROPERTY orvellin_python_depends)
+# The module returns numpy arrays. orvellin-evm-sim, for a pseudo-terminal,
+# and orvellin-cli are the other package's.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS orvellin)
 
 include(CPack)

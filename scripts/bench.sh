@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything, then measures one collection through the real serial
-# port against the simulated EVM, beside a plain pyserial loop (see
-# bench/README.md). Arguments go to the benchmark, e.g. --count 10000.
+# port against the simulated EVM, beside a plain pyserial loop, the command
+# line and the Python module (see bench/README.md). Arguments go to the
+# benchmark, e.g. --count 10000.
 # With "analysis" first, runs the analysis figures benchmark alone instead,
-# then the same work in numpy; the arguments after it go to both, e.g.
-# analysis --repeats 500. With
+# then the same work in numpy, then the module's analyze beside numpy; the
+# arguments after it go to all three, e.g. analysis --repeats 500. With
 # "characterise" first, the noise table against the paced simulator and a
 # long run's memory over 10000 blocks, e.g. characterise --rate 10,1000.
 set -euo pipefail
@@ -15,8 +16,12 @@ build_dir=$(scripts/build.sh | tail -n 1)
 if [ "${1:-}" = "analysis" ]; then
     shift
     "$build_dir/bin/orvellin-bench-analysis" "$@"
-    # The same work in numpy, for comparison (its --count and --repeats).
-    exec /usr/bin/python3 bench/analysis/numpy_figures.py --repeats 50 "$@"
+    # The same work in numpy, for comparison (its --count and --repeats),
+    # then orvellin.analyze beside numpy in one process; the module is built
+    # for the system's interpreter.
+    /usr/bin/python3 bench/analysis/numpy_figures.py --repeats 50 "$@"
+    PYTHONPATH="$build_dir/python" exec /usr/bin/python3 bench/analysis/module_vs_numpy.py \
+        --repeats 50 "$@"
 fi
 if [ "${1:-}" = "characterise" ]; then
     shift
@@ -29,5 +34,8 @@ python=python3
 if ! "$python" -c "import serial" 2>/dev/null; then
     python=/usr/bin/python3
 fi
-"$build_dir/bin/orvellin-bench-acquisition" --sim "$build_dir/bin/orvellin-evm-sim" \
-    --reader bench/read_loop.py --python "$python" --cli "$build_dir/bin/orvellin-cli" "$@"
+# The module is the build's, for the system's interpreter.
+PYTHONPATH="$build_dir/python" "$build_dir/bin/orvellin-bench-acquisition" \
+    --sim "$build_dir/bin/orvellin-evm-sim" --reader bench/read_loop.py --python "$python" \
+    --cli "$build_dir/bin/orvellin-cli" --module bench/module_collect.py \
+    --module-python /usr/bin/python3 "$@"

@@ -3,7 +3,7 @@
 // port, against orvellin-evm-sim on a pseudo-terminal:
 //
 //   orvellin-bench-acquisition --sim PATH --reader PATH [--python PATH] [--cli PATH]
-//                              [--count N]
+//                              [--module PATH [--module-python PATH]] [--count N]
 //
 // 1. With the simulator pacing every byte at 115200 baud: the wall time of
 //    one collection through the main window and the device panel, against
@@ -14,6 +14,8 @@
 //    With --cli, `orvellin-cli collect` writing the same block to a capture
 //    against the same simulator: its wall time against the wire time of
 //    every byte it exchanges, and its CPU time beside the other two.
+//    With --module, the Python module's `evm.collect` of the same block
+//    (the module script, on a port the module opened): the same figures.
 // 3. With a fresh simulator that answers as fast as the terminal takes the
 //    bytes: results per second.
 //
@@ -37,6 +39,8 @@
 #include "app/main_window.h"
 #include "controls/tc_edit.h"
 #include "controls/window_prompts.h"
+#include "converter/samples.h"
+#include "converter/settling.h"
 #include "device/panel.h"
 #include "link/link.h"
 #include "qt_serial/qt_serial_device.h"
@@ -56,18 +60,23 @@ using orv::bench::Simulator;
 
 constexpr const char* kUsage =
     "Usage: orvellin-bench-acquisition --sim PATH --reader PATH [--python PATH] [--cli PATH]\n"
-    "                                  [--count N]\n"
-    "  --sim PATH     the orvellin-evm-sim executable\n"
-    "  --reader PATH  the pyserial reference loop (bench/read_loop.py)\n"
-    "  --python PATH  the interpreter that runs it (default python3)\n"
-    "  --cli PATH     the orvellin-cli executable, measured too when given\n"
-    "  --count N      results per collection, 1 to 65535 (default 65535)\n";
+    "                                  [--module PATH [--module-python PATH]] [--count N]\n"
+    "  --sim PATH            the orvellin-evm-sim executable\n"
+    "  --reader PATH         the pyserial reference loop (bench/read_loop.py)\n"
+    "  --python PATH         the interpreter that runs it (default python3)\n"
+    "  --cli PATH            the orvellin-cli executable, measured too when given\n"
+    "  --module PATH         the Python module's collection (bench/module_collect.py),\n"
+    "                        measured too when given; the module found on PYTHONPATH\n"
+    "  --module-python PATH  the interpreter the module is built for (default python3)\n"
+    "  --count N             results per collection, 1 to 65535 (default 65535)\n";
 
 struct Options {
     QString simulator;
     QString reader;
     QString python = QStringLiteral("python3");
     QString cli;
+    QString module;
+    QString modulePython = QStringLiteral("python3");
     int count = kMaxCount;
     bool help = false;
 };
@@ -95,6 +104,10 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
             options.python = value;
         } else if (name == QLatin1String("--cli")) {
             options.cli = value;
+        } else if (name == QLatin1String("--module")) {
+            options.module = value;
+        } else if (name == QLatin1String("--module-python")) {
+            options.modulePython = value;
         } else if (name == QLatin1String("--count")) {
             bool ok = false;
             options.count = value.toInt(&ok);
@@ -138,13 +151,33 @@ double wireFloorSeconds(int count) {
     return count * kItemBytes * kBitsPerByte / kBaud;
 }
 
-// What an `orvellin-cli collect` exchanges besides the items: the handshake
-// and the eleven register reads (a six-byte frame and a three-byte reply
-// each), then the six-byte data command.
-constexpr int kCliExtraBytes = 12 * (6 + 3) + 6;
+// A register read or the handshake: a six-byte frame and a three-byte reply.
+constexpr int kExchangeBytes = 6 + 3;
+constexpr int kDataCommandBytes = 6;
 
+// What a collection of `count` results kept after the filter's settling
+// exchanges besides them: the settling results, in the same data command
+// when both fit in one, else in one of their own before it
+// (converter/settling.h), and the data command.
+int settledCollectionExtraBytes(int count) {
+    const int settling = orv::converter::kMostSettlingResults;
+    const bool ownCommand = count + settling > orv::converter::kMaxDataCount;
+    return settling * kItemBytes + (ownCommand ? 2 : 1) * kDataCommandBytes;
+}
+
+// What an `orvellin-cli collect` exchanges besides the items: the handshake
+// and the eleven register reads, then the settled collection.
 double cliWireFloorSeconds(int count) {
-    return wireFloorSeconds(count) + kCliExtraBytes * kBitsPerByte / kBaud;
+    const int extra = 12 * kExchangeBytes + settledCollectionExtraBytes(count);
+    return wireFloorSeconds(count) + extra * kBitsPerByte / kBaud;
+}
+
+// What the module's `evm.collect` exchanges besides the items, on a port it
+// has opened already: the eleven register reads, then the settled
+// collection.
+double moduleWireFloorSeconds(int count) {
+    const int extra = 11 * kExchangeBytes + settledCollectionExtraBytes(count);
+    return wireFloorSeconds(count) + extra * kBitsPerByte / kBaud;
 }
 
 const char* yesNo(bool value) {
@@ -228,15 +261,25 @@ bool runToEnd(QProcess& process, const QString& program, const QStringList& argu
     return orv::bench::runToEnd(process, program, arguments, boundMs);
 }
 
-// The reader script's collection of `count` results on `port`, as its own
-// last line reports it: "cpu_seconds=C wall_seconds=W". Empty, with the
-// reason on stderr, when it failed.
-std::optional<Measurement> collectWithLoop(const Options& options, const std::string& port) {
+// A script's collection of `count` results on `port`, run by `python` as
+// `SCRIPT PORT COUNT`, as its own last line reports it: "cpu_seconds=C
+// wall_seconds=W". `whole`, when given, gets the run from its start to its
+// end, its CPU time that of the child. Empty, with the reason on stderr,
+// when it failed.
+std::optional<Measurement> collectWithScript(const QString& python, const QString& script,
+                                             const std::string& port, int count,
+                                             Measurement* whole = nullptr) {
     QProcess reader;
-    if (!runToEnd(reader, options.python,
-                  {options.reader, QString::fromStdString(port), QString::number(options.count)},
-                  options.count)) {
+    const double cpuBefore = childrenCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    if (!runToEnd(reader, python, {script, QString::fromStdString(port), QString::number(count)},
+                  count)) {
         return std::nullopt;
+    }
+    if (whole != nullptr) {
+        *whole = {
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count(),
+            childrenCpuSeconds() - cpuBefore};
     }
     const QString output = QString::fromLocal8Bit(reader.readAllStandardOutput()).trimmed();
     const QString last = output.mid(output.lastIndexOf('\n') + 1);
@@ -254,7 +297,7 @@ std::optional<Measurement> collectWithLoop(const Options& options, const std::st
     }
     if (!cpu || !wall) {
         std::fprintf(stderr, "%s printed no \"cpu_seconds=C wall_seconds=W\" line\n",
-                     qPrintable(options.reader));
+                     qPrintable(script));
         return std::nullopt;
     }
     return Measurement{*wall, *cpu};
@@ -298,50 +341,24 @@ void line(const char* label, const char* format, auto... values) {
     std::fflush(stdout);
 }
 
-bool pacedRuns(const Options& options) {
-    std::printf("Paced simulator (every byte at the wire rate)\n");
-    std::fflush(stdout);
-    const Simulator simulator(options.simulator, {});
-    if (simulator.path().empty()) {
-        return false;
-    }
-    const auto tool = collectWithTool(simulator.path(), options.count);
-    if (!tool) {
-        return false;
-    }
-    const double floor = wireFloorSeconds(options.count);
-    const double ratio = tool->wallSeconds / floor;
-    line("wall time", "%10.3f s", tool->wallSeconds);
-    line("wire floor", "%10.3f s", floor);
-    line("wall / floor", "%10.4f     goal <= %.3f: %s", ratio, kGoalWallOverFloor,
-         yesNo(ratio <= kGoalWallOverFloor));
-    line("tool CPU", "%10.3f s   %5.2f %% of one core", tool->cpuSeconds, corePercent(*tool));
-
-    const auto loop = collectWithLoop(options, simulator.path());
-    if (!loop) {
-        return false;
-    }
-    line("read loop CPU", "%10.3f s   %5.2f %% of one core", loop->cpuSeconds, corePercent(*loop));
-    line("read loop wall time", "%10.3f s", loop->wallSeconds);
-    line("tool uses less CPU than the loop:", "%10s", yesNo(tool->cpuSeconds < loop->cpuSeconds));
-    line("under 5 % of one core:", "%10s", yesNo(corePercent(*tool) < kGoalCorePercent));
-    if (options.cli.isEmpty()) {
-        return true;
-    }
-
+// `orvellin-cli collect` against `port`: a run of `options.count` results
+// and three one-result runs, its figures printed and its measurement in
+// `cli`. False when a run failed.
+bool cliRuns(const Options& options, const std::string& port, const Measurement& tool,
+             const Measurement& loop, std::optional<Measurement>& cli) {
     // What every run costs whatever its count: starting, listing the ports,
     // the handshake and the register reads, writing the file. The least of
     // three one-result runs, made first, so that the measured run finds the
     // program and its libraries as warm as they are.
     std::optional<double> fixedSeconds;
     for (int run = 0; run < 3; ++run) {
-        const auto one = collectWithCli(options, simulator.path(), 1);
+        const auto one = collectWithCli(options, port, 1);
         if (!one) {
             return false;
         }
         fixedSeconds = std::min(fixedSeconds.value_or(one->wallSeconds), one->wallSeconds);
     }
-    const auto cli = collectWithCli(options, simulator.path(), options.count);
+    cli = collectWithCli(options, port, options.count);
     if (!cli) {
         return false;
     }
@@ -362,8 +379,72 @@ bool pacedRuns(const Options& options) {
     }
     line("orvellin-cli CPU", "%10.3f s   %5.2f %% of one core", cli->cpuSeconds, corePercent(*cli));
     line("less CPU than the window and the loop:", "%10s",
-         yesNo(cli->cpuSeconds < tool->cpuSeconds && cli->cpuSeconds < loop->cpuSeconds));
+         yesNo(cli->cpuSeconds < tool.cpuSeconds && cli->cpuSeconds < loop.cpuSeconds));
     return true;
+}
+
+// The Python module's `evm.collect` of `options.count` results against
+// `port`, timed by the module script around the call alone (the port
+// opened, the interpreter and numpy loaded before), as the loop times its
+// own; the script's whole run beside it. False when it failed.
+bool moduleRun(const Options& options, const std::string& port, const Measurement& loop,
+               const std::optional<Measurement>& cli) {
+    Measurement whole;
+    const auto module =
+        collectWithScript(options.modulePython, options.module, port, options.count, &whole);
+    if (!module) {
+        return false;
+    }
+    const double floor = moduleWireFloorSeconds(options.count);
+    const double ratio = module->wallSeconds / floor;
+    line("Python evm.collect", "%10.3f s", module->wallSeconds);
+    line("its wire floor (all its bytes)", "%10.3f s", floor);
+    line("wall / floor", "%10.4f     goal <= %.3f: %s", ratio, kGoalWallOverFloor,
+         yesNo(ratio <= kGoalWallOverFloor));
+    line("Python evm.collect CPU", "%10.3f s   %5.2f %% of one core", module->cpuSeconds,
+         corePercent(*module));
+    line("the script's whole run", "%10.3f s   %.3f s of CPU", whole.wallSeconds, whole.cpuSeconds);
+    line("less CPU than the loop:", "%10s", yesNo(module->cpuSeconds < loop.cpuSeconds));
+    if (cli) {
+        line("less CPU than orvellin-cli:", "%10s", yesNo(module->cpuSeconds < cli->cpuSeconds));
+    }
+    return true;
+}
+
+bool pacedRuns(const Options& options) {
+    std::printf("Paced simulator (every byte at the wire rate)\n");
+    std::fflush(stdout);
+    const Simulator simulator(options.simulator, {});
+    if (simulator.path().empty()) {
+        return false;
+    }
+    const auto tool = collectWithTool(simulator.path(), options.count);
+    if (!tool) {
+        return false;
+    }
+    const double floor = wireFloorSeconds(options.count);
+    const double ratio = tool->wallSeconds / floor;
+    line("wall time", "%10.3f s", tool->wallSeconds);
+    line("wire floor", "%10.3f s", floor);
+    line("wall / floor", "%10.4f     goal <= %.3f: %s", ratio, kGoalWallOverFloor,
+         yesNo(ratio <= kGoalWallOverFloor));
+    line("tool CPU", "%10.3f s   %5.2f %% of one core", tool->cpuSeconds, corePercent(*tool));
+
+    const auto loop =
+        collectWithScript(options.python, options.reader, simulator.path(), options.count);
+    if (!loop) {
+        return false;
+    }
+    line("read loop CPU", "%10.3f s   %5.2f %% of one core", loop->cpuSeconds, corePercent(*loop));
+    line("read loop wall time", "%10.3f s", loop->wallSeconds);
+    line("tool uses less CPU than the loop:", "%10s", yesNo(tool->cpuSeconds < loop->cpuSeconds));
+    line("under 5 % of one core:", "%10s", yesNo(corePercent(*tool) < kGoalCorePercent));
+
+    std::optional<Measurement> cli;
+    if (!options.cli.isEmpty() && !cliRuns(options, simulator.path(), *tool, *loop, cli)) {
+        return false;
+    }
+    return options.module.isEmpty() || moduleRun(options, simulator.path(), *loop, cli);
 }
 
 bool unpacedRun(const Options& options) {
