@@ -101,13 +101,18 @@ def pty_sim(request, start_sim):
     return start_sim(*getattr(request, "param", []))
 
 
-def run_cli(*args, timeout=_CLI_SECONDS):
+def run_cli(*args, timeout=_CLI_SECONDS, untranslated=False):
     """Runs `orvellin-cli ARGS...` and returns (exit code, standard output,
-    standard error), both as text."""
+    standard error), both as text. The command line gives the system's
+    messages ("No such file or directory") in the user's language; the
+    module, like Python itself, which sets no LC_MESSAGES, gives them
+    untranslated: `untranslated` runs the command line so too, for
+    comparing such messages under any locale."""
     if not CLI:
         pytest.fail("ORVELLIN_CLI must name the orvellin-cli executable")
+    env = dict(os.environ, LC_ALL="C.UTF-8") if untranslated else None
     done = subprocess.run([CLI, *map(str, args)], capture_output=True, text=True,
-                          timeout=timeout)
+                          timeout=timeout, env=env)
     return done.returncode, done.stdout, done.stderr
 
 

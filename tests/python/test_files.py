@@ -119,7 +119,7 @@ def test_refused_files_are_os_errors_in_the_command_lines_words(made, folder, na
             path.mkdir()
         else:
             path.write_bytes(content)
-    code, _, err = run_cli("analyze", path)
+    code, _, err = run_cli("analyze", path, untranslated=True)
     assert code == 4
     with pytest.raises(OSError) as refusal:
         orvellin.load(path)
