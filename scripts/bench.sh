@@ -13,6 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 build_dir=$(scripts/build.sh | tail -n 1)
+# The command line remembers the port that answered; the simulator's
+# pseudo-terminals are not the user's, so its runs here keep their own.
+export XDG_CONFIG_HOME="$PWD/$build_dir/bench-config"
 if [ "${1:-}" = "analysis" ]; then
     shift
     "$build_dir/bin/orvellin-bench-analysis" "$@"
