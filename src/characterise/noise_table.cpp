@@ -23,8 +23,6 @@ namespace orv::characterise {
 namespace {
 
 constexpr double kMicro = 1e6;
-constexpr double kFrameBytes = 6.0;
-constexpr double kReplyBytes = 3.0;
 // link::SelfCalibrate reads the reply this long after the frame.
 constexpr double kCalibrationPause = 0.2;
 
@@ -167,7 +165,7 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan) {
 }
 
 double calibrationSeconds(double rateSps) {
-    return std::max(kCalibrationPause + wireSeconds(kFrameBytes + kReplyBytes),
+    return std::max(kCalibrationPause + exchangeSeconds(),
                     calibrationDoneSeconds(Calibration::Self, rateSps));
 }
 

@@ -7,18 +7,13 @@
 
 namespace orv::converter {
 
-namespace {
-
-constexpr std::uint8_t kAdconReadOnly = 0x80;
-
-}  // namespace
-
 std::uint8_t keptBits(RegisterAddress address, std::uint8_t written) {
     switch (address) {
         case STATUS:
             return static_cast<std::uint8_t>(~(field::kId.mask | field::kDataReady.mask));
-        case ADCON:
-            return static_cast<std::uint8_t>(~kAdconReadOnly);
+        case ADCON:  // its fields; the bit beside them reads back as the converter has it
+            return static_cast<std::uint8_t>(field::kClockOut.mask | field::kSensorCurrent.mask |
+                                             field::kGain.mask);
         case IO: {
             std::uint8_t kept = 0xFF;
             for (const field::IoPin& pin : field::kIoPins) {

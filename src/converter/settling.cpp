@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <tuple>
 
 #include "converter/registers.h"
 #include "converter/samples.h"
+#include "link/frame.h"
 #include "link/link.h"
 
 namespace orv::converter {
 
 namespace {
 
-constexpr double kFrameBytes = 6.0;
-constexpr double kReplyBytes = 3.0;
 constexpr int kSelfCalibrationPeriods = 8;
 constexpr int kOneMeasurementPeriods = 4;
 constexpr std::chrono::milliseconds kLongestSleep{100};  // between keepWaiting's runs
@@ -57,8 +57,13 @@ double calibrationSeconds(Calibration kind, double rateSps) {
     return periods / rateOrSlowest(rateSps);
 }
 
+double exchangeSeconds() {
+    return wireSeconds(
+        static_cast<double>(std::tuple_size_v<link::Frame> + std::tuple_size_v<link::Reply>));
+}
+
 double calibrationDoneSeconds(Calibration kind, double rateSps) {
-    return wireSeconds(kFrameBytes + kReplyBytes) + calibrationSeconds(kind, rateSps);
+    return exchangeSeconds() + calibrationSeconds(kind, rateSps);
 }
 
 bool awaitCalibration(seams::Clock& clock, seams::Clock::TimePoint sent, Calibration kind,

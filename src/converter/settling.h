@@ -89,8 +89,11 @@ enum class Calibration { Self, OneMeasurement };
 // How long `kind` keeps the converter busy at `rateSps` (from its answer).
 double calibrationSeconds(Calibration kind, double rateSps);
 
-// From the calibration's frame going out until the converter is free: the
-// frame and the reply on the wire (6 + 3 bytes), then calibrationSeconds.
+// One command frame out and its reply back on the wire (6 + 3 bytes).
+double exchangeSeconds();
+
+// From the calibration's frame going out until the converter is free: its
+// exchange on the wire, then calibrationSeconds.
 double calibrationDoneSeconds(Calibration kind, double rateSps);
 
 // Sleeps on `clock` until a calibration of `kind` whose frame went out at
