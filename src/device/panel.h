@@ -110,6 +110,10 @@ public:
     // The items of the last collection started from this window, as far as
     // they arrived.
     const converter::RawBlock& rawBlock() const { return inFlight_.items; }
+    // The collection running or last run from this window: its settings,
+    // start and port, and its items as far as they arrived (resultsArrived
+    // tells how far).
+    const capture::CollectedBlock& inFlight() const { return inFlight_; }
 
     // Shows the statistics of the sample list and sets the chart's scale.
     void AnalyseSamples();
@@ -143,6 +147,14 @@ signals:
     // results still to come, at least `secondsLeft` seconds; signalled when
     // the wait begins, after every result discarded and with 0 at its end.
     void collectionWaiting(int resultsLeft, double secondsLeft);
+    // While a collection runs: `count` of its results have arrived, their
+    // items at the start of `inFlight().items`. Signalled as they arrive (at
+    // most once per drain of the window's events) and once with the whole
+    // count before the block is checked; not after a stop.
+    void resultsArrived(int count);
+    // A line for the window's status line: what a Write, Read, calibration
+    // or Save File sent, read or wrote ("Wrote MUX = 0x01, ADCON, DRATE").
+    void said(const QString& text);
     // "Analysis" was pressed.
     void analysisRequested();
     // "Noise Table" was pressed.
