@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
 #include <cstddef>
@@ -86,6 +88,20 @@ AnalysisController::~AnalysisController() {
 void AnalysisController::open() {
     catchUp();
     bringToFront();
+}
+
+void AnalysisController::saveCapture() {
+    open();
+    if (auto* button = window()->findChild<QPushButton*>(QStringLiteral("saveCapture"))) {
+        button->click();
+    }
+}
+
+void AnalysisController::openTrendView() {
+    open();
+    if (auto* views = window()->findChild<QTabWidget*>()) {
+        views->setCurrentIndex(views->count() - 1);
+    }
 }
 
 void AnalysisController::catchUp() {

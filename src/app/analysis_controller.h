@@ -83,6 +83,12 @@ public:
     // over the trend says so. Needs no EVM.
     void openTrend();
 
+    // "Save Capture…" of the window, from the File menu: the window in front
+    // and its button's command, which does nothing without a block.
+    void saveCapture();
+    // The window in front on its Trend tab.
+    void openTrendView();
+
     // The device panel a repeat collects with; null when there is none.
     void setPanel(device::ZN410Dlg* panel);
     // Ends a repeat at once if one runs, the block in flight left unread

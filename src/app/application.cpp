@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "app/port_choice.h"
 #include "app/qt_prompts.h"
 #include "app/simulated_port.h"
 #include "app/version_info.h"
@@ -53,15 +54,15 @@ int COrvellinApp::InitInstance(QApplication& application) {
 
     seams::SystemClock clock;
     QtPrompts prompts;
-    // Every scan lists the system's ports again: boards come and go.
-    const auto listPorts = [&options, simulatorPort = simulator.name()] {
-        return candidatePorts(link::kHostPlatform, options.ports, simulatorPort,
-                              qt_serial::systemSerialPorts());
-    };
-    link::Link link(listPorts,
+    // Every scan lists the system's ports again: boards come and go. The
+    // Device menu's port chooser narrows them, or serves the simulated EVM
+    // on demand.
+    PortChoice ports(options.ports, [] { return qt_serial::systemSerialPorts(); }, simulator);
+    link::Link link([&ports] { return ports.candidates(); },
                     simulator.factory([] { return std::make_unique<qt_serial::QtSerialDevice>(); }),
                     clock);
     COrvellinDlg window(link, prompts, ownVersionResource());
+    window.setPortChoice(&ports);
     window.exec();
     return 0;
 }

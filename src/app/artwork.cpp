@@ -46,18 +46,30 @@ QImage applicationIconImage(int size) {
     return image;
 }
 
-QPixmap logoPixmap() {
-    QPixmap pixmap(757, 54);
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QPixmap logoPixmap(const QPalette& palette, qreal ratio) {
+    if (!(ratio > 0.0)) {
+        ratio = 1.0;
+    }
+    QPixmap pixmap(QSize(757, 54) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A light strip on a light window, a dark one on a dark window: the
+    // window's own colour fading into a tint of the ink.
+    const bool dark = isDark(palette);
+    const QColor ground = palette.color(QPalette::Window);
     QLinearGradient fade(0, 0, 757, 0);
-    fade.setColorAt(0.0, QColor(0xf4, 0xf6, 0xf9));
-    fade.setColorAt(1.0, QColor(0xdc, 0xe4, 0xee));
-    painter.fillRect(pixmap.rect(), fade);
+    fade.setColorAt(0.0, dark ? ground : QColor(0xf4, 0xf6, 0xf9));
+    fade.setColorAt(1.0, dark ? ground.lighter(130) : QColor(0xdc, 0xe4, 0xee));
+    painter.fillRect(QRect(0, 0, 757, 54), fade);
     drawTrace(painter, QRectF(12, 12, 40, 30));
     QFont font(QStringLiteral("Sans Serif"), 20, QFont::Bold);
     painter.setFont(font);
-    painter.setPen(kInk);
+    painter.setPen(dark ? palette.color(QPalette::WindowText) : kInk);
     painter.drawText(QRectF(64, 0, 300, 54), Qt::AlignVCenter | Qt::AlignLeft,
                      QStringLiteral("Orvellin"));
     return pixmap;

@@ -3,13 +3,18 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 
 namespace orv::app {
 
-// The window icon and the 757 x 54 logo strip, drawn in code.
+// The window icon and the 757 x 54 logo strip, drawn in code: the strip
+// for a window of `palette` (a dark window gets a dark strip with light
+// letters), with `ratio` device pixels to a pixel.
 QIcon applicationIcon();
-QPixmap logoPixmap();
+QPixmap logoPixmap(const QPalette& palette = {}, qreal ratio = 1.0);
+// A palette whose windows are darker than mid-grey.
+bool isDark(const QPalette& palette);
 
 // The icon's picture drawn at size x size pixels on a transparent ground, the
 // same drawing at every size; the window icon is its 64-pixel rendering.

@@ -11,16 +11,19 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/about_dialog.h"
 #include "app/artwork.h"
+#include "app/start_folder.h"
 #include "app/version_title.h"
 #include "characterise_view/noise_table_window.h"
 #include "controls/bound_prompts.h"
 #include "controls/dialog_units.h"
 #include "controls/key_filter.h"
+#include "controls/screen_fit.h"
 #include "controls/value_label.h"
 #include "converter/register_restore.h"
 #include "device/panel.h"
@@ -58,7 +61,7 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* menuBar = new QMenuBar(this);
-    buildWindowMenu(menuBar);
+    buildMenus(menuBar);
     layout->setMenuBar(menuBar);
     buildControls();
     setWindowIcon(applicationIcon());
@@ -67,6 +70,12 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     link_.setLostHandler([this] { OnDeviceLost(); });
     fillSelector();
     new EnterEscapeFilter(this);
+    // The whole client where the screen has room for it, else as much as
+    // fits, scrolling; never past the screen's edge.
+    const QSize whole(client_->width(),
+                      menuBar->sizeHint().height() + client_->height() +
+                          statusLine_->sizeHint().height());
+    controls::fitToScreen(*this, whole);
 }
 
 COrvellinDlg::~COrvellinDlg() {
@@ -75,8 +84,8 @@ COrvellinDlg::~COrvellinDlg() {
 
 // The title, the program folder and the version the saved captures name
 // come only with a readable version; the data folder starts as the program
-// folder. A path that does not fit the tool's 260-character buffers leaves
-// the program folder empty.
+// folder where a file can be made there. A path that does not fit the
+// tool's 260-character buffers leaves the program folder empty.
 void COrvellinDlg::readVersion(const VersionResource* version) {
     std::string title;
     if (ReadVersionInfo(version, versionInfo_) == 0) {
@@ -89,8 +98,14 @@ void COrvellinDlg::readVersion(const VersionResource* version) {
         if (!path.isEmpty() && path.size() < kPathBuffer - 1) {
             programFolder_ =
                 QDir::toNativeSeparators(QFileInfo(path).path() + QLatin1Char('/')).toStdString();
-            panelData_.dataFolder = programFolder_;
         }
+    }
+    // Where the program's folder cannot be written (an installed program's
+    // /usr/bin), the dialogs start in the user's documents instead. Without
+    // a program folder they start at the bare names, as before.
+    if (!programFolder_.empty()) {
+        startFolder_ = startFolder(programFolder_);
+        panelData_.dataFolder = startFolder_;
     }
     setWindowTitle(QString::fromStdString(title));
 }
@@ -100,11 +115,20 @@ void COrvellinDlg::buildControls() {
     auto* client = client_ = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
     client->setFixedSize(du.x(kWidthUnits), du.y(kHeightUnits));
-    layout()->addWidget(client);
+    // The client keeps its geometry at every scale; on a screen too small
+    // for it, it scrolls inside the window instead of leaving the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("clientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setWidget(client);
+    scroll->setAccessibleName(QStringLiteral("Main window"));
+    layout()->addWidget(scroll);
 
-    auto* logo = new QLabel(client);
-    logo->setPixmap(logoPixmap());
-    logo->setGeometry(du.x(456), 0, logo->pixmap().width(), logo->pixmap().height());
+    auto* logo = logo_ = new QLabel(client);
+    logo->setObjectName(QStringLiteral("logo"));
+    showLogo();
+    logo->setGeometry(du.x(456), 0, 757, 54);
     logo->setAccessibleName(QStringLiteral("Logo"));
 
     auto* label = new QLabel(QStringLiteral("EVM Module"), client);
@@ -137,6 +161,15 @@ void COrvellinDlg::buildControls() {
     statusText_->setObjectName(QStringLiteral("statusText"));
     statusText_->setGeometry(du.rect(234, 10, 218, 12));
     statusText_->setAccessibleName(QStringLiteral("Status"));
+
+    statusLine_ = new ValueLabel(this);
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->setAccessibleName(QStringLiteral("Last action"));
+    statusLine_->setToolTip(QStringLiteral("What the last Write, Read, calibration or save sent, "
+                                           "read or wrote"));
+    statusLine_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    statusLine_->setContentsMargins(du.x(2), 0, du.x(2), 0);
+    layout()->addWidget(statusLine_);
 
     reconnectTimer_ = new QTimer(this);
     reconnectTimer_->setObjectName(QStringLiteral("reconnectTimer"));
@@ -284,7 +317,24 @@ void COrvellinDlg::createPanel() {
     connect(panel_, &ZN410Dlg::analysisRequested, this, [this] { analysis_.open(); });
     analysis_.setPanel(panel_);
     connect(panel_, &ZN410Dlg::noiseTableRequested, this, &COrvellinDlg::openNoiseTable);
+    connect(panel_, &ZN410Dlg::said, this, &COrvellinDlg::say);
     panel_->show();
+}
+
+void COrvellinDlg::showLogo() {
+    logo_->setPixmap(logoPixmap(palette(), devicePixelRatioF()));
+}
+
+// The logo follows the palette: a dark theme gets a dark strip.
+void COrvellinDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (logo_ && event->type() == QEvent::PaletteChange) {
+        showLogo();
+    }
+}
+
+void COrvellinDlg::say(const QString& text) {
+    statusLine_->setValue(text);
 }
 
 // The window outlives the panel windows: it talks to the EVM through the
@@ -355,12 +405,12 @@ void COrvellinDlg::OnSysCommand(int id) {
     }
 }
 
-// The dialog starts at Orvellin.ini in the program's folder, or at the bare
-// name when that folder is not known.
+// The dialog starts at Orvellin.ini in the start folder: the program's
+// folder where a file can be made there, else the user's documents.
 std::optional<std::string> COrvellinDlg::ChooseProfileFile(bool save) {
     return prompts_.chooseFile(
         this, {.kind = save ? seams::FileRequest::Kind::Save : seams::FileRequest::Kind::Open,
-               .initialPath = programFolder_ + kProfileName,
+               .initialPath = startFolder_ + kProfileName,
                .filters = {{"Profile Format(*.ini)", "*.ini"}, {"All Format(*.*)", "*.*"}},
                .defaultExtension = "ini",
                .confirmOverwrite = true});

@@ -12,6 +12,8 @@
 #include "link/serial_device.h"
 
 class QComboBox;
+class QLabel;
+class QMenu;
 class QMenuBar;
 class QTimer;
 
@@ -37,6 +39,8 @@ class NoiseTableWindow;
 }  // namespace orv::characterise_view
 
 namespace orv::app {
+
+class PortChoice;
 
 // System-menu command identifiers, compared after masking with 0xFFF0.
 enum SysCommand : int {
@@ -79,6 +83,13 @@ public:
     // nothing while an operation holds the EVM.
     void OnReconnectTimer();
 
+    // The Device menu's port chooser sets the ports a detection tries;
+    // without one (null) the chooser is disabled.
+    void setPortChoice(PortChoice* choice);
+    // The manual, at the topic of what is in view (F1).
+    void openManual();
+    void showShortcuts();
+
     device::PanelData& panelData() { return panelData_; }
     // The Analysis window once it has been opened, else null.
     analysis_view::AnalysisWindow* analysisWindow() const { return analysis_.window(); }
@@ -92,6 +103,7 @@ protected:
     // A close request during a collection ends the collection first; the
     // window closes once it has ended.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // DetectEvm, waiting out a board's block (link::handshakeWhenQuiet).
@@ -100,7 +112,13 @@ private:
     void OnDeviceLost();
     bool boardKnown() const;
     void buildControls();
+    void buildMenus(QMenuBar* menuBar);
     void buildWindowMenu(QMenuBar* menuBar);
+    void fillPortMenu();
+    void useSimulatedEvm();
+    // A line of what was last sent, read or written, at the window's foot.
+    void say(const QString& text);
+    void showLogo();
     void fillSelector();
     int selectedTypeCode() const;
     void createPanel();
@@ -117,16 +135,23 @@ private:
     VersionInfo versionInfo_;
     std::string tool_;  // "orvellin 1.1.0.3", as saved files name their writer
     std::string programFolder_;
+    std::string startFolder_;  // where the file dialogs start: startFolder()
     device::PanelData panelData_;
     AnalysisController analysis_;
     QPointer<device::ZN410Dlg> panel_;
     QPointer<characterise_view::NoiseTableWindow> noiseTable_;
     QWidget* client_ = nullptr;
+    QLabel* logo_ = nullptr;
     QComboBox* selector_ = nullptr;
     controls::ValueLabel* portStatus_ = nullptr;
     // What the window has to say of the board beside its port: a busy
     // board waited for, "Reconnected on ttyUSB1: registers restored".
     controls::ValueLabel* statusText_ = nullptr;
+    // What was last sent, read or written: a Write, Read, calibration,
+    // Save File or Save Capture.
+    controls::ValueLabel* statusLine_ = nullptr;
+    QMenu* portMenu_ = nullptr;
+    PortChoice* portChoice_ = nullptr;
     QTimer* reconnectTimer_ = nullptr;  // runs while the panel's board is looked for
     link::PortInfo board_;              // the port of the last board found, as listed
     bool detecting_ = false;

@@ -18,11 +18,13 @@ struct SimulatedPort::Impl {
     sim::PtyServer server;
 };
 
-bool SimulatedPort::start() {
+bool SimulatedPort::start(std::string& error) {
+    if (impl_) {
+        return true;
+    }
     impl_ = std::make_unique<Impl>();
     if (!impl_->server.start()) {
-        std::fprintf(stderr, "orvellin: cannot serve the simulated EVM: %s\n",
-                     impl_->server.error().c_str());
+        error = impl_->server.error();
         impl_.reset();
         return false;
     }
@@ -36,26 +38,41 @@ link::SerialDeviceFactory SimulatedPort::factory(link::SerialDeviceFactory real)
 
 #else
 
+constexpr const char* kName = "SIM";
+
 struct SimulatedPort::Impl {
+    Impl() { bus.addEvm(kName); }
     ManualClock clock;
     sim::SimBus bus{clock};
 };
 
-bool SimulatedPort::start() {
-    impl_ = std::make_unique<Impl>();
-    name_ = "SIM";
-    impl_->bus.addEvm(name_);
+// The in-memory EVM exists from the first factory on, so that the link's
+// devices reach it once it is served; before that no port has its name.
+bool SimulatedPort::start(std::string&) {
+    if (!impl_) {
+        impl_ = std::make_unique<Impl>();
+    }
+    name_ = kName;
     return true;
 }
 
 link::SerialDeviceFactory SimulatedPort::factory(link::SerialDeviceFactory real) {
     if (!impl_) {
-        return real;
+        impl_ = std::make_unique<Impl>();
     }
-    return routedDevices(name_, impl_->bus.factory(), std::move(real));
+    return routedDevices(kName, impl_->bus.factory(), std::move(real));
 }
 
 #endif
+
+bool SimulatedPort::start() {
+    std::string error;
+    if (!start(error)) {
+        std::fprintf(stderr, "orvellin: cannot serve the simulated EVM: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
 
 SimulatedPort::SimulatedPort() = default;
 SimulatedPort::~SimulatedPort() = default;

@@ -22,6 +22,10 @@ public:
 
     // False, with a reason on standard error, when it cannot be served.
     bool start();
+    // The same, the reason in `error`: for a simulated EVM asked for from
+    // the window. Starting one that is served already does nothing.
+    bool start(std::string& error);
+    // Empty until it is served.
     const std::string& name() const { return name_; }
 
     // Makes the device for a port name: the in-memory EVM for this port's

@@ -73,7 +73,7 @@ void ZN410Dlg::AnalyseSamples() {
 
 QImage ZN410Dlg::chartPicture(int first) {
     return renderChart(data_.chart, data_.block.codes(), first, colours_, chart_->pictureSize(),
-                       chart_->font());
+                       chart_->font(), chart_->devicePixelRatioF());
 }
 
 void ZN410Dlg::DrawChart(int first) {

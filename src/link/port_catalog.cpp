@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -110,6 +111,25 @@ std::vector<std::string> candidatePorts(Platform platform,
         names.push_back(port.name);
     }
     return names;
+}
+
+std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
+                            const std::optional<std::string>& serialNumber) {
+    char ids[10];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", unsigned(vendorId), unsigned(productId));
+    return serialNumber ? std::string(ids) + ":" + *serialNumber : std::string(ids);
+}
+
+std::string portLabel(const PortInfo& port) {
+    std::string label = displayNameOfPort(port.name);
+    if (!port.description.empty()) {
+        label += " - " + port.description;
+    }
+    if (port.usbVendorId && port.usbProductId) {
+        label += " (" + usbIdentityText(*port.usbVendorId, *port.usbProductId,
+                                        port.usbSerialNumber) + ")";
+    }
+    return label;
 }
 
 }  // namespace orv::link

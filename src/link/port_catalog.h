@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +51,15 @@ std::vector<std::string> candidatePorts(Platform platform,
                                         const std::vector<std::string>& commandLinePorts,
                                         const std::string& simulatorPort,
                                         const std::vector<std::string>& listedPorts);
+
+// "0451:BC01", or "0451:BC01:SERIAL" with a serial number: how a USB
+// adapter is named on the command line (--usb) and in the port lists.
+std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
+                            const std::optional<std::string>& serialNumber);
+
+// How a port is listed for the user to choose it: its display name, the
+// system's description and its USB identity where known,
+// "ttyUSB0 - FT232R USB UART (0403:6001:A9X1)".
+std::string portLabel(const PortInfo& port);
 
 }  // namespace orv::link

@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include "analysis_view/analysis_window.h"
 #include "app/main_window.h"
+#include "characterise_view/noise_table_window.h"
 #include "app/version_info.h"
 #include "link/link.h"
 #include "main_window_fixture.h"
@@ -122,6 +126,75 @@ private slots:
         QVERIFY(!w.window.isVisible());
     }
 
+    // The menu bar holds every command of the window under its own heading,
+    // the window menu's among them, each with a tooltip and a keyboard way.
+    void menuBarHoldsTheCommands() {
+        test::Window w;
+        QStringList menus;
+        for (QMenu* menu : w.window.findChild<QMenuBar*>()->findChildren<QMenu*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            QStringList items;
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator()) {
+                    continue;
+                }
+                items << action->text().remove('&') +
+                             (action->shortcut().isEmpty()
+                                  ? QString()
+                                  : " " + action->shortcut().toString(QKeySequence::PortableText));
+                QVERIFY2(menu->objectName() == "windowMenu" || !action->toolTip().isEmpty(),
+                         qPrintable(action->text()));
+            }
+            menus << menu->title().remove('&') + ": " + items.join(", ");
+        }
+        QCOMPARE(menus,
+                 (QStringList{
+                     "File: Open Capture… Ctrl+O, Save Capture… Ctrl+S, Load Profile…, "
+                     "Save Profile…, Quit Ctrl+Q",
+                     "Device: Detect EVM Ctrl+D, Port, Noise Table…",
+                     "View: Analysis Ctrl+1, Trend Ctrl+2",
+                     "Window: Close, Load Profile, Save Profile, Analysis, Open Capture…, Open "
+                     "Trend…, Noise Table…, About Orvellin...",
+                     "Help: Manual F1, Keyboard Shortcuts, About Orvellin…"}));
+    }
+
+    // The menu bar's commands do what the window's own do.
+    void menuCommandsAct_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Analysis") << "analysisAction"
+                                  << "analysisWindow";
+        QTest::newRow("Trend") << "trendAction"
+                               << "analysisWindow";
+        QTest::newRow("Noise Table") << "noiseTableAction"
+                                     << "noiseTableWindow";
+        QTest::newRow("Open Capture") << "openCaptureAction"
+                                      << "file dialog";
+        QTest::newRow("Detect EVM") << "detectEvmAction"
+                                    << "panel";
+        QTest::newRow("Quit") << "quitAction"
+                              << "nothing";
+    }
+    void menuCommandsAct() {
+        QFETCH(QString, action);
+        QFETCH(QString, opens);
+        test::Window w;
+        w.bus.addEvm("/dev/ttyS0");
+        w.prompts.fileAnswers.push_back(std::nullopt);
+        w.window.findChild<QAction*>(action)->trigger();
+        if (opens == "analysisWindow") {
+            QVERIFY(w.window.analysisWindow() && w.window.analysisWindow()->isVisible());
+        } else if (opens == "noiseTableWindow") {
+            QVERIFY(w.window.noiseTableWindow() && w.window.noiseTableWindow()->isVisible());
+        } else if (opens == "file dialog") {
+            QCOMPARE(w.prompts.fileChoices.size(), std::size_t{1});
+        } else if (opens == "panel") {
+            QCOMPARE(w.status(), QString("ttyS0"));
+        } else {
+            QVERIFY(!w.window.isVisible());
+        }
+    }
+
     void titleCarriesTheProductVersion() {
         const VersionResource resource = test::productVersion2017();
         test::Window w(&resource);
@@ -137,6 +210,39 @@ private slots:
     }
 
     // The About box is modal: it is read and closed from inside its own loop.
+    // The logo's strip takes the window's lightness: a dark palette gives a
+    // dark strip whose letters are the palette's light text.
+    void logoFollowsThePalette_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black);
+        QTest::newRow("dark") << QColor(0x2a, 0x2a, 0x2e) << QColor(0xee, 0xee, 0xee);
+    }
+    void logoFollowsThePalette() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        test::Window w;
+        QPalette palette = w.window.palette();
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        w.window.setPalette(palette);
+        const QImage logo = w.window.findChild<QLabel*>("logo")->pixmap().toImage();
+        const bool dark = window.lightness() < 128;
+        // The ground, right of the letters, and the lightest or darkest
+        // pixel of the letters against it.
+        const QColor ground = logo.pixelColor(logo.width() - 4, logo.height() / 2);
+        QCOMPARE(ground.lightness() < 128, dark);
+        int extreme = dark ? 0 : 255;
+        for (int x = 64; x < 250; ++x) {
+            for (int y = 0; y < logo.height(); ++y) {
+                const int l = logo.pixelColor(x, y).lightness();
+                extreme = dark ? std::max(extreme, l) : std::min(extreme, l);
+            }
+        }
+        QVERIFY2(std::abs(extreme - ground.lightness()) > 100,
+                 qPrintable(QString("letters %1 on ground %2").arg(extreme).arg(ground.lightness())));
+    }
+
     void aboutCommandShowsTheVersion() {
         const VersionResource resource = test::productVersion2017();
         test::Window w(&resource);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QFont>
 #include <QImage>
+#include <QTest>
 
 #include "chart/chart_image.h"
 #include "controls/colour_ref.h"
@@ -145,6 +146,49 @@ private slots:
             const int y = p.traceAt(x);
             QVERIFY2(y > H - 331 && y < H - 30, qPrintable(QString("x %1 y %2").arg(x).arg(y)));
         }
+    }
+
+    // On a screen of two or three device pixels to a pixel the picture has
+    // that many times the pixels and says so, and every line lies on the
+    // same chart pixels: each of its pixels is the 1x picture's pixel it
+    // covers, grid and trace alike, apart from the text's.
+    void keepsItsGeometryAtFinerRatios_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("withBlock");
+        QTest::newRow("2x, grid") << 2.0 << false;
+        QTest::newRow("3x, grid") << 3.0 << false;
+        QTest::newRow("2x, block") << 2.0 << true;
+    }
+    void keepsItsGeometryAtFinerRatios() {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, withBlock);
+        const Picture one{withBlock ? ramp(100) : SampleList{}};
+        ChartState state = one.state;
+        const QImage fine =
+            renderChart(state, one.samples, 0, one.colours, kSize, QFont(), ratio);
+        QCOMPARE(fine.devicePixelRatio(), ratio);
+        QCOMPARE(fine.size(), kSize * ratio);
+        const auto r = static_cast<int>(ratio);
+        // Lines: the grid's pixels, which the text leaves alone below the
+        // numbers' rows, and the trace's, counted in the chart's pixels.
+        int lines = 0;
+        int mismatched = 0;
+        for (int y = 0; y < H - 31; ++y) {
+            for (int x = 50; x < kSize.width(); ++x) {
+                const std::uint32_t want = one.at(x, y);
+                if (want == one.colours.background) {
+                    continue;
+                }
+                ++lines;
+                const std::uint32_t got = controls::toColourRef(fine.pixelColor(x * r, y * r));
+                mismatched += got != want ? 1 : 0;
+            }
+        }
+        QVERIFY(lines > 1000);
+        // The trace is drawn as lines rather than pixel by pixel at finer
+        // ratios: a few of its corner pixels may fall beside the 1x ones.
+        QVERIFY2(mismatched <= (withBlock ? lines / 50 : 0),
+                 qPrintable(QString("%1 of %2 line pixels moved").arg(mismatched).arg(lines)));
     }
 
     void usesTheGivenColours() {

@@ -10,18 +10,29 @@
 // 1000 and 30000 SPS, 256 results a cell) over a shorted input; the trend
 // shot shows the Analysis window's Trend tab after a Repeat of 100 blocks
 // of a shorted input.
+//
+// orvellin-screenshots [--scale N] [--dark] [--screen WxH] OUTPUT_FOLDER:
+// the windows on a screen of W x H pixels (2560x1600 unless given) with N
+// device pixels to a pixel (the files' names then end in "@Nx"), with a
+// dark palette ("-dark").
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QDir>
+#include <QPalette>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <unistd.h>
 
 #include "analysis_view/analysis_window.h"
 #include "app/main_window.h"
@@ -33,9 +44,14 @@
 
 namespace {
 
+// What every file name gets before ".png": "@2x", "-dark".
+QString gSuffix;
+
 bool save(QWidget& widget, const QDir& folder, const QString& name,
           const QRect& region = QRect(QPoint(0, 0), QSize(-1, -1))) {
-    const QString path = folder.filePath(name);
+    QString file = name;
+    file.insert(file.lastIndexOf(QLatin1Char('.')), gSuffix);
+    const QString path = folder.filePath(file);
     if (!widget.grab(region).save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
@@ -126,12 +142,94 @@ bool saveTrend(const QDir& folder) {
     return save(*analysis, folder, QStringLiteral("trend.png"));
 }
 
+struct Options {
+    int scale = 1;
+    bool dark = false;
+    int width = 2560;
+    int height = 1600;
+    std::string folder = "docs";
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--dark") {
+            options.dark = true;
+        } else if (arg == "--scale" && i + 1 < argc) {
+            options.scale = std::atoi(argv[++i]);
+        } else if (arg == "--screen" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) {
+                return std::nullopt;
+            }
+        } else if (!arg.starts_with("-")) {
+            options.folder = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.scale < 1 || options.scale > 4 || options.width < 640 || options.height < 480) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The offscreen screen, described in a file the platform reads at start.
+std::string screenFile(const Options& options) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("orvellin-screen-" + std::to_string(::getpid()) + ".json");
+    std::ofstream out(path);
+    out << R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": )"
+        << options.width * options.scale << R"(, "height": )" << options.height * options.scale
+        << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": )" << options.scale << "}]}";
+    return path.string();
+}
+
+QPalette darkPalette() {
+    QPalette palette;
+    const QColor window(0x2b, 0x2d, 0x31);
+    const QColor base(0x1e, 0x1f, 0x22);
+    const QColor text(0xe6, 0xe6, 0xe6);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window.lighter(115));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, text.darker(150));
+    palette.setColor(QPalette::Disabled, QPalette::Text, text.darker(180));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, text.darker(180));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(180));
+    return palette;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: orvellin-screenshots [--scale N] [--dark] [--screen WxH] FOLDER\n");
+        return 2;
+    }
+    const std::string screen = screenFile(*options);
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screen.c_str());
     QApplication application(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    std::filesystem::remove(screen);
+    if (options->scale != 1) {
+        gSuffix += QStringLiteral("@%1x").arg(options->scale);
+    }
+    if (options->dark) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(darkPalette());
+        gSuffix += QStringLiteral("-dark");
+    }
+    const QDir folder(QString::fromStdString(options->folder));
 
     orv::seams::ManualClock clock;
     clock.setLocalTime(
