@@ -13,4 +13,4 @@ set(GRAPHVIZ_IGNORE_TARGETS
     "^-" "^Qt6::Test$" "^orvellin-figures-dump$" "^orvellin-icons$"
     "^orvellin-cli-manual$"
     # what the system's packages link in turn
-    "^Qt6::Platform$" "^Qt::" "^Qt6::moc$" "^Wrap" "^OpenGL::" "^/")
+    "^Qt6::Platform$" "^Qt::" "^Qt6::moc$" "^Qt6::rcc$" "^Wrap" "^OpenGL::" "^/")
