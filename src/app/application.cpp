@@ -57,7 +57,8 @@ int COrvellinApp::InitInstance(QApplication& application) {
     // Every scan lists the system's ports again: boards come and go. The
     // Device menu's port chooser narrows them, or serves the simulated EVM
     // on demand.
-    PortChoice ports(options.ports, [] { return qt_serial::systemSerialPorts(); }, simulator);
+    PortChoice ports(
+        options.ports, [] { return qt_serial::systemSerialPorts(); }, simulator);
     link::Link link([&ports] { return ports.candidates(); },
                     simulator.factory([] { return std::make_unique<qt_serial::QtSerialDevice>(); }),
                     clock);

@@ -6,10 +6,19 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabBar>
+#include <utility>
 
 #include "app/about_dialog.h"
+#include "app/help_topics.h"
 #include "app/main_window.h"
+#include "app/manual_window.h"
 #include "app/port_choice.h"
+#include "app/shortcuts.h"
+#include "app/shortcuts_dialog.h"
+#include "controls/screen_fit.h"
 #include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "link/link.h"
@@ -40,11 +49,11 @@ void COrvellinDlg::buildMenus(QMenuBar* menuBar) {
     file->setToolTipsVisible(true);
     connect(addCommand(file, QStringLiteral("&Open Capture\u2026"), "openCaptureAction",
                        QStringLiteral("Show a saved capture or text file in the Analysis window"),
-                       QKeySequence::Open),
+                       shortcutKeys(Command::kOpenCapture)),
             &QAction::triggered, this, [this] { analysis_.openFile(); });
     connect(addCommand(file, QStringLiteral("&Save Capture\u2026"), "saveCaptureAction",
                        QStringLiteral("Save the block in the Analysis window as a capture file"),
-                       QKeySequence::Save),
+                       shortcutKeys(Command::kSaveCapture)),
             &QAction::triggered, this, [this] { analysis_.saveCapture(); });
     file->addSeparator();
     connect(addCommand(file, QStringLiteral("&Load Profile\u2026"), "loadProfileAction",
@@ -57,7 +66,7 @@ void COrvellinDlg::buildMenus(QMenuBar* menuBar) {
             &QAction::triggered, this, &COrvellinDlg::OnSaveProfile);
     file->addSeparator();
     connect(addCommand(file, QStringLiteral("&Quit"), "quitAction",
-                       QStringLiteral("Close the program"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                       QStringLiteral("Close the program"), shortcutKeys(Command::kQuit)),
             &QAction::triggered, this, &COrvellinDlg::close);
 
     QMenu* device = menuBar->addMenu(QStringLiteral("&Device"));
@@ -65,7 +74,7 @@ void COrvellinDlg::buildMenus(QMenuBar* menuBar) {
     device->setToolTipsVisible(true);
     connect(addCommand(device, QStringLiteral("&Detect EVM"), "detectEvmAction",
                        QStringLiteral("Look for the EVM on the chosen port, or on every port"),
-                       QKeySequence(Qt::CTRL | Qt::Key_D)),
+                       shortcutKeys(Command::kDetectEvm)),
             &QAction::triggered, this, &COrvellinDlg::OnDetectEvm);
     portMenu_ = device->addMenu(QStringLiteral("&Port"));
     portMenu_->setObjectName(QStringLiteral("portMenu"));
@@ -82,11 +91,11 @@ void COrvellinDlg::buildMenus(QMenuBar* menuBar) {
     view->setToolTipsVisible(true);
     connect(addCommand(view, QStringLiteral("&Analysis"), "analysisAction",
                        QStringLiteral("Show the figures, histogram and spectrum of the block"),
-                       QKeySequence(Qt::CTRL | Qt::Key_1)),
+                       shortcutKeys(Command::kAnalysis)),
             &QAction::triggered, this, [this] { analysis_.open(); });
     connect(addCommand(view, QStringLiteral("&Trend"), "trendAction",
                        QStringLiteral("Show the trend of repeated blocks"),
-                       QKeySequence(Qt::CTRL | Qt::Key_2)),
+                       shortcutKeys(Command::kTrend)),
             &QAction::triggered, this, [this] { analysis_.openTrendView(); });
 
     buildWindowMenu(menuBar);
@@ -96,7 +105,7 @@ void COrvellinDlg::buildMenus(QMenuBar* menuBar) {
     help->setToolTipsVisible(true);
     connect(addCommand(help, QStringLiteral("&Manual"), "manualAction",
                        QStringLiteral("Open the manual at what is in view"),
-                       QKeySequence::HelpContents),
+                       shortcutKeys(Command::kManual)),
             &QAction::triggered, this, &COrvellinDlg::openManual);
     connect(addCommand(help, QStringLiteral("&Keyboard Shortcuts"), "shortcutsAction",
                        QStringLiteral("List the keyboard shortcuts")),
@@ -141,9 +150,9 @@ void COrvellinDlg::fillPortMenu() {
     portMenu_->addSeparator();
     const auto ports = portChoice_->systemPorts();
     for (const link::PortInfo& port : ports) {
-        const bool chosen = kind == Kind::OnePort &&
-                            link::displayNameOfPort(port.name) ==
-                                link::displayNameOfPort(portChoice_->chosenPort());
+        const bool chosen =
+            kind == Kind::OnePort && link::displayNameOfPort(port.name) ==
+                                         link::displayNameOfPort(portChoice_->chosenPort());
         QAction* action = addChoice(QString::fromStdString(link::portLabel(port)), "portAction",
                                     QStringLiteral("Detect EVM tries this port alone"), chosen);
         connect(action, &QAction::triggered, this, [this, name = port.name] {
@@ -172,8 +181,51 @@ void COrvellinDlg::useSimulatedEvm() {
     OnDetectEvm();
 }
 
-void COrvellinDlg::openManual() {}
+// The panel's Write and Read from the keyboard, wherever the focus is in
+// the window: the buttons' own command, which does nothing while they are
+// disabled.
+void COrvellinDlg::addPanelKeys() {
+    for (const auto& [command, button] :
+         {std::pair{Command::kWrite, "writeButton"}, std::pair{Command::kRead, "readButton"}}) {
+        auto* key = new QShortcut(shortcutKeys(command), this);
+        connect(key, &QShortcut::activated, this, [this, name = button] {
+            if (!panel_) {
+                return;
+            }
+            if (auto* target = panel_->findChild<QPushButton*>(QLatin1String(name));
+                target && target->isEnabled() && target->isVisible()) {
+                target->click();
+            }
+        });
+    }
+}
 
-void COrvellinDlg::showShortcuts() {}
+// The section of the panel's tab in view, else the main window's.
+std::string COrvellinDlg::topicInView() const {
+    if (panel_) {
+        if (const auto* tabs = panel_->findChild<QTabBar*>(QStringLiteral("tabs"))) {
+            return panelTopic(tabs->currentIndex());
+        }
+    }
+    return topic::kMainWindow;
+}
+
+void COrvellinDlg::openManual() {
+    showManual(topicInView());
+}
+
+void COrvellinDlg::showManual(const std::string& topic) {
+    if (!manual_) {
+        manual_ = new ManualWindow(this);
+        manual_->setObjectName(QStringLiteral("manualWindow"));
+        controls::fitToScreen(*manual_, QSize(760, 860), this);
+    }
+    manual_->showTopic(topic);
+}
+
+void COrvellinDlg::showShortcuts() {
+    ShortcutsDialog dialog(this);
+    dialog.exec();
+}
 
 }  // namespace orv::app

@@ -17,6 +17,9 @@
 
 #include "app/about_dialog.h"
 #include "app/artwork.h"
+#include "app/help_key.h"
+#include "app/help_topics.h"
+#include "app/manual_window.h"
 #include "app/start_folder.h"
 #include "app/version_title.h"
 #include "characterise_view/noise_table_window.h"
@@ -63,6 +66,7 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     auto* menuBar = new QMenuBar(this);
     buildMenus(menuBar);
     layout->setMenuBar(menuBar);
+    addPanelKeys();
     buildControls();
     setWindowIcon(applicationIcon());
     readVersion(version);
@@ -72,9 +76,8 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     new EnterEscapeFilter(this);
     // The whole client where the screen has room for it, else as much as
     // fits, scrolling; never past the screen's edge.
-    const QSize whole(client_->width(),
-                      menuBar->sizeHint().height() + client_->height() +
-                          statusLine_->sizeHint().height());
+    const QSize whole(client_->width(), menuBar->sizeHint().height() + client_->height() +
+                                            statusLine_->sizeHint().height());
     controls::fitToScreen(*this, whole);
 }
 
@@ -165,8 +168,9 @@ void COrvellinDlg::buildControls() {
     statusLine_ = new ValueLabel(this);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
     statusLine_->setAccessibleName(QStringLiteral("Last action"));
-    statusLine_->setToolTip(QStringLiteral("What the last Write, Read, calibration or save sent, "
-                                           "read or wrote"));
+    statusLine_->setToolTip(
+        QStringLiteral("What the last Write, Read, calibration or save sent, "
+                       "read or wrote"));
     statusLine_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     statusLine_->setContentsMargins(du.x(2), 0, du.x(2), 0);
     layout()->addWidget(statusLine_);
@@ -344,6 +348,9 @@ void COrvellinDlg::openNoiseTable() {
         noiseTable_ = new characterise_view::NoiseTableWindow(link_, prompts_, this);
         noiseTable_->setObjectName(QStringLiteral("noiseTableWindow"));
         noiseTable_->setTool(tool_);
+        installHelpKey(
+            *noiseTable_, [] { return std::string(topic::kNoiseTable); },
+            [this](const std::string& topic) { showManual(topic); });
     }
     noiseTable_->show();
     noiseTable_->raise();

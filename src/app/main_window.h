@@ -40,6 +40,7 @@ class NoiseTableWindow;
 
 namespace orv::app {
 
+class ManualWindow;
 class PortChoice;
 
 // System-menu command identifiers, compared after masking with 0xFFF0.
@@ -86,8 +87,10 @@ public:
     // The Device menu's port chooser sets the ports a detection tries;
     // without one (null) the chooser is disabled.
     void setPortChoice(PortChoice* choice);
-    // The manual, at the topic of what is in view (F1).
+    // The manual, at the topic of what is in view (F1): the panel's tab, or
+    // the main window's section. One Manual window, made on first use.
     void openManual();
+    void showManual(const std::string& topic);
     void showShortcuts();
 
     device::PanelData& panelData() { return panelData_; }
@@ -115,6 +118,8 @@ private:
     void buildMenus(QMenuBar* menuBar);
     void buildWindowMenu(QMenuBar* menuBar);
     void fillPortMenu();
+    void addPanelKeys();
+    std::string topicInView() const;
     void useSimulatedEvm();
     // A line of what was last sent, read or written, at the window's foot.
     void say(const QString& text);
@@ -140,6 +145,7 @@ private:
     AnalysisController analysis_;
     QPointer<device::ZN410Dlg> panel_;
     QPointer<characterise_view::NoiseTableWindow> noiseTable_;
+    QPointer<ManualWindow> manual_;
     QWidget* client_ = nullptr;
     QLabel* logo_ = nullptr;
     QComboBox* selector_ = nullptr;

@@ -9,8 +9,8 @@ namespace {
 
 // Built on first use: a QKeySequence of a standard key asks the platform
 // theme, so it needs the application.
-const std::array<Shortcut, 7>& table() {
-    static const std::array<Shortcut, 7> rows{{
+const std::array<Shortcut, 9>& table() {
+    static const std::array<Shortcut, 9> rows{{
         // The same key as installHelpKey's.
         {Command::kManual, "Manual", QKeySequence(QKeySequence::HelpContents)},
         {Command::kOpenCapture, "Open Capture\u2026", QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -22,6 +22,8 @@ const std::array<Shortcut, 7>& table() {
         // Sends the registers, as Ctrl+Enter sends a message in many
         // programs; Ctrl+W would close the window.
         {Command::kWrite, "Write", QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {Command::kAnalysis, "Analysis", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {Command::kTrend, "Trend", QKeySequence(Qt::CTRL | Qt::Key_2)},
     }};
     return rows;
 }

@@ -9,7 +9,17 @@ namespace orv::app {
 // The commands that have a key, one row each: the menu bar takes each
 // command's key from here and the Keyboard Shortcuts dialog lists this
 // table, so the two never disagree.
-enum class Command { kManual, kOpenCapture, kSaveCapture, kQuit, kDetectEvm, kRead, kWrite };
+enum class Command {
+    kManual,
+    kOpenCapture,
+    kSaveCapture,
+    kQuit,
+    kDetectEvm,
+    kRead,
+    kWrite,
+    kAnalysis,
+    kTrend
+};
 
 struct Shortcut {
     Command command;

@@ -11,7 +11,7 @@ namespace {
 
 std::string withSeparator(const QString& folder) {
     return QDir::toNativeSeparators(folder.endsWith(QLatin1Char('/')) ? folder
-                                                                       : folder + QLatin1Char('/'))
+                                                                      : folder + QLatin1Char('/'))
         .toStdString();
 }
 
@@ -31,7 +31,8 @@ bool folderWritable(const std::string& folder) {
     if (folder.empty() || !QDir(QString::fromStdString(folder)).exists()) {
         return false;
     }
-    QTemporaryFile probe(QDir(QString::fromStdString(folder)).filePath(QStringLiteral(".orvellin-XXXXXX")));
+    QTemporaryFile probe(
+        QDir(QString::fromStdString(folder)).filePath(QStringLiteral(".orvellin-XXXXXX")));
     return probe.open();
 }
 

@@ -152,8 +152,8 @@ QImage renderChart(ChartState& state, const converter::SampleList& samples, int 
     }
     drawNumbers(image, size.height(), state, first, colours, font);
     const auto painter = painterFor();
-    drawTrace(segmentDrawer(image, painter.get(), fromColourRef(colours.line).rgb()),
-              size.height(), state, samples, first);
+    drawTrace(segmentDrawer(image, painter.get(), fromColourRef(colours.line).rgb()), size.height(),
+              state, samples, first);
     return image;
 }
 

@@ -32,10 +32,10 @@ QRect fittedGeometry(QSize wanted, QRect available, QSize frame, QRect anchor) {
     QRect placed(QPoint(0, 0), size + frame);
     placed.moveCenter(centre);
     // Inside the area: the left and top edges win where both cannot.
-    placed.moveLeft(std::max(available.left(), std::min(placed.left(),
-                                                          available.right() - placed.width() + 1)));
-    placed.moveTop(std::max(available.top(), std::min(placed.top(),
-                                                       available.bottom() - placed.height() + 1)));
+    placed.moveLeft(std::max(available.left(),
+                             std::min(placed.left(), available.right() - placed.width() + 1)));
+    placed.moveTop(std::max(available.top(),
+                            std::min(placed.top(), available.bottom() - placed.height() + 1)));
     return {placed.topLeft() + clientOffset(frame), size};
 }
 

@@ -12,8 +12,7 @@ namespace orv::controls {
 // is `available`: its size bounded by the area (less `frame`, what the
 // window system adds around it), its place centred over `anchor`'s centre
 // when one is given (else the area's), moved to lie wholly inside the area.
-QRect fittedGeometry(QSize wanted, QRect available, QSize frame = {},
-                     QRect anchor = {});
+QRect fittedGeometry(QSize wanted, QRect available, QSize frame = {}, QRect anchor = {});
 
 // Gives `window` (a top-level window, shown or not) that geometry on the
 // screen it is on, or the screen of `anchor` (a window it opens over; may

@@ -126,8 +126,8 @@ std::string portLabel(const PortInfo& port) {
         label += " - " + port.description;
     }
     if (port.usbVendorId && port.usbProductId) {
-        label += " (" + usbIdentityText(*port.usbVendorId, *port.usbProductId,
-                                        port.usbSerialNumber) + ")";
+        label += " (" +
+                 usbIdentityText(*port.usbVendorId, *port.usbProductId, port.usbSerialNumber) + ")";
     }
     return label;
 }

@@ -13,8 +13,8 @@
 
 #include "analysis_view/analysis_window.h"
 #include "app/main_window.h"
-#include "characterise_view/noise_table_window.h"
 #include "app/version_info.h"
+#include "characterise_view/noise_table_window.h"
 #include "link/link.h"
 #include "main_window_fixture.h"
 #include "qt_serial/qt_serial_device.h"
@@ -131,8 +131,8 @@ private slots:
     void menuBarHoldsTheCommands() {
         test::Window w;
         QStringList menus;
-        for (QMenu* menu : w.window.findChild<QMenuBar*>()->findChildren<QMenu*>(
-                 QString(), Qt::FindDirectChildrenOnly)) {
+        for (const QAction* heading : w.window.findChild<QMenuBar*>()->actions()) {
+            const QMenu* menu = heading->menu();
             QStringList items;
             for (const QAction* action : menu->actions()) {
                 if (action->isSeparator()) {
@@ -147,15 +147,15 @@ private slots:
             }
             menus << menu->title().remove('&') + ": " + items.join(", ");
         }
-        QCOMPARE(menus,
-                 (QStringList{
-                     "File: Open Capture… Ctrl+O, Save Capture… Ctrl+S, Load Profile…, "
-                     "Save Profile…, Quit Ctrl+Q",
-                     "Device: Detect EVM Ctrl+D, Port, Noise Table…",
-                     "View: Analysis Ctrl+1, Trend Ctrl+2",
-                     "Window: Close, Load Profile, Save Profile, Analysis, Open Capture…, Open "
-                     "Trend…, Noise Table…, About Orvellin...",
-                     "Help: Manual F1, Keyboard Shortcuts, About Orvellin…"}));
+        QCOMPARE(
+            menus,
+            (QStringList{"File: Open Capture… Ctrl+O, Save Capture… Ctrl+S, Load Profile…, "
+                         "Save Profile…, Quit Ctrl+Q",
+                         "Device: Detect EVM Ctrl+D, Port, Noise Table…",
+                         "View: Analysis Ctrl+1, Trend Ctrl+2",
+                         "Window: Close, Load Profile, Save Profile, Analysis, Open Capture…, Open "
+                         "Trend…, Noise Table…, About Orvellin...",
+                         "Help: Manual F1, Keyboard Shortcuts, About Orvellin…"}));
     }
 
     // The menu bar's commands do what the window's own do.
@@ -172,6 +172,8 @@ private slots:
                                       << "file dialog";
         QTest::newRow("Detect EVM") << "detectEvmAction"
                                     << "panel";
+        QTest::newRow("Manual") << "manualAction"
+                                << "manualWindow";
         QTest::newRow("Quit") << "quitAction"
                               << "nothing";
     }
@@ -188,6 +190,9 @@ private slots:
             QVERIFY(w.window.noiseTableWindow() && w.window.noiseTableWindow()->isVisible());
         } else if (opens == "file dialog") {
             QCOMPARE(w.prompts.fileChoices.size(), std::size_t{1});
+        } else if (opens == "manualWindow") {
+            auto* manual = w.window.findChild<QWidget*>("manualWindow");
+            QVERIFY(manual && manual->isVisible());
         } else if (opens == "panel") {
             QCOMPARE(w.status(), QString("ttyS0"));
         } else {
@@ -239,8 +244,9 @@ private slots:
                 extreme = dark ? std::max(extreme, l) : std::min(extreme, l);
             }
         }
-        QVERIFY2(std::abs(extreme - ground.lightness()) > 100,
-                 qPrintable(QString("letters %1 on ground %2").arg(extreme).arg(ground.lightness())));
+        QVERIFY2(
+            std::abs(extreme - ground.lightness()) > 100,
+            qPrintable(QString("letters %1 on ground %2").arg(extreme).arg(ground.lightness())));
     }
 
     void aboutCommandShowsTheVersion() {

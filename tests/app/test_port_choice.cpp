@@ -81,9 +81,9 @@ private slots:
         for (QAction* action : w.portEntries()) {
             texts << action->text() + (action->isChecked() ? "*" : "");
         }
-        QCOMPARE(texts, (QStringList{"&Any Port*", "ttyS0 - Built-in",
-                                     "ttyUSB0 - FT232R USB UART (0403:6001:A9X1)",
-                                     "&Simulated EVM"}));
+        QCOMPARE(texts,
+                 (QStringList{"&Any Port*", "ttyS0 - Built-in",
+                              "ttyUSB0 - FT232R USB UART (0403:6001:A9X1)", "&Simulated EVM"}));
     }
 
     // A port chosen alone is the only one tried; "Any Port" tries them all.

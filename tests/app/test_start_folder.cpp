@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the file dialogs start: the program's folder only where the user can
 // make a file in it.
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include "app/start_folder.h"
 #include "test_registry.h"

@@ -162,10 +162,9 @@ private slots:
     void keepsItsGeometryAtFinerRatios() {
         QFETCH(qreal, ratio);
         QFETCH(bool, withBlock);
-        const Picture one{withBlock ? ramp(100) : SampleList{}};
+        const Picture one{withBlock ? ramp(1003, 1047) : SampleList{}};
         ChartState state = one.state;
-        const QImage fine =
-            renderChart(state, one.samples, 0, one.colours, kSize, QFont(), ratio);
+        const QImage fine = renderChart(state, one.samples, 0, one.colours, kSize, QFont(), ratio);
         QCOMPARE(fine.devicePixelRatio(), ratio);
         QCOMPARE(fine.size(), kSize * ratio);
         const auto r = static_cast<int>(ratio);

@@ -12,14 +12,14 @@
 // of a shorted input.
 //
 // orvellin-screenshots [--scale N] [--dark] [--screen WxH] OUTPUT_FOLDER:
-// the windows on a screen of W x H pixels (2560x1600 unless given) with N
-// device pixels to a pixel (the files' names then end in "@Nx"), with a
+// the windows on a screen of W x H device pixels (2560x1600 unless given)
+// with N device pixels to a pixel (the files' names then end in "@Nx"), with a
 // dark palette ("-dark").
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -174,13 +174,14 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-// The offscreen screen, described in a file the platform reads at start.
+// The offscreen screen, described in a file the platform reads at start;
+// it takes the size in pixels, each of `dpr` device pixels a side.
 std::string screenFile(const Options& options) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("orvellin-screen-" + std::to_string(::getpid()) + ".json");
     std::ofstream out(path);
     out << R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": )"
-        << options.width * options.scale << R"(, "height": )" << options.height * options.scale
+        << options.width / options.scale << R"(, "height": )" << options.height / options.scale
         << R"(, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": )" << options.scale << "}]}";
     return path.string();
 }
