@@ -33,6 +33,9 @@ struct GlobalOptions {
     // --usb: of the system's ports, only those of this adapter are tried.
     std::optional<UsbIdentity> usb;
     bool simulate = false;
+    // --simulate-fresh: --simulate from the power-on registers, not those
+    // the last run left.
+    bool simulateFresh = false;
     bool json = false;
     // --busy-wait: how long a board still sending an earlier run's block is
     // waited on before the run gives up (link::BusyWait).

@@ -361,7 +361,15 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
              "--simulate's port are tried as well"},
     {.name = {"--simulate", "", false},
      .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; },
-     .help = "add an in-memory simulated EVM (port SIM), fresh each run"},
+     .help = "add an in-memory simulated EVM (port SIM); its registers stay\n"
+             "from one run to the next, as a board's do while powered"},
+    {.name = {"--simulate-fresh", "", false},
+     .apply =
+         [](GlobalOptions& options, const std::string&) {
+             options.simulate = true;
+             options.simulateFresh = true;
+         },
+     .help = "--simulate from the power-on registers (then kept as well)"},
     {.name = {"--busy-wait", ""},
      .value = "SECONDS",
      .apply = [](GlobalOptions& options,

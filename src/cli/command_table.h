@@ -104,8 +104,8 @@ struct CommandRow {
 // The rows, in the order the help and the manual page show them.
 std::span<const CommandRow> commandTable();
 
-// The options every command takes: --port, --usb, --simulate, --busy-wait,
-// --json.
+// The options every command takes: --port, --usb, --simulate,
+// --simulate-fresh, --busy-wait, --json.
 struct GlobalOptionRow {
     OptionName name = {};
     std::string_view value = {};  // empty for a flag
@@ -118,7 +118,7 @@ struct GlobalOptionRow {
 std::span<const GlobalOptionRow> globalOptionTable();
 
 // "orvellin-cli [--port NAME]... [--usb VID:PID[:SERIAL]] [--simulate]
-// [--busy-wait SECONDS] [--json] COMMAND [ARGUMENTS]",
+// [--simulate-fresh] [--busy-wait SECONDS] [--json] COMMAND [ARGUMENTS]",
 // in pieces as synopsisPieces below.
 std::vector<std::string> programSynopsis();
 

@@ -5,16 +5,20 @@
 #include <ostream>
 #include <string>
 
+#include "converter/registers.h"
 #include "link/serial_device.h"
 #include "seams/clock.h"
 
 namespace orv::cli {
 
-// The simulated EVM that --simulate adds: the name of its port and the
-// devices that open it.
+// The simulated EVM that --simulate adds: the name of its port, the devices
+// that open it, and its converter's eleven registers, read and set, so that
+// a run can start where the last one left off (both empty: it cannot).
 struct SimulatedEvmPort {
     std::string name;
     link::SerialDeviceFactory factory;
+    std::function<converter::RegisterBytes()> registers = {};
+    std::function<void(const converter::RegisterBytes&)> setRegisters = {};
 };
 
 // Everything the command line takes from outside: the executable fills it
@@ -44,6 +48,10 @@ struct CliEnvironment {
     // answered last is kept (userConfigFolder in remembered_port.h); made
     // when first written. Empty: nothing is remembered.
     std::string configFolder = {};
+    // Where --simulate keeps its simulated EVM's registers from one run to
+    // the next (simulatorStateFolder in simulated_state.h); made when first
+    // written. Empty: every run starts from the power-on values.
+    std::string simulatorFolder = {};
 };
 
 }  // namespace orv::cli

@@ -27,6 +27,7 @@
 #include "cli/remembered_port.h"
 #include "cli/runner.h"
 #include "cli/session.h"
+#include "cli/simulated_state.h"
 #include "seams/clock.h"
 #include "serial_port/port_list.h"
 #include "serial_port/serial_port_device.h"
@@ -122,9 +123,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     orv::seams::SystemClock clock;
-    // --simulate: a fresh simulated EVM in memory, on a clock of its own
-    // that moves only as its answers need.
+    // --simulate: a simulated EVM in memory, on a clock of its own that moves
+    // only as its answers need, its registers kept from one run to the next.
     std::optional<orv::sim::SimulatedEvm> simulator;
+    const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
 
     orv::cli::CliEnvironment environment{
         .systemPorts = orv::serial_port::listSerialPorts,
@@ -132,7 +134,15 @@ int main(int argc, char** argv) {
         .simulator =
             [&] {
                 simulator.emplace();
-                return orv::cli::SimulatedEvmPort{simulator->name(), simulator->factory()};
+                return orv::cli::SimulatedEvmPort{
+                    .name = simulator->name(),
+                    .factory = simulator->factory(),
+                    .registers = [&] { return simulator->registers(); },
+                    .setRegisters =
+                        [&](const orv::converter::RegisterBytes& registers) {
+                            simulator->setRegisters(registers);
+                        },
+                };
             },
         .clock = clock,
         .out = std::cout,
@@ -141,8 +151,8 @@ int main(int argc, char** argv) {
         .stopRequested = [] { return interrupted.load(); },
         .secondStopSays =
             [errIsTerminal](const std::string& text) { prepareStopLine(text, errIsTerminal); },
-        .configFolder = orv::cli::userConfigFolder(
-            [](const char* name) -> const char* { return std::getenv(name); }),
+        .configFolder = orv::cli::userConfigFolder(variable),
+        .simulatorFolder = orv::cli::simulatorStateFolder(variable),
     };
     return orv::cli::runCommandLine(args, environment);
 }

@@ -47,6 +47,7 @@ int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environ
 
     Session session(options.global, environment);
     Outcome outcome = options.row->runner.run(session, options.command);
+    session.keepSimulator();
     // No EVM answered because the one there was busy with a block: an EVM
     // that cannot be used, not one that is absent.
     if (outcome.exitCode == exit_code::kNoEvm && session.evmBusy()) {

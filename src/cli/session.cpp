@@ -6,6 +6,7 @@
 #include "analysis/scale.h"
 #include "cli/option_values.h"
 #include "cli/remembered_port.h"
+#include "cli/simulated_state.h"
 #include "converter/register_io.h"
 #include "link/detect.h"
 #include "link/port_catalog.h"
@@ -86,11 +87,43 @@ Link& Session::link() {
     if (options_.simulate && environment_.simulator) {
         SimulatedEvmPort simulated = environment_.simulator();
         simulatorPort_ = simulated.name;
+        startSimulator(simulated);
         devices = routedDevices(simulated.name, std::move(simulated.factory), std::move(devices));
     }
     link_ = std::make_unique<Link>([this] { return candidates(); }, std::move(devices),
                                    environment_.clock);
     return *link_;
+}
+
+// The simulated EVM starts from the registers the last run left, unless
+// --simulate-fresh asks for the power-on values; a file not this program's
+// costs a note and the power-on values.
+void Session::startSimulator(const SimulatedEvmPort& simulated) {
+    const std::string& folder = environment_.simulatorFolder;
+    if (folder.empty() || !simulated.registers || !simulated.setRegisters) {
+        return;
+    }
+    simulatorRegisters_ = simulated.registers;
+    if (options_.simulateFresh) {
+        return;
+    }
+    const KeptRegisters kept = readSimulatorState(folder);
+    if (!kept.problem.empty()) {
+        note(kept.problem);
+    }
+    if (kept.registers) {
+        simulated.setRegisters(*kept.registers);
+    }
+}
+
+void Session::keepSimulator() {
+    if (!simulatorRegisters_) {
+        return;
+    }
+    if (const auto problem =
+            keepSimulatorState(environment_.simulatorFolder, simulatorRegisters_())) {
+        note(*problem);
+    }
 }
 
 void Session::rememberPort(int port) {

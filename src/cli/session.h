@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -74,6 +75,12 @@ public:
     // kept.
     void rememberPort(int port);
 
+    // Keeps the registers of --simulate's EVM for the next run, when this
+    // run made it and the environment names a folder for them; a note at
+    // most when they cannot be kept. The runner calls it once the command
+    // has ended, whatever its outcome.
+    void keepSimulator();
+
     // Finds the EVM by the handshake alone, so that the converter keeps its
     // settings: the number of the port it answered on, which is remembered,
     // or nothing after "Can't find VXR5307 !". The --port names,
@@ -136,7 +143,11 @@ private:
     std::vector<link::PortInfo> candidates();
     const std::string& remembered();
 
+    void startSimulator(const SimulatedEvmPort& simulated);
+
     std::string simulatorPort_;
+    // Reads --simulate's registers once the run has made it and keeps them.
+    std::function<converter::RegisterBytes()> simulatorRegisters_;
     std::optional<std::string> remembered_;  // read when first needed
     std::set<std::string> silent_;           // tried by findEvm in vain
     bool usbMissingNoted_ = false;

@@ -3,8 +3,12 @@
 
 namespace orv::sim {
 
-SimulatedEvm::SimulatedEvm() {
-    bus_.addEvm(name_);
+SimulatedEvm::SimulatedEvm() : model_(bus_.addEvm(name_)) {}
+
+void SimulatedEvm::setRegisters(const Registers& registers) {
+    for (std::size_t address = 0; address < registers.size(); ++address) {
+        model_.setRegister(static_cast<std::uint8_t>(address), registers[address]);
+    }
 }
 
 }  // namespace orv::sim

@@ -25,10 +25,19 @@ public:
     // Devices that open the simulated EVM's port alone.
     link::SerialDeviceFactory factory() { return bus_.factory(); }
 
+    // The converter's eleven registers, as a board keeps them while it is
+    // powered: read when a program ends, given back when the next one
+    // starts, so that the simulated EVM keeps its settings between runs. Set
+    // as they are, read-only STATUS bits included; a reset still restores
+    // the power-on values.
+    const Registers& registers() const { return model_.registers(); }
+    void setRegisters(const Registers& registers);
+
 private:
     std::string name_ = "SIM";
     seams::ManualClock clock_;
     SimBus bus_{clock_};
+    EvmModel& model_;
 };
 
 }  // namespace orv::sim

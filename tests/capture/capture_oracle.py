@@ -17,7 +17,7 @@ import sys
 
 def load_numpy(path):
     import numpy as np
-    # As the README shows it: given the whole file, genfromtxt with
+    # As HACKING.md shows it: given the whole file, genfromtxt with
     # names=True would take the first "#" line for the column names.
     with open(path, encoding="utf-8") as capture:
         rows = (line for line in capture if not line.startswith("#"))

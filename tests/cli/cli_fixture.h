@@ -75,8 +75,18 @@ public:
                 [this] {
                     ++simulatorsMade;
                     simulated.emplace(clock);
-                    simulated->addEvm("SIM");
-                    return cli::SimulatedEvmPort{"SIM", simulated->factory()};
+                    sim::EvmModel& model = simulated->addEvm("SIM");
+                    return cli::SimulatedEvmPort{
+                        .name = "SIM",
+                        .factory = simulated->factory(),
+                        .registers = [&model] { return model.registers(); },
+                        .setRegisters =
+                            [&model](const converter::RegisterBytes& registers) {
+                                for (std::uint8_t a = 0; a < registers.size(); ++a) {
+                                    model.setRegister(a, registers[a]);
+                                }
+                            },
+                    };
                 },
             .clock = clock,
             .out = out,
@@ -85,6 +95,7 @@ public:
             .stopRequested = stopRequested,
             .secondStopSays = [this](const std::string& line) { secondStopLines.push_back(line); },
             .configFolder = configFolder,
+            .simulatorFolder = simulatorFolder,
         };
         CliRun result;
         result.code = cli::runCommandLine(args, environment);
@@ -112,10 +123,13 @@ public:
     std::vector<std::string> systemPorts;
     link::PortLister lister;   // when set, the system's ports in place of systemPorts
     std::string configFolder;  // none by default: nothing is remembered
+    // Where --simulate keeps its registers; none by default: a fresh
+    // simulated EVM every run.
+    std::string simulatorFolder;
     bool errIsTerminal = false;
     std::function<bool()> stopRequested;
     std::vector<std::string> secondStopLines;  // what a second Ctrl-C would have said, in turn
-    std::optional<sim::SimBus> simulated;      // --simulate's own bus
+    std::optional<sim::SimBus> simulated;      // --simulate's own bus, new every run
 
     int devicesMade = 0;
     int listings = 0;

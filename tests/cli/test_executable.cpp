@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +136,55 @@ private slots:
         const QJsonObject fresh = runCli(simulator, {"--json", "regs"}).json();
         QCOMPARE(fresh["fields"]["gain"].toInt(), 1);
         QCOMPARE(fresh["registers"]["MUX"].toString(), QStringLiteral("01"));
+    }
+
+    // --simulate's registers kept by the executable itself from one run to
+    // the next: in the runtime folder, else in the cache folder, else in the
+    // home's; each folder its own, so a run that finds none starts from the
+    // power-on values.
+    void simulatedEvmKeepsItsRegistersInItsFolder() {
+        QTemporaryDir home;
+        const auto run = [&](const QStringList& unset, const QStringList& args) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+            environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+            environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+            environment.insert("HOME", home.filePath("home"));
+            for (const QString& name : unset) {
+                environment.remove(name);
+            }
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(cliPath(), QStringList{"--simulate", "--json"} + args);
+            ExecutableRun result;
+            if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+                result.code = process.exitCode();
+            }
+            result.out = process.readAllStandardOutput();
+            result.err = process.readAllStandardError();
+            return result;
+        };
+        const auto gainShown = [&](const QStringList& unset) {
+            const ExecutableRun regs = run(unset, {"regs"});
+            const QJsonObject shown = regs.json();
+            return regs.code == 0 && regs.err.isEmpty() ? shown["fields"]["gain"].toInt() : -1;
+        };
+        const QStringList noRuntime{"XDG_RUNTIME_DIR"};
+        const QStringList homeOnly{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+
+        QCOMPARE(run({}, {"set", "gain=8"}).code, 0);
+        QCOMPARE(gainShown({}), 8);
+        QVERIFY(QFile::exists(home.filePath("runtime/orvellin/simulated-evm")));
+        QCOMPARE(gainShown(noRuntime), 1);
+        QCOMPARE(run(noRuntime, {"set", "gain=16"}).code, 0);
+        QCOMPARE(gainShown(noRuntime), 16);
+        QVERIFY(QFile::exists(home.filePath("cache/orvellin/simulated-evm")));
+        QCOMPARE(gainShown(homeOnly), 1);
+        QVERIFY(QFile::exists(home.filePath("home/.cache/orvellin/simulated-evm")));
+        QCOMPARE(gainShown({}), 8);
+        const QJsonObject fresh = run({}, {"--simulate-fresh", "regs"}).json();
+        QCOMPARE(fresh["fields"]["gain"].toInt(), 1);
+        QCOMPARE(gainShown({}), 1);
     }
 
     // The capture names the port by its full name.

@@ -4,7 +4,7 @@
 
     trend_oracle.py TREND FOLDER ROWS COUNT
 
-Reads TREND with pandas as the README shows it, read_csv(TREND,
+Reads TREND with pandas as HACKING.md shows it, read_csv(TREND,
 comment="#", parse_dates=["start_utc"]), and wants ROWS rows in time order
 under the five columns. For each row, reads FOLDER/block-NNNNNN.csv (a
 capture of COUNT results) and recomputes with numpy, from its codes and

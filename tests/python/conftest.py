@@ -11,7 +11,8 @@ module's). Run by hand from the source tree:
     ORVELLIN_CLI=build/bin/orvellin-cli /usr/bin/python3 -m pytest tests/python
 
 Nothing of the user's is touched: the transform plans go to a cache folder
-of this run, and each test gets a settings folder of its own, so that the
+of this run (and `orvellin-cli --simulate`'s registers to a runtime folder
+of this run), and each test gets a settings folder of its own, so that the
 port one test's EVM answered on (which the module and the command line
 remember) is never tried by another.
 """
@@ -26,6 +27,7 @@ import pytest
 _RUN_FOLDER = tempfile.TemporaryDirectory(prefix="orvellin-pytest-")
 os.environ["XDG_CACHE_HOME"] = os.path.join(_RUN_FOLDER.name, "cache")
 os.environ["XDG_CONFIG_HOME"] = os.path.join(_RUN_FOLDER.name, "config")
+os.environ["XDG_RUNTIME_DIR"] = os.path.join(_RUN_FOLDER.name, "runtime")
 
 EVM_SIM = os.environ.get("ORVELLIN_EVM_SIM", "")
 CLI = os.environ.get("ORVELLIN_CLI", "")
