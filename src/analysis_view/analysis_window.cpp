@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -26,6 +25,7 @@
 #include "analysis_view/spectrum_view.h"
 #include "analysis_view/trend_view.h"
 #include "capture/data_files.h"
+#include "controls/screen_fit.h"
 #include "controls/value_label.h"
 #include "controls/window_prompts.h"
 
@@ -33,6 +33,7 @@ namespace orv::analysis_view {
 
 namespace {
 
+constexpr int kWidth = 1100;
 constexpr int kHeight = 800;
 
 }  // namespace
@@ -50,9 +51,9 @@ AnalysisWindow::AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent
     connect(copyFigures_, &QPushButton::clicked, this, &AnalysisWindow::copyFigures);
     clearBlock();
     // Tall enough for every figure and a few lines of warnings beside them,
-    // where the screen allows; the column scrolls where it does not.
-    const QScreen* shown = screen();
-    resize(1100, shown ? std::min(kHeight, shown->availableGeometry().height()) : kHeight);
+    // where the screen allows; the column scrolls where it does not, and
+    // the window stays inside the screen's available room.
+    controls::fitToScreen(*this, QSize(kWidth, kHeight));
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
