@@ -10,7 +10,7 @@ set(GRAPHVIZ_CUSTOM_TARGETS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS
     "^test_" "^orvellin_test" "^orvellin-bench" "^orvellin_bench" "^orvellin-fuzz" "^orvellin_fuzz"
     "^orvellin_options$" "^orvellin-screenshots" "^orvellin_version_resource$"
-    "^-" "^Qt6::Test$" "^orvellin-figures-dump$" "^orvellin-icons$"
+    "^-" "^Qt6::Test$" "^orvellin-figures-dump$" "^orvellin-marker-dump$" "^orvellin-icons$"
     "^orvellin-cli-manual$"
     # what the system's packages link in turn
     "^Qt6::Platform$" "^Qt::" "^Qt6::moc$" "^Qt6::rcc$" "^Wrap" "^OpenGL::" "^/")

@@ -2,13 +2,13 @@
 #include "analysis_view/analysis_window.h"
 
 #include <qcustomplot.h>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -25,6 +25,7 @@
 #include "analysis_view/spectrum_view.h"
 #include "analysis_view/trend_view.h"
 #include "capture/data_files.h"
+#include "controls/screen_fit.h"
 #include "controls/value_label.h"
 #include "controls/window_prompts.h"
 
@@ -32,6 +33,7 @@ namespace orv::analysis_view {
 
 namespace {
 
+constexpr int kWidth = 1100;
 constexpr int kHeight = 800;
 
 }  // namespace
@@ -49,9 +51,9 @@ AnalysisWindow::AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent
     connect(copyFigures_, &QPushButton::clicked, this, &AnalysisWindow::copyFigures);
     clearBlock();
     // Tall enough for every figure and a few lines of warnings beside them,
-    // where the screen allows; the column scrolls where it does not.
-    const QScreen* shown = screen();
-    resize(1100, shown ? std::min(kHeight, shown->availableGeometry().height()) : kHeight);
+    // where the screen allows; the column scrolls where it does not, and
+    // the window stays inside the screen's available room.
+    controls::fitToScreen(*this, QSize(kWidth, kHeight));
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
@@ -93,6 +95,14 @@ void AnalysisWindow::buildLayout() {
     saveView_->setAccessibleName(saveView_->text());
     auto* savesLayout = new QHBoxLayout(saves);
     savesLayout->setContentsMargins(0, 0, 0, 0);
+    betweenMarkers_ = new QCheckBox(QStringLiteral("Between markers only"), saves);
+    betweenMarkers_->setObjectName(QStringLiteral("betweenMarkers"));
+    betweenMarkers_->setAccessibleName(betweenMarkers_->text());
+    betweenMarkers_->setToolTip(QStringLiteral(
+        "\"Save Capture…\" saves only the results between the Block view's markers"));
+    saveCapture_->setToolTip(QStringLiteral("Saves the block shown as a capture file"));
+    saveView_->setToolTip(QStringLiteral("Saves the view in sight as a PNG, SVG or PDF file"));
+    savesLayout->addWidget(betweenMarkers_);
     savesLayout->addWidget(saveCapture_);
     savesLayout->addWidget(saveView_);
     views_->setCornerWidget(saves, Qt::TopRightCorner);
@@ -142,6 +152,8 @@ void AnalysisWindow::showBlock(capture::Capture block, const QString& origin,
     block_ = std::move(block);
     capturePath_ = capturePath.empty() ? std::string("capture.csv") : capturePath;
     figures_ = analysis::analyseBlock(analyser_, block_.codes);
+    resultsSoFar_ = false;
+    originText_ = origin;
     origin_->setText(origin);
     blockView_->setBlock(block_.codes);
     histogramView_->setHistogram(figures_->histogram, figures_->noise);
@@ -166,7 +178,9 @@ void AnalysisWindow::clearBlock() {
     capturePath_.clear();
     figures_.reset();
     texts_ = {};
-    origin_->setText(QStringLiteral("No block"));
+    resultsSoFar_ = false;
+    originText_ = QStringLiteral("No block");
+    origin_->setText(originText_);
     blockView_->clear();
     histogramView_->clear();
     spectrumView_->clear();
@@ -175,6 +189,26 @@ void AnalysisWindow::clearBlock() {
     copyFigures_->setEnabled(false);
     enableSaveView();
     replotViews();
+}
+
+void AnalysisWindow::showResultsSoFar(std::span<const std::int32_t> codes, std::size_t expected) {
+    resultsSoFar_ = true;
+    origin_->setText(
+        QStringLiteral("Collecting: %1 of %2 results so far").arg(codes.size()).arg(expected));
+    blockView_->setResultsSoFar(codes);
+    stale_[0] = true;
+    replotCurrentIfStale();
+}
+
+void AnalysisWindow::endResultsSoFar() {
+    if (!resultsSoFar_) {
+        return;
+    }
+    resultsSoFar_ = false;
+    origin_->setText(originText_);
+    blockView_->setBlock(block_.codes);
+    stale_[0] = true;
+    replotCurrentIfStale();
 }
 
 void AnalysisWindow::addTrendRow(const capture::TrendRow& row) {
@@ -229,7 +263,7 @@ void AnalysisWindow::applyScale() {
     const double largest = std::max(std::abs(double(figures_->noise.minimum)),
                                     std::abs(double(figures_->noise.maximum)));
     const VoltUnit unit = voltUnitFor(largest * voltsPerCode);
-    blockView_->setScale(voltsPerCode, unit);
+    blockView_->setScale(voltsPerCode, unit, scale.rateHz);
     histogramView_->setScale(voltsPerCode, unit);
     spectrumView_->setRate(scale.rateHz);
     replotViews();
@@ -307,10 +341,21 @@ void AnalysisWindow::saveCapture() {
     if (!path) {
         return;
     }
-    capture::WholeFile file(*path);
-    if (!file.write(captureText(block_)) || !file.commit()) {
-        prompts_.message(this, file.error(), "Analysis", seams::MessageIcon::Error);
+    // The markers bound the block shown, not results still on their way.
+    capture::Capture saved = block_;
+    if (betweenMarkers_->isChecked() && !resultsSoFar_) {
+        const auto [first, last] = blockView_->markerRange();
+        if (first >= 1 && last <= saved.codes.size()) {
+            saved.codes.assign(block_.codes.begin() + std::ptrdiff_t(first - 1),
+                               block_.codes.begin() + std::ptrdiff_t(last));
+        }
     }
+    capture::WholeFile file(*path);
+    if (!file.write(captureText(saved)) || !file.commit()) {
+        prompts_.message(this, file.error(), "Analysis", seams::MessageIcon::Error);
+        return;
+    }
+    emit captureSaved(QString::fromStdString(*path), saved.codes.size());
 }
 
 void AnalysisWindow::copyFigures() {

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include "capture/capture.h"
 #include "capture/trend.h"
 
+class QCheckBox;
 class QCustomPlot;
 class QLabel;
 class QPushButton;
@@ -62,6 +64,16 @@ public:
     // No block: empty views and blank figures.
     void clearBlock();
 
+    // A block on its way: the Block view draws `codes`, the results so far
+    // of `expected`, in place of the block shown (whose figures, other
+    // views and saves stay until the next showBlock), and the window says
+    // so. Replots the Block view if in sight.
+    void showResultsSoFar(std::span<const std::int32_t> codes, std::size_t expected);
+    // The block on its way will not come (stopped, failed): the Block view
+    // shows the block shown again. Nothing when no block is on its way.
+    void endResultsSoFar();
+    bool showingResultsSoFar() const { return resultsSoFar_; }
+
     // The trend of the Trend tab: one more row (in time order), a whole
     // trend read from a file with where it came from ("Trend run.csv"),
     // shown in front, or none. Only the rows are kept.
@@ -83,6 +95,8 @@ signals:
     // The user checked or unchecked "Repeat"; closing the window unchecks
     // it.
     void repeatToggled(bool on);
+    // "Save Capture…" wrote `path` with `results` results in it.
+    void captureSaved(const QString& path, std::size_t results);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -113,6 +127,8 @@ private:
     // The block shown, its settings always the window's current ones.
     capture::Capture block_;
     std::string capturePath_;
+    QString originText_;
+    bool resultsSoFar_ = false;  // the Block view shows a block on its way
     std::optional<analysis::BlockFigures> figures_;
     analysis::FigureTexts texts_;
 
@@ -125,6 +141,7 @@ private:
     QPushButton* repeat_;
     controls::ValueLabel* repeatStatus_;  // read as its text, announced as it changes
     QPushButton* saveCapture_;
+    QCheckBox* betweenMarkers_;  // "Save Capture…" saves only the markers' range
     QPushButton* saveView_;
     SettingsBox* settings_;
     FiguresBox* figuresBox_;

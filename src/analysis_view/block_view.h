@@ -2,17 +2,27 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "analysis_view/volt_text.h"
 
 class QCPAxis;
 class QCPGraph;
+class QCPItemStraightLine;
 class QCustomPlot;
 class QLineEdit;
 class QMouseEvent;
 class QRadioButton;
+class QSpinBox;
+
+namespace orv::controls {
+class ValueLabel;
+}  // namespace orv::controls
 
 namespace orv::analysis_view {
 
@@ -22,7 +32,9 @@ class VoltsAxis;
 // chart numbers them), zoomed with the wheel and moved by dragging; "Reset
 // View" shows the whole block again. The vertical axis reads codes or
 // volts; "Cursor" reads the sample under the mouse: its number, code and
-// volts.
+// volts. Two markers (vertical lines, dragged with the mouse or set in
+// "Marker A" and "Marker B") bound a range whose mean, RMS, peak-to-peak
+// and time apart "Between markers" reads in the axis's unit.
 class BlockView final : public QWidget {
     Q_OBJECT
 public:
@@ -30,16 +42,33 @@ public:
 
     QCustomPlot* plot() const { return plot_; }
 
-    // Plots `codes` and shows all of them. Replotting is the caller's.
+    // Plots `codes` and shows all of them, the markers on the first and the
+    // last. Replotting is the caller's.
     void setBlock(std::span<const std::int32_t> codes);
+    // Plots the results of a block so far, thinned to a minimum and a
+    // maximum per pixel column, all of them in view with the newest at the
+    // right. Replotting is the caller's.
+    void setResultsSoFar(std::span<const std::int32_t> codes);
     void clear();
-    // Relabels the volts axis and the cursor; the plotted codes stay.
-    void setScale(double voltsPerCode, VoltUnit unit);
+    // Relabels the volts axis, the cursor and the markers' figures; the
+    // plotted codes stay. `rateHz` times the markers' distance.
+    void setScale(double voltsPerCode, VoltUnit unit, std::optional<double> rateHz = {});
+
+    // The markers' sample numbers, the smaller first (1 to N; 0 to 0 with no
+    // block).
+    std::pair<std::size_t, std::size_t> markerRange() const;
+    // Puts the markers on samples `a` and `b` (clamped to the block).
+    void setMarkers(std::size_t a, std::size_t b);
 
 private:
     void resetView();
     void showAxis();
     void readCursor(QMouseEvent* event);
+    void showCodes(std::span<const std::int32_t> codes);
+    void markersMoved();
+    void grabMarker(QMouseEvent* event);
+    void dragMarker(QMouseEvent* event);
+    void dropMarker();
 
     QCustomPlot* plot_;
     QCPGraph* graph_;
@@ -48,7 +77,15 @@ private:
     QRadioButton* codesChoice_;
     QRadioButton* voltsChoice_;
     QLineEdit* cursor_;
+    QSpinBox* markerA_;
+    QSpinBox* markerB_;
+    QCPItemStraightLine* lineA_;
+    QCPItemStraightLine* lineB_;
+    controls::ValueLabel* markerFigures_;
+    QSpinBox* dragged_ = nullptr;      // the marker the mouse holds, if any
+    std::vector<std::int32_t> codes_;  // what the markers measure
     double voltsPerCode_ = 0.0;
+    std::optional<double> rateHz_;
     std::int32_t minimum_ = 0;
     std::int32_t maximum_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace orv::analysis_view {
 
@@ -17,10 +18,65 @@ protected:
     }
 };
 
+// Recolours its plot whenever the plot's palette changes (a new
+// application palette reaches every widget that has none of its own) and
+// once before it is first shown, when every axis the view adds is there.
+class PaletteFollower final : public QObject {
+public:
+    explicit PaletteFollower(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+        plot->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == plot_ &&
+            (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish)) {
+            followPalette(plot_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QCustomPlot* plot_;
+};
+
+QColor blend(const QColor& from, const QColor& to, double share) {
+    const auto mix = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                  mix(from.blue(), to.blue()));
+}
+
 }  // namespace
+
+void followPalette(QCustomPlot* plot) {
+    const QPalette& palette = plot->palette();
+    const QColor background = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const QColor grid = blend(background, text, 0.3);
+    const QColor subGrid = blend(background, text, 0.15);
+    plot->setBackground(background);
+    for (QCPAxisRect* rect : plot->axisRects()) {
+        for (QCPAxis* axis : rect->axes()) {
+            axis->setBasePen(QPen(text));
+            axis->setTickPen(QPen(text));
+            axis->setSubTickPen(QPen(text));
+            axis->setTickLabelColor(text);
+            axis->setLabelColor(text);
+            axis->grid()->setPen(QPen(grid, 0, Qt::DotLine));
+            axis->grid()->setSubGridPen(QPen(subGrid, 0, Qt::DotLine));
+            axis->grid()->setZeroLinePen(QPen(grid));
+        }
+    }
+    if (plot->legend) {
+        plot->legend->setBrush(background);
+        plot->legend->setBorderPen(QPen(text));
+        plot->legend->setTextColor(text);
+    }
+}
 
 QCustomPlot* newPlot(QWidget* parent, const QString& accessibleName) {
     auto* plot = new QCustomPlot(parent);
+    new PaletteFollower(plot);
     plot->setAccessibleName(accessibleName);
     plot->setLocale(QLocale::c());
     plot->setNotAntialiasedElements(QCP::aePlottables);

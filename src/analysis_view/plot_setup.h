@@ -19,7 +19,15 @@ namespace orv::analysis_view {
 // the C locale (a point for the decimals under any locale), no
 // antialiasing of the plottables (a block holds up to 65535 points), named
 // for screen readers.
+// The plot follows its palette (dark plots under a dark palette): see
+// followPalette.
 QCustomPlot* newPlot(QWidget* parent, const QString& accessibleName);
+
+// Colours `plot` by its palette: the background in the base colour, axes,
+// ticks, labels and the legend's text in the text colour, the grid between
+// the two. newPlot's plots do this by themselves whenever their palette
+// changes.
+void followPalette(QCustomPlot* plot);
 
 // The "Reset View" button every view has, named `objectName`: it runs
 // `reset`, then replots `plot`.

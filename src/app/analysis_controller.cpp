@@ -17,6 +17,7 @@
 #include "capture/data_files.h"
 #include "capture/trend.h"
 #include "controls/window_prompts.h"
+#include "converter/samples.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
@@ -170,6 +171,14 @@ AnalysisWindow& AnalysisController::madeWindow() {
         window_->setObjectName(QStringLiteral("analysisWindow"));
         connect(window_, &AnalysisWindow::repeatToggled, this,
                 &AnalysisController::onRepeatToggled);
+        connect(window_, &AnalysisWindow::captureSaved, this,
+                [this](const QString& path, std::size_t results) {
+                    emit said(QStringLiteral("Saved capture %1 (%2 %3)")
+                                  .arg(path)
+                                  .arg(results)
+                                  .arg(results == 1 ? QStringLiteral("result")
+                                                    : QStringLiteral("results")));
+                });
         shownNumber_ = 0;
     }
     return *window_;
@@ -270,7 +279,33 @@ void AnalysisController::openTrend() {
 }
 
 void AnalysisController::setPanel(device::ZN410Dlg* panel) {
+    if (panel_) {
+        disconnect(panel_, nullptr, this, nullptr);
+    }
     panel_ = panel;
+    if (!panel) {
+        return;
+    }
+    connect(panel, &device::ZN410Dlg::resultsArrived, this, &AnalysisController::showResultsSoFar);
+    // A block that came is shown by follow(); one that did not gives the
+    // Block view back to the block shown.
+    connect(panel, &device::ZN410Dlg::acquisitionFinished, this, [this] {
+        if (window_) {
+            window_->endResultsSoFar();
+        }
+    });
+}
+
+// Only an open window follows the results; one opened later shows the
+// block once it has come.
+void AnalysisController::showResultsSoFar(int count) {
+    if (!panel_ || !window_ || !window_->isVisible() || count <= 0) {
+        return;
+    }
+    const std::vector<std::uint8_t>& items = panel_->inFlight().items;
+    const auto arrived = std::min(std::size_t(count), items.size() / converter::kItemSize);
+    converter::BuildSampleList(items, int(arrived), soFar_);
+    window_->showResultsSoFar(soFar_, items.size() / converter::kItemSize);
 }
 
 void AnalysisController::abandonRepeat() {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,12 @@ QString collectedText(const seams::LocalTime& started);
 // Analysis window closes (the block in flight waited out first), the main
 // window closes (at once) or the run fails; "Open Trend…" shows a trend file in the window's
 // Trend tab.
+//
+// While the panel collects, the window's Block view draws the results so
+// far (resultsArrived); a collection that ends without a block brings the
+// block shown back.
 class AnalysisController final : public QObject {
+    Q_OBJECT
 public:
     // `link` is where a repeat finds the port's name and the clock.
     AnalysisController(const device::PanelData& data, link::Link& link,
@@ -99,6 +105,11 @@ public:
     // The window once made; null before the first open.
     analysis_view::AnalysisWindow* window() const;
 
+signals:
+    // A line for the main window's status line ("Saved capture
+    // /path/file.csv (65535 results)").
+    void said(const QString& text);
+
 private:
     // A file the user opens, read whole.
     struct OpenedFile {
@@ -125,6 +136,8 @@ private:
     std::optional<std::string> repeatRefusal() const;
     // Lets the run go and unchecks Repeat.
     void dropRun();
+    // `count` results of the panel's collection have arrived.
+    void showResultsSoFar(int count);
 
     const device::PanelData& data_;
     link::Link& link_;
@@ -137,6 +150,7 @@ private:
     unsigned blockNumber_ = 0;  // counts the changes of the chart's block
     // The change the window has caught up with, plus one; 0: none yet.
     unsigned shownNumber_ = 0;
+    std::vector<std::int32_t> soFar_;  // the codes of the results so far, reused
 };
 
 }  // namespace orv::app

@@ -218,7 +218,7 @@ void COrvellinDlg::showManual(const std::string& topic) {
     if (!manual_) {
         manual_ = new ManualWindow(this);
         manual_->setObjectName(QStringLiteral("manualWindow"));
-        controls::fitToScreen(*manual_, QSize(760, 860), this);
+        controls::fitToScreen(*manual_, QSize(760, 860));
     }
     manual_->showTopic(topic);
 }

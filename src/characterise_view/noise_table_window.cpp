@@ -11,6 +11,7 @@
 
 #include "characterise_view/noise_grid.h"
 #include "characterise_view/sweep_selection.h"
+#include "controls/screen_fit.h"
 #include "controls/value_label.h"
 
 using namespace orv::controls;
@@ -50,6 +51,8 @@ NoiseTableWindow::NoiseTableWindow(link::Link& link, WindowPrompts& prompts, QWi
     connect(copy_, &QPushButton::clicked, this, &NoiseTableWindow::copyTable);
     setRunning(false);
     takeSelection();
+    // As large as its table asks, where the screen has the room.
+    controls::fitToScreen(*this, sizeHint());
 }
 
 NoiseTableWindow::~NoiseTableWindow() = default;

@@ -8,53 +8,35 @@
 
 namespace orv::controls {
 
-namespace {
-
-// The decorations' size where the window system has told it (a window
-// shown before), else a title bar and borders' likely size.
-QSize frameOf(const QWidget& window) {
-    const QSize known = window.frameGeometry().size() - window.geometry().size();
-    return window.isVisible() && !known.isEmpty() ? known : QSize(8, 32);
+QSize fittedSize(QSize wanted, const QRect& available) {
+    return {std::clamp(wanted.width(), 1, std::max(available.width(), 1)),
+            std::clamp(wanted.height(), 1, std::max(available.height(), 1))};
 }
 
-// Where the client area starts inside the frame: the side borders alike,
-// the title bar above.
-QPoint clientOffset(QSize frame) {
-    return {frame.width() / 2, frame.height() - frame.width() / 2};
+QRect fittedRect(const QRect& window, const QRect& available) {
+    const auto inside = [](int at, int length, int low, int room) {
+        return std::max(low, std::min(at, low + room - length));
+    };
+    QRect fitted = window;
+    fitted.moveTo(inside(window.x(), window.width(), available.x(), available.width()),
+                  inside(window.y(), window.height(), available.y(), available.height()));
+    return fitted;
 }
 
-}  // namespace
-
-QRect fittedGeometry(QSize wanted, QRect available, QSize frame, QRect anchor) {
-    const QSize room = (available.size() - frame).expandedTo(QSize(1, 1));
-    const QSize size = wanted.boundedTo(room);
-    const QPoint centre = anchor.isValid() ? anchor.center() : available.center();
-    QRect placed(QPoint(0, 0), size + frame);
-    placed.moveCenter(centre);
-    // Inside the area: the left and top edges win where both cannot.
-    placed.moveLeft(std::max(available.left(),
-                             std::min(placed.left(), available.right() - placed.width() + 1)));
-    placed.moveTop(std::max(available.top(),
-                            std::min(placed.top(), available.bottom() - placed.height() + 1)));
-    return {placed.topLeft() + clientOffset(frame), size};
-}
-
-void fitToScreen(QWidget& window, QSize wanted, const QWidget* anchor) {
-    QScreen* screen = anchor && anchor->screen() ? anchor->screen() : window.screen();
+// The frame around the window (title bar, borders) counts against the
+// room: the client area gets what the frame leaves.
+void fitToScreen(QWidget& window, QSize wanted) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (!screen) {
-        window.resize(wanted);
         return;
     }
-    const QRect anchorRect =
-        anchor ? QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()) : QRect();
-    const QSize frame = frameOf(window);
-    const QRect fitted = fittedGeometry(wanted, screen->availableGeometry(), frame, anchorRect);
-    window.resize(fitted.size());
-    // A top-level window's position is its frame's.
-    window.move(fitted.topLeft() - clientOffset(frame));
+    const QRect available = screen->availableGeometry();
+    const QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
+    const QSize room = available.size() - frameExtra.expandedTo(QSize(0, 0));
+    window.resize(fittedSize(wanted, QRect(available.topLeft(), room)));
+    const QRect frame(window.frameGeometry().topLeft(),
+                      window.size() + frameExtra.expandedTo(QSize(0, 0)));
+    window.move(fittedRect(frame, available).topLeft());
 }
 
 }  // namespace orv::controls

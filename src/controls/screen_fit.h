@@ -8,15 +8,18 @@ class QWidget;
 
 namespace orv::controls {
 
-// The geometry a window of `wanted` size takes on a screen whose free area
-// is `available`: its size bounded by the area (less `frame`, what the
-// window system adds around it), its place centred over `anchor`'s centre
-// when one is given (else the area's), moved to lie wholly inside the area.
-QRect fittedGeometry(QSize wanted, QRect available, QSize frame = {}, QRect anchor = {});
+// `wanted` clamped to `available` (a screen's available geometry), each
+// side on its own; never below 1 x 1.
+QSize fittedSize(QSize wanted, const QRect& available);
 
-// Gives `window` (a top-level window, shown or not) that geometry on the
-// screen it is on, or the screen of `anchor` (a window it opens over; may
-// be null), and the wanted size, bounded alike, as its size.
-void fitToScreen(QWidget& window, QSize wanted, const QWidget* anchor = nullptr);
+// `window` (a window's frame) moved the least that puts it inside
+// `available`; a window larger than the room goes to its top left.
+QRect fittedRect(const QRect& window, const QRect& available);
+
+// Resizes `window` to `wanted`, clamped to the available geometry of the
+// screen it is on (the primary screen before it has one), and moves it
+// inside that geometry, so that a small screen shows all of its frame.
+// Changes nothing when no screen is known.
+void fitToScreen(QWidget& window, QSize wanted);
 
 }  // namespace orv::controls
