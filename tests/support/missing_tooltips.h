@@ -3,12 +3,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTabBar>
 #include <QWidget>
@@ -30,18 +32,26 @@ inline bool isControl(const QWidget* widget) {
 
 // A part Qt builds inside another control (a list's line edit and pop-up, a
 // spin box's field, a tab bar's scroll buttons, a scroll area's own scroll
-// bars and an item view's headers): the control's tooltip covers it.
+// bars, an item view's headers and corner button): the control's tooltip covers it.
 inline bool isInnerPart(const QWidget* widget, const QWidget* root) {
     for (const QWidget* up = widget->parentWidget(); up && up != root->parentWidget();
          up = up->parentWidget()) {
         if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up) ||
-            qobject_cast<const QTabBar*>(up)) {
+            qobject_cast<const QTabBar*>(up) || qobject_cast<const QAbstractItemView*>(up)) {
             return true;
         }
     }
-    const QWidget* parent = widget->parentWidget();
-    return qobject_cast<const QHeaderView*>(widget) ||
-           (parent && parent->inherits("QAbstractScrollAreaScrollBarContainer"));
+    if (qobject_cast<const QHeaderView*>(widget)) {
+        return true;
+    }
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(up)) {
+            if (widget == area->horizontalScrollBar() || widget == area->verticalScrollBar()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 inline QString controlName(const QWidget* widget) {
