@@ -85,6 +85,12 @@ void AnalysisWindow::buildLayout() {
     views_->addTab(histogramView_, QStringLiteral("Histogram"));
     views_->addTab(spectrumView_, QStringLiteral("Spectrum"));
     views_->addTab(trendView_, QStringLiteral("Trend"));
+    views_->setTabToolTip(0, QStringLiteral("The block's results in order"));
+    views_->setTabToolTip(1, QStringLiteral("How often each code came"));
+    views_->setTabToolTip(2, QStringLiteral("The block's frequencies, tone and harmonics"));
+    views_->setTabToolTip(3, QStringLiteral("Mean and noise block after block"));
+    repeat_->setToolTip(QStringLiteral(
+        "While pressed in, collects and analyses one block after another; press again to stop"));
     // The block's and the view's saves, side by side over the views.
     auto* saves = new QWidget(views_);
     saveCapture_ = new QPushButton(QStringLiteral("Save Capture\u2026"), saves);
@@ -93,6 +99,8 @@ void AnalysisWindow::buildLayout() {
     saveView_ = new QPushButton(QStringLiteral("Save View\u2026"), saves);
     saveView_->setObjectName(QStringLiteral("saveView"));
     saveView_->setAccessibleName(saveView_->text());
+    saveCapture_->setToolTip(QStringLiteral("Saves the block analysed to a capture file"));
+    saveView_->setToolTip(QStringLiteral("Saves the plot shown as a PNG, SVG or PDF picture"));
     auto* savesLayout = new QHBoxLayout(saves);
     savesLayout->setContentsMargins(0, 0, 0, 0);
     betweenMarkers_ = new QCheckBox(QStringLiteral("Between markers only"), saves);
@@ -112,6 +120,7 @@ void AnalysisWindow::buildLayout() {
     copyFigures_ = new QPushButton(QStringLiteral("Copy Figures"), this);
     copyFigures_->setObjectName(QStringLiteral("copyFigures"));
     copyFigures_->setAccessibleName(copyFigures_->text());
+    copyFigures_->setToolTip(QStringLiteral("Copies every figure and the settings as text"));
 
     // The settings and the figures beside the views, scrolled as a whole
     // when the window is too low for them, at their own width: warnings

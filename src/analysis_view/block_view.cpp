@@ -45,6 +45,10 @@ BlockView::BlockView(QWidget* parent)
     choice->addButton(codesChoice_);
     choice->addButton(voltsChoice_);
     codesChoice_->setChecked(true);
+    plot_->setToolTip(QStringLiteral(
+        "Every result of the block in order; drag to move, wheel to zoom, point to read"));
+    codesChoice_->setToolTip(QStringLiteral("Label the vertical axis in codes"));
+    voltsChoice_->setToolTip(QStringLiteral("Label the vertical axis in volts at the input"));
     auto* reset =
         newResetButton(this, plot_, QStringLiteral("resetBlockView"), [this] { resetView(); });
     auto* cursorLabel = new QLabel(QStringLiteral("Cursor"), this);
@@ -52,6 +56,7 @@ BlockView::BlockView(QWidget* parent)
     cursor_->setObjectName(QStringLiteral("cursor"));
     cursor_->setReadOnly(true);
     cursor_->setAccessibleName(cursorLabel->text());
+    cursor_->setToolTip(QStringLiteral("The result under the mouse pointer on the plot"));
     cursor_->setMinimumWidth(cursor_->fontMetrics().horizontalAdvance(
                                  QStringLiteral("Sample 65535: code -8388608, -0.000000 mV")) +
                              12);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 
 using namespace orv::converter;
 
@@ -19,6 +20,30 @@ namespace {
 // a tone near full scale at the highest rate. A longer one scrolls in its
 // field, and its tooltip shows it whole.
 constexpr const char* kWidestTexts[] = {"-2.500000000 V", "15000.000 Hz, -6.02 dBFS"};
+
+// What each figure is, in kFigureEntries' order: the second line of its
+// field's tooltip, under the figure's text shown whole.
+constexpr std::array<const char*, 18> kFigureMeanings = {
+    "How many results the block holds",
+    "The average input voltage over the block",
+    "The average result in codes",
+    "The standard deviation of the results: the noise as an RMS voltage",
+    "The span from the lowest to the highest result: the noise as a peak-to-peak voltage",
+    "How many results sit at the highest or the lowest code",
+    "Bits of resolution the RMS noise leaves",
+    "Bits of resolution the peak-to-peak noise leaves: steps that never flicker",
+    "The strongest tone of the spectrum: its frequency and level",
+    "Signal-to-noise ratio: the tone against everything but its harmonics",
+    "Total harmonic distortion: the tone's harmonics against the tone",
+    "Signal-to-noise-and-distortion ratio: the tone against everything else",
+    "Spurious-free dynamic range: the tone against the strongest other tone",
+    "Effective number of bits, from SINAD",
+    "The frequency of the sine fitted to the results in time",
+    "The peak amplitude of the fitted sine",
+    "SINAD from what the fitted sine leaves unexplained",
+    "Effective number of bits from the fitted sine's SINAD",
+};
+static_assert(kFigureMeanings.size() == kFigureEntries.size());
 
 }  // namespace
 
@@ -47,6 +72,7 @@ FiguresBox::FiguresBox(QWidget* parent) : QGroupBox(QStringLiteral("Figures"), p
         auto* field = new QLineEdit;
         field->setReadOnly(true);
         field->setAccessibleName(QString::fromLatin1(kFigureEntries[i].name));
+        field->setToolTip(QString::fromLatin1(kFigureMeanings[i]));
         field->setMinimumWidth(widest + 16);
         form->addRow(QString::fromLatin1(kFigureEntries[i].label), field);
         fields_[i] = field;
@@ -57,7 +83,8 @@ void FiguresBox::showTexts(const analysis::FigureTexts& texts) {
     for (std::size_t i = 0; i < kFigures; ++i) {
         const QString text = QString::fromStdString(texts.*(kFigureEntries[i].text));
         fields_[i]->setText(text);
-        fields_[i]->setToolTip(text);
+        const QString meaning = QString::fromLatin1(kFigureMeanings[i]);
+        fields_[i]->setToolTip(text.isEmpty() ? meaning : text + QLatin1Char('\n') + meaning);
         fields_[i]->setCursorPosition(0);
     }
     // One paragraph a warning, set apart; a screen reader reads one a line.

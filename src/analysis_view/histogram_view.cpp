@@ -52,6 +52,9 @@ HistogramView::HistogramView(QWidget* parent)
     plot_->legend->setVisible(true);
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot_->setToolTip(
+        QStringLiteral("How often each code came, with the normal curve of the same "
+                       "mean and RMS; drag to move, wheel to zoom"));
     plot_->axisRect()->setRangeDrag(Qt::Horizontal);
     plot_->axisRect()->setRangeZoom(Qt::Horizontal);
 

@@ -88,6 +88,7 @@ QPushButton* newResetButton(QWidget* view, QCustomPlot* plot, const QString& obj
                             std::function<void()> reset) {
     auto* button = new QPushButton(QStringLiteral("Reset View"), view);
     button->setObjectName(objectName);
+    button->setToolTip(QStringLiteral("Shows the whole plot again after dragging or zooming"));
     QObject::connect(button, &QPushButton::clicked, plot, [plot, reset = std::move(reset)] {
         reset();
         plot->replot();

@@ -63,6 +63,11 @@ SettingsBox::SettingsBox(QWidget* parent) : QGroupBox(QStringLiteral("Settings u
     vref_ = new QLineEdit;
     vref_->setObjectName(QStringLiteral("vref"));
     vref_->setAccessibleName(QStringLiteral("Vref (V)"));
+    gain_->setToolTip(
+        QStringLiteral("The gain the block was collected at: it scales codes to volts"));
+    rate_->setToolTip(QStringLiteral(
+        "The data rate the block was collected at: it sets the spectrum's frequencies"));
+    vref_->setToolTip(QStringLiteral("The reference voltage in volts: it scales codes to volts"));
     form->addRow(vref_->accessibleName(), vref_);
     vrefNote_ = new QLabel;
     vrefNote_->setObjectName(QStringLiteral("vrefNote"));

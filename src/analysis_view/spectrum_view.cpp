@@ -59,6 +59,11 @@ SpectrumView::SpectrumView(QWidget* parent)
     choice->addButton(linearChoice_);
     choice->addButton(logChoice_);
     logChoice_->setChecked(true);
+    plot_->setToolTip(
+        QStringLiteral("The block's spectrum in dB below full scale, the tone and its "
+                       "harmonics marked; drag to move, wheel to zoom"));
+    linearChoice_->setToolTip(QStringLiteral("Space the frequencies evenly"));
+    logChoice_->setToolTip(QStringLiteral("Space the frequencies by decades"));
     auto* reset =
         newResetButton(this, plot_, QStringLiteral("resetSpectrumView"), [this] { resetView(); });
     auto* controls = new QHBoxLayout;

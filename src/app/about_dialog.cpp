@@ -60,6 +60,7 @@ CAboutDlg::CAboutDlg(const VersionInfo& info, QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setAccessibleName(ok->text());
+    ok->setToolTip(QStringLiteral("Closes this box"));
     ok->setGeometry(du.rect(82, 64, 50, 14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

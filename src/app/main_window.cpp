@@ -147,11 +147,14 @@ void COrvellinDlg::buildControls() {
     label->setBuddy(selector_);
     selector_->setAccessibleName(label->text());
     selector_->lineEdit()->setAccessibleName(label->text());
+    selector_->setToolTip(QStringLiteral("The kind of EVM board Detect EVM looks for"));
 
     auto* detectButton = new QPushButton(QStringLiteral("Detect EVM"), client);
     detectButton->setObjectName(QStringLiteral("detectEvmButton"));
     detectButton->setGeometry(du.rect(120, 9, 54, 14));
     detectButton->setAutoDefault(false);
+    detectButton->setToolTip(QStringLiteral(
+        "Looks for the chosen EVM on every serial port and opens its panel when one answers"));
     connect(detectButton, &QPushButton::clicked, this, &COrvellinDlg::OnDetectEvm);
 
     portStatus_ = new ValueLabel(client);

@@ -35,6 +35,9 @@ QTableWidgetItem* emptyItem(int gain, double rate) {
 
 NoiseGrid::NoiseGrid(QWidget* parent) : QTableWidget(parent) {
     setAccessibleName(QStringLiteral("Noise table"));
+    setToolTip(
+        QStringLiteral("One row a data rate, one column a gain; each cell the figure "
+                       "chosen under Show"));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);

@@ -81,6 +81,11 @@ QWidget* NoiseTableWindow::buildRunColumn() {
     stop_ = namedButton(QStringLiteral("Stop"), column);
     progress_ = new QProgressBar(column);
     progress_->setAccessibleName(QStringLiteral("Cell progress"));
+    start_->setToolTip(QStringLiteral(
+        "Measures the noise at every chosen gain and data rate, one cell after another"));
+    stop_->setToolTip(QStringLiteral(
+        "Ends the run once the block being collected is in; the cells measured stay"));
+    progress_->setToolTip(QStringLiteral("How much of the cell being measured is collected"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
@@ -119,6 +124,10 @@ QWidget* NoiseTableWindow::buildTableBar() {
     exportCsv_ = namedButton(QStringLiteral("Export CSV\u2026"), bar);
     exportMarkdown_ = namedButton(QStringLiteral("Export Markdown\u2026"), bar);
     copy_ = namedButton(QStringLiteral("Copy"), bar);
+    show_->setToolTip(QStringLiteral("Which figure the table's cells show"));
+    exportCsv_->setToolTip(QStringLiteral("Saves the table as a CSV file for a spreadsheet"));
+    exportMarkdown_->setToolTip(QStringLiteral("Saves the table as a Markdown file"));
+    copy_->setToolTip(QStringLiteral("Copies the table as Markdown text"));
 
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);

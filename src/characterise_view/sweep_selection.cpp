@@ -39,6 +39,7 @@ SweepSelection::SweepSelection(QWidget* parent) : QWidget(parent) {
     auto* gainRow = new QHBoxLayout(gainGroup);
     for (std::size_t i = 0; i < kGains.size(); ++i) {
         gains_[i] = namedBox(QString::number(kGains[i]), gainGroup);
+        gains_[i]->setToolTip(QStringLiteral("Measure at gain %1").arg(kGains[i]));
         gainRow->addWidget(gains_[i]);
     }
     gainRow->addStretch();
@@ -49,6 +50,8 @@ SweepSelection::SweepSelection(QWidget* parent) : QWidget(parent) {
     for (std::size_t i = 0; i < analysis::kDataRates.size(); ++i) {
         const double rate = analysis::kDataRates[i].samplesPerSecond;
         rates_[i] = namedBox(QString::number(rate) + QStringLiteral(" SPS"), rateGroup);
+        rates_[i]->setToolTip(
+            QStringLiteral("Measure at %1 conversions per second").arg(QString::number(rate)));
         rateGrid->addWidget(rates_[i], int(i) / kRatesPerRow, int(i) % kRatesPerRow);
     }
 
@@ -56,6 +59,9 @@ SweepSelection::SweepSelection(QWidget* parent) : QWidget(parent) {
     count_->setRange(characterise::kLeastSweepCount, characterise::kMostSweepCount);
     count_->setAccessibleName(QStringLiteral("Results per cell"));
     calibrate_ = namedBox(QStringLiteral("Self calibration in each cell"), this);
+    count_->setToolTip(QStringLiteral("How many results each cell collects and measures"));
+    calibrate_->setToolTip(QStringLiteral(
+        "Runs the converter's self-calibration at each gain and rate before it is measured"));
 
     // The gains over the count and the calibration, the rates beside them.
     auto* form = new QFormLayout;

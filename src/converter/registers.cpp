@@ -18,4 +18,23 @@ std::string clockOutText(int inputClockHz, int code) {
     return numbers::fixedText(megahertz, 6) + "MHz";
 }
 
+std::string fieldDescription(RegisterField bits) {
+    for (const FieldMeaning& entry : kFieldMeanings) {
+        if (entry.bits.address != bits.address || entry.bits.mask != bits.mask) {
+            continue;
+        }
+        const int low = bits.shift();
+        int high = low;
+        while (high < 7 && ((bits.mask >> (high + 1)) & 1) != 0) {
+            ++high;
+        }
+        const std::string where = high == low
+                                      ? "bit " + std::to_string(low)
+                                      : "bits " + std::to_string(high) + ":" + std::to_string(low);
+        return std::string(kRegisterNames[bits.address]) + " " + where + " (" + entry.name +
+               "): " + entry.meaning;
+    }
+    return {};
+}
+
 }  // namespace orv::converter

@@ -292,6 +292,50 @@ static_assert(ascending(), "gain codes run from 0 up and the gains and data rate
 
 }  // namespace detail
 
+// --- What the fields mean --------------------------------------------------
+
+// A field in plain words: its short name and what its bits choose, as a
+// window's tooltip tells a newcomer (fieldDescription).
+struct FieldMeaning {
+    RegisterField bits;
+    const char* name;
+    const char* meaning;
+};
+
+inline constexpr std::array<FieldMeaning, 19> kFieldMeanings{{
+    {field::kId, "ID", "the converter's identity, read only"},
+    {field::kOrder, "ORDER", "bit order of the results, 0 most significant first, 1 least"},
+    {field::kAutoCalibration, "ACAL", "automatic self-calibration after a change, 1 on"},
+    {field::kBuffer, "BUFEN", "analog input buffer, 1 on"},
+    {field::kDataReady, "DRDY", "data ready, low while a new result waits"},
+    {field::kPositiveInput, "PSEL", "positive input, AIN0 to AIN7 or AINCOM"},
+    {field::kNegativeInput, "NSEL", "negative input, AIN0 to AIN7 or AINCOM"},
+    {field::kClockOut, "CLK", "clock output pin, off or the input clock divided by 1, 2 or 4"},
+    {field::kSensorCurrent, "SDCS", "sensor-detect current sources, off, 0.5, 2 or 10 uA"},
+    {field::kGain, "PGA", "programmable gain 1 to 64"},
+    {field::kDataRate, "DR", "data rate, 2.5 to 30000 conversions per second"},
+    {{IO, field::kIoPins[0].direction}, "DIR3", "direction of pin D3, 0 output, 1 input"},
+    {{IO, field::kIoPins[1].direction}, "DIR2", "direction of pin D2, 0 output, 1 input"},
+    {{IO, field::kIoPins[2].direction}, "DIR1", "direction of pin D1, 0 output, 1 input"},
+    {{IO, field::kIoPins[3].direction}, "DIR0", "direction of pin D0, 0 output, 1 input"},
+    {{IO, field::kIoPins[0].level}, "DIO3", "level of pin D3, 0 low, 1 high"},
+    {{IO, field::kIoPins[1].level}, "DIO2", "level of pin D2, 0 low, 1 high"},
+    {{IO, field::kIoPins[2].level}, "DIO1", "level of pin D1, 0 low, 1 high"},
+    {{IO, field::kIoPins[3].level}, "DIO0", "level of pin D0, 0 low, 1 high"},
+}};
+
+// A field's bits are one run, which fieldDescription names by its ends.
+constexpr bool meaningsContiguous() {
+    for (const FieldMeaning& entry : kFieldMeanings) {
+        const unsigned run = entry.bits.mask >> entry.bits.shift();
+        if (entry.bits.mask == 0 || (run & (run + 1)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(meaningsContiguous(), "a described field's bits are not one run");
+
 // --- Reading and setting the fields ----------------------------------------
 
 // `value` with the bits of `mask` set or cleared.
@@ -374,6 +418,12 @@ constexpr MuxChannels decodeMux(std::uint8_t value) {
 }
 
 // --- Texts -----------------------------------------------------------------
+
+// A field's register, bits and meaning in one line: "ADCON bits 2:0 (PGA):
+// programmable gain 1 to 64", "STATUS bit 1 (BUFEN): analog input buffer,
+// 1 on"; the bits read from the field's mask. Empty for a field
+// kFieldMeanings does not hold.
+std::string fieldDescription(RegisterField bits);
 
 // A register value as two upper-case hexadecimal digits.
 std::string registerText(std::uint8_t value);

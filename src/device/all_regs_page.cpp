@@ -60,6 +60,9 @@ void ZN410ALLDlg::buildRows() {
         write->setMaxLength(kFieldChars);
         write->setText(QStringLiteral("00"));
         write->setGeometry(du.rect(kWriteX, y, kFieldWidth, 12));
+        write->setToolTip(QStringLiteral("The value, two hexadecimal digits, that Write sends to "
+                                         "register %1 (address %2)")
+                              .arg(name, byteText(static_cast<std::uint8_t>(a))));
         label->setBuddy(write);
         writeFields_[a] = write;
 
@@ -69,6 +72,7 @@ void ZN410ALLDlg::buildRows() {
         read->setAlignment(Qt::AlignCenter);
         read->setReadOnly(true);
         read->setGeometry(du.rect(kReadX, y, kFieldWidth, 12));
+        read->setToolTip(QStringLiteral("The value of register %1 at the last Read").arg(name));
         readFields_[a] = read;
     }
 
@@ -77,6 +81,7 @@ void ZN410ALLDlg::buildRows() {
     sync->setAutoDefault(false);
     sync->setGeometry(du.rect(kWriteX, kFirstRowY + kRowStep * kRegisterCount + 6,
                               kReadX + kFieldWidth - kWriteX, 14));
+    sync->setToolTip(QStringLiteral("Copies every value read into its Write field"));
     connect(sync, &QPushButton::clicked, this, &ZN410ALLDlg::OnSync);
 }
 

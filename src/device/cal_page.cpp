@@ -73,29 +73,42 @@ void ZN410CALDlg::buildControls() {
 
     addLabel(this, "Self Calibration", du.rect(12, 10, 60, 8));
     auto* on = addButton(this, "ON", "onButton", du.rect(12, 22, 40, 14));
+    on->setToolTip(
+        QStringLiteral("Runs the converter's self-calibration of offset and gain; "
+                       "Working is red while it runs"));
     connect(on, &QPushButton::clicked, this, &ZN410CALDlg::OnSelfCalibration);
     QLabel* working = addLabel(this, "Working", du.rect(90, 10, 50, 8));
     indicator_ = labelled(new CalIndicator(data_.indicatorColour, this), working);
     indicator_->setObjectName(QStringLiteral("indicator"));
     indicator_->setGeometry(du.rect(90, 22, 40, 14));
+    indicator_->setToolTip(QStringLiteral("Red while the self-calibration runs"));
 
     addLabel(this, "Individual calibration activities", du.rect(12, 46, 150, 8));
     sunkenFrame(this, du.rect(8, 56, 160, 42));
     const auto calibration = [&](const char* caption, const char* name, Command command,
-                                 const QRect& geometry) {
+                                 const QRect& geometry, const char* tip) {
         auto* button = addButton(this, caption, name, geometry);
+        button->setToolTip(QString::fromLatin1(tip));
         connect(button, &QPushButton::clicked, this, [this, command] { OnCalibrate(command); });
     };
-    calibration("Self offset", "selfOffsetButton", Command::SelfOffsetCal, du.rect(14, 61, 70, 14));
-    calibration("Self gain", "selfGainButton", Command::SelfGainCal, du.rect(92, 61, 70, 14));
+    calibration("Self offset", "selfOffsetButton", Command::SelfOffsetCal, du.rect(14, 61, 70, 14),
+                "Calibrates the offset with the inputs shorted inside the converter");
+    calibration("Self gain", "selfGainButton", Command::SelfGainCal, du.rect(92, 61, 70, 14),
+                "Calibrates the gain against the converter's reference");
     calibration("System offset", "systemOffsetButton", Command::SysOffsetCal,
-                du.rect(14, 79, 70, 14));
-    calibration("System gain", "systemGainButton", Command::SysGainCal, du.rect(92, 79, 70, 14));
+                du.rect(14, 79, 70, 14),
+                "Calibrates the offset: apply the system's zero to the selected inputs first");
+    calibration("System gain", "systemGainButton", Command::SysGainCal, du.rect(92, 79, 70, 14),
+                "Calibrates the gain: apply the system's full scale to the selected inputs first");
 
     addLabel(this, "Manual commands", du.rect(12, 106, 150, 8));
     sunkenFrame(this, du.rect(8, 116, 160, 76));
     auto* set = addButton(this, "Set", "setButton", du.rect(14, 121, 40, 14));
     auto* read = addButton(this, "Read", "calReadButton", du.rect(60, 121, 40, 14));
+    set->setToolTip(
+        QStringLiteral("Writes the two values to program into OFC0-OFC2 and "
+                       "FSC0-FSC2, least significant byte first"));
+    read->setToolTip(QStringLiteral("Reads OFC0-OFC2 and FSC0-FSC2 into the Current fields"));
     connect(set, &QPushButton::clicked, this, &ZN410CALDlg::OnSet);
     connect(read, &QPushButton::clicked, this, &ZN410CALDlg::OnRead);
 
@@ -118,6 +131,14 @@ void ZN410CALDlg::buildControls() {
     offsetRead_->setAccessibleName(QStringLiteral("Offset Register Current"));
     gainRead_ = addReadOnlyField(this, "gainRead", du.rect(120, 173, 42, 12));
     gainRead_->setAccessibleName(QStringLiteral("Gain Register Current"));
+    offsetEntry_->setToolTip(QStringLiteral(
+        "The offset calibration value Set writes to OFC2:OFC0, six hexadecimal digits"));
+    gainEntry_->setToolTip(QStringLiteral(
+        "The gain calibration value Set writes to FSC2:FSC0, six hexadecimal digits"));
+    offsetRead_->setToolTip(
+        QStringLiteral("The offset calibration value in OFC2:OFC0 at the last Read"));
+    gainRead_->setToolTip(
+        QStringLiteral("The gain calibration value in FSC2:FSC0 at the last Read"));
 }
 
 void ZN410CALDlg::OnInitDialog() {

@@ -42,6 +42,10 @@ void ZN410CLOCKDlg::buildControls() {
     clockOutList_ = labelled(addList(this, "clockOutList", du.rect(88, 60, 70, 12)),
                              addLabel(this, "Clock Out Rate", du.rect(20, 62, 64, 8)));
     clockOut_ = field("Clock Out", "clockOut", 80);
+    clockIn_->setToolTip(QStringLiteral("The frequency of the converter's input clock"));
+    clockSource_->setToolTip(QStringLiteral("Where the converter's input clock comes from"));
+    clockOutList_->setToolTip(fieldTip(field::kClockOut));
+    clockOut_->setToolTip(QStringLiteral("The frequency on the clock output pin for that choice"));
 
     // Only the user's choice comes here; the panel runs the handler itself
     // after it selects an item.

@@ -60,6 +60,9 @@ void ZN410IODlg::buildRows() {
                                 du.rect(kLevelX, y, 30, 14));
         level->setCheckable(true);
         level->setAccessibleName(name + QStringLiteral(" Output level"));
+        level->setToolTip(
+            QStringLiteral("The level pin %1 drives as an output, L or H. ").arg(name) +
+            fieldTip({IO, field::kIoLevel[pin]}));
         connect(level, &QPushButton::clicked, this, [this, pin] { OnLevelClicked(pin); });
         levels_[pin] = level;
 
@@ -70,6 +73,9 @@ void ZN410IODlg::buildRows() {
             button->setObjectName(QString::fromLatin1(caption).toLower() + name);
             button->setAccessibleName(name + ' ' + QString::fromLatin1(caption));
             button->setGeometry(du.rect(x, y + 2, 12, 10));
+            button->setToolTip(QStringLiteral("Make pin %1 an %2. ")
+                                   .arg(name, QString::fromLatin1(caption).toLower()) +
+                               fieldTip({IO, field::kIoDirection[pin]}));
             group->addButton(button, direction);
         }
         connect(group, &QButtonGroup::idClicked, this,
@@ -81,6 +87,7 @@ void ZN410IODlg::buildRows() {
         input->setGeometry(du.rect(kInputLevelX, y + 1, 20, 12));
         input->setObjectName(QStringLiteral("inputLevel") + name);
         input->setAccessibleName(name + QStringLiteral(" Input level"));
+        input->setToolTip(QStringLiteral("The level read on pin %1 at the last Read").arg(name));
         input->setAlignment(Qt::AlignCenter);
         input->setFrameStyle(QFrame::Box | QFrame::Plain);
         inputLevels_[pin] = input;

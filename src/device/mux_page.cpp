@@ -55,6 +55,11 @@ void ZN410MUXDlg::buildGrid() {
             button->setObjectName(QString::fromLatin1(column) + QString::number(k));
             button->setAccessibleName(QString::fromLatin1(column) + ' ' + channel);
             button->setGeometry(du.rect(x, y - 1, 12, 10));
+            const bool positive = group == positive_;
+            button->setToolTip(QStringLiteral("Measure with %1 as the %2 input. ")
+                                   .arg(channel, positive ? QStringLiteral("positive")
+                                                          : QStringLiteral("negative")) +
+                               fieldTip(positive ? field::kPositiveInput : field::kNegativeInput));
             group->addButton(button, id);
         };
         radio(positive_, "AIN+", kPositiveX, kFirstPositive + k);

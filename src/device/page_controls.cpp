@@ -7,6 +7,11 @@
 
 namespace orv::device {
 
+QString fieldTip(converter::RegisterField bits) {
+    return QString::fromStdString(converter::fieldDescription(bits)) +
+           QStringLiteral("; sent with Write");
+}
+
 QLabel* addLabel(QWidget* parent, const char* text, const QRect& geometry) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setGeometry(geometry);

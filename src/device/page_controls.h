@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
+
+#include "converter/registers.h"
 
 class QComboBox;
 class QLabel;
@@ -20,6 +23,11 @@ QPushButton* addButton(QWidget* parent, const char* text, const char* name, cons
 // A drop-down list as high as its style wants it.
 QComboBox* addList(QWidget* parent, const char* name, const QRect& geometry);
 QLineEdit* addReadOnlyField(QWidget* parent, const char* name, const QRect& geometry);
+
+// The tooltip of a control that sets a register field: the register, its
+// bits and their meaning (converter::fieldDescription), then that the panel's
+// Write sends it.
+QString fieldTip(converter::RegisterField bits);
 
 // A control with the label beside it: the label names it for screen readers.
 template <class Control>

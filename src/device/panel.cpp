@@ -65,6 +65,16 @@ void ZN410Dlg::OnInitDialog() {
          {"MUX", "Clocks", "GPIO", "Power && Ref", "Cal", "Status", "All Regs"}) {
         tab_->addTab(QString::fromLatin1(name));
     }
+    tab_->setTabToolTip(kMuxTab, QStringLiteral("Which inputs the converter measures (MUX)"));
+    tab_->setTabToolTip(kClocksTab, QStringLiteral("The clocks and the clock output (ADCON)"));
+    tab_->setTabToolTip(kGpioTab, QStringLiteral("The four digital pins D0 to D3 (IO)"));
+    tab_->setTabToolTip(kPowerTab, QStringLiteral("Reference, sensor-detect current and power "
+                                                  "modes (ADCON, commands)"));
+    tab_->setTabToolTip(kCalTab, QStringLiteral("Calibration commands and the offset and gain "
+                                                "calibration registers"));
+    tab_->setTabToolTip(kStatusTab,
+                        QStringLiteral("Identity, bit order and input buffer (STATUS)"));
+    tab_->setTabToolTip(kAllRegsTab, QStringLiteral("Every register as two hexadecimal digits"));
     fitTabArea();
     createPages();
     fillFromTable(gainList_, PgaGainTable);

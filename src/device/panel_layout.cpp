@@ -71,6 +71,9 @@ void ZN410Dlg::buildControls() {
     dataRateList_ = labelled(addList(this, "dataRateList", du.rect(152, 8, 66, 12)),
                              addLabel(this, "Effective Data Rate", du.rect(84, 10, 66, 8)));
 
+    gainList_->setToolTip(fieldTip(converter::field::kGain));
+    dataRateList_->setToolTip(fieldTip(converter::field::kDataRate));
+
     tab_ = new QTabBar(this);
     tab_->setStyle(compactTabStyle());
     tab_->setObjectName(QStringLiteral("tabs"));
@@ -96,6 +99,18 @@ void ZN410Dlg::buildControls() {
     QPushButton* noiseTable =
         addButton(this, "Noise Table", "noiseTableButton", du.rect(170, 266, 50, 14));
     connect(noiseTable, &QPushButton::clicked, this, &ZN410Dlg::noiseTableRequested);
+    writeButton_->setToolTip(QStringLiteral(
+        "Sends the shown page's register, then ADCON and DRATE, to the converter; on All Regs, "
+        "every Write value"));
+    readButton_->setToolTip(
+        QStringLiteral("Reads every register of the converter and shows it on the pages"));
+    dataCount_->setToolTip(QStringLiteral("How many results Start collects in a block"));
+    startButton_->setToolTip(
+        QStringLiteral("Collects a block of Data Count results and draws it on the chart"));
+    analysisButton_->setToolTip(
+        QStringLiteral("Opens the Analysis window on the block on the chart"));
+    noiseTable->setToolTip(QStringLiteral(
+        "Opens the Noise Table window, which measures the noise at every gain and data rate"));
 
     buildAcquisitionArea();
     resize(std::max(du.x(kPanelWidth), chart_->geometry().right() + du.x(11)),
@@ -123,12 +138,14 @@ void ZN410Dlg::buildAcquisitionArea() {
     progress_->setValue(0);
     progress_->setTextVisible(false);
     progress_->setGeometry(du.rect(266, 11, 299, 10));
+    progress_->setToolTip(QStringLiteral("How much of the block has been collected"));
 
     const QRect chartRect =
         du.rect(kChartUnits.x(), kChartUnits.y(), kChartUnits.width(), kChartUnits.height());
     chart_ = new chart::ChartView(this);
     chart_->setObjectName(QStringLiteral("chartArea"));
     chart_->setAccessibleName(QStringLiteral("Chart"));
+    chart_->setToolTip(QStringLiteral("The block's results in codes, first to last"));
     chart_->setGeometry(chartRect.x(), chartRect.y(),
                         std::max(chartRect.width(), kChartMinimum.width()),
                         std::max(chartRect.height(), kChartMinimum.height()));
@@ -137,6 +154,8 @@ void ZN410Dlg::buildAcquisitionArea() {
     scrollBar_ = new QScrollBar(Qt::Horizontal, this);
     scrollBar_->setObjectName(QStringLiteral("scrollBar"));
     scrollBar_->setAccessibleName(QStringLiteral("Samples"));
+    scrollBar_->setToolTip(
+        QStringLiteral("Scrolls the chart through a block longer than it shows"));
     scrollBar_->setGeometry(chart_->x(), y, chart_->width(), du.y(10));
 
     y = scrollBar_->geometry().bottom() + 1 + du.y(6);
@@ -149,6 +168,9 @@ void ZN410Dlg::buildAcquisitionArea() {
     minimum_ = statistic("Minimum", "minimum", 228, 262);
     maximum_ = statistic("Maximum", "maximum", 326, 360);
     average_ = statistic("Average", "average", 424, 458);
+    minimum_->setToolTip(QStringLiteral("The lowest result of the block, in codes"));
+    maximum_->setToolTip(QStringLiteral("The highest result of the block, in codes"));
+    average_->setToolTip(QStringLiteral("The mean of the block's results, in codes"));
 
     y += du.y(16);
     const auto swatch = [&](const char* caption, const char* name, const std::uint32_t& colour,
@@ -158,6 +180,8 @@ void ZN410Dlg::buildAcquisitionArea() {
         auto* box = labelled(new chart::Swatch(colour, this), label);
         box->setObjectName(QString::fromLatin1(name));
         box->setGeometry(du.x(labelX + labelWidth + 2), y, du.x(20), du.y(12));
+        box->setToolTip(QStringLiteral("Click to choose the chart's %1 colour")
+                            .arg(QString::fromLatin1(caption).section(' ', 0, -2).toLower()));
         return box;
     };
     swatches_ = {swatch("Scale Color", "scaleColor", colours_.scale, 228, 40),
@@ -172,6 +196,9 @@ void ZN410Dlg::buildAcquisitionArea() {
         addReadOnlyField(this, "logFilePath", QRect(du.x(276), y, du.x(228), du.y(12))), pathLabel);
     saveFile_ = addButton(this, "Save File", "saveFileButton",
                           QRect(du.x(512), y - du.y(1), du.x(53), du.y(14)));
+    logFilePath_->setToolTip(QStringLiteral("The text file Save File last chose for the block"));
+    saveFile_->setToolTip(QStringLiteral(
+        "Saves the block on the chart to a text file you name, with a raw file beside it"));
 }
 
 }  // namespace orv::device

@@ -39,6 +39,16 @@ void ZN410POWERDlg::buildControls() {
     powerDown_ = addButton(this, "Power Down", "powerDownButton", du.rect(100, 100, 56, 14));
     standby_ = addButton(this, "Standby", "standbyButton", du.rect(100, 122, 56, 14));
     wakeup_ = addButton(this, "Wakeup", "wakeupButton", du.rect(100, 144, 56, 14));
+    vref_->setToolTip(
+        QStringLiteral("The reference voltage on the board: the input range is "
+                       "plus or minus twice this over the gain"));
+    sensorCurrentList_->setToolTip(fieldTip(converter::field::kSensorCurrent));
+    powerDown_->setToolTip(QStringLiteral(
+        "Sends Power Down at once: the converter stops and draws the least current until Wakeup"));
+    standby_->setToolTip(QStringLiteral(
+        "Sends Standby at once: the converter stops converting but keeps its clock until Wakeup"));
+    wakeup_->setToolTip(
+        QStringLiteral("Sends Wakeup at once: the converter leaves Standby or Power Down"));
 
     // The item's position is the code: the table lists the codes in order.
     connect(sensorCurrentList_, &QComboBox::activated, this,

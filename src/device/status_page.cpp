@@ -27,6 +27,8 @@ void ZN410STATUSDlg::buildControls() {
     id_ = labelled(addReadOnlyField(this, "id", du.rect(60, 20, 30, 12)),
                    addLabel(this, "ID", du.rect(20, 22, 36, 8)));
     id_->setAlignment(Qt::AlignCenter);
+    id_->setToolTip(QString::fromStdString(fieldDescription(field::kId)) +
+                    QStringLiteral("; as last read"));
 
     addLabel(this, "ORDER", du.rect(20, 46, 36, 8));
     // The order is shown only: both buttons stay disabled, in a group of
@@ -36,6 +38,8 @@ void ZN410STATUSDlg::buildControls() {
         auto* button = new QRadioButton(QString::fromLatin1(caption), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setEnabled(false);
+        button->setToolTip(QString::fromStdString(fieldDescription(field::kOrder)) +
+                           QStringLiteral("; as last read, shown only"));
         button->setGeometry(du.rect(60, y, 70, 10));
         order->addButton(button);
         return button;
@@ -48,6 +52,7 @@ void ZN410STATUSDlg::buildControls() {
     buffer_ = new QCheckBox(QStringLiteral("Enable Analog Input Bufer"), this);
     buffer_->setObjectName(QStringLiteral("bufferEnable"));
     buffer_->setGeometry(du.rect(60, 79, 110, 10));
+    buffer_->setToolTip(fieldTip(field::kBuffer));
     connect(buffer_, &QCheckBox::clicked, this, &ZN410STATUSDlg::OnBufferClicked);
 }
 

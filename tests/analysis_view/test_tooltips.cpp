@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QTabWidget>
+
+#include "missing_tooltips.h"
+#include "test_registry.h"
+#include "window_fixture.h"
+
+using namespace orv;
+
+class AnalysisTooltipTest final : public QObject {
+    Q_OBJECT
+private slots:
+    // Every control of the Analysis window says what it does, with a block
+    // on it and each view shown in turn.
+    void everyControlHasATooltip() {
+        test::WindowFixture f;
+        f.window.show();
+        const std::vector<std::int32_t> codes = test::toneBlock(4096, 50.0, 1000000.0);
+        f.window.showBlock(codes, analysis::Scale{1, 30000.0, 2.5}, QStringLiteral("A tone"));
+        auto* views = f.window.findChild<QTabWidget*>(QStringLiteral("views"));
+        QVERIFY(views);
+        for (int tab = 0; tab < views->count(); ++tab) {
+            views->setCurrentIndex(tab);
+            const QStringList missing = test::missingTooltips(&f.window);
+            QVERIFY2(missing.isEmpty(), qPrintable(views->tabText(tab) + QStringLiteral(": ") +
+                                                   missing.join(QStringLiteral(", "))));
+        }
+    }
+};
+
+ORV_REGISTER_TEST(AnalysisTooltipTest);
+#include "test_tooltips.moc"
