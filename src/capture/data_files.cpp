@@ -457,4 +457,8 @@ void reportDataFiles(seams::Prompts& prompts, const DataFilesFailure& failure) {
     prompts.message(std::string(failure.message()), kDataFilesCaption);
 }
 
+std::string dataFilesMessage(const DataFilesFailure& failure) {
+    return std::string(failure.message()) + "\n" + failure.error;
+}
+
 }  // namespace orv::capture

@@ -140,4 +140,9 @@ std::optional<DataFilesFailure> writeDataFiles(const std::string& textPath,
 // message under kDataFilesCaption.
 void reportDataFiles(seams::Prompts& prompts, const DataFilesFailure& failure);
 
+// The panel's one box for a failure, captioned kDataFilesCaption: the
+// failure's own message on the first line, then the error naming the file
+// and the cause.
+std::string dataFilesMessage(const DataFilesFailure& failure);
+
 }  // namespace orv::capture

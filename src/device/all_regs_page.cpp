@@ -7,6 +7,7 @@
 
 #include "controls/dialog_units.h"
 #include "controls/tc_edit.h"
+#include "controls/unsent_mark.h"
 #include "device/panel_data.h"
 #include "numbers/parse.h"
 
@@ -64,6 +65,7 @@ void ZN410ALLDlg::buildRows() {
                                          "register %1 (address %2)")
                               .arg(name, byteText(static_cast<std::uint8_t>(a))));
         label->setBuddy(write);
+        connect(write, &QLineEdit::textChanged, this, &ZN410ALLDlg::edited);
         writeFields_[a] = write;
 
         auto* read = new QLineEdit(this);
@@ -115,6 +117,17 @@ void ZN410ALLDlg::showWriteValues() {
 std::uint8_t ZN410ALLDlg::writeFieldValue(int address) const {
     const std::string text = writeFields_[address]->text().left(kFieldChars).toStdString();
     return static_cast<std::uint8_t>(numbers::leadingHex(text).value.value_or(0xFFFFFFFF));
+}
+
+bool ZN410ALLDlg::showUnsent(const RegisterImage& board) {
+    bool any = false;
+    for (int a = 0; a < kRegisterCount; ++a) {
+        const std::uint8_t value = writeFieldValue(a);
+        const bool unsent = value != data_.writeValues[a] && value != board[a];
+        controls::markUnsent(writeFields_[a], unsent);
+        any = any || unsent;
+    }
+    return any;
 }
 
 }  // namespace orv::device

@@ -38,6 +38,11 @@ public:
     // 0), cut to its low byte.
     std::uint8_t writeFieldValue(int address) const;
 
+    // Marks each Write field whose value differs both from the write values
+    // (what this column last sent, or a profile put there) and from the
+    // register in `board` (what the device holds); true when any does.
+    bool showUnsent(const converter::RegisterImage& board);
+
     AllRegsPageData& data() { return data_; }
 
 private:

@@ -26,6 +26,29 @@ namespace {
 constexpr int kEntryChars = 6;
 constexpr std::uint32_t kRed = 0x0000FF;
 
+// The calibration commands by the names the converter's command set gives
+// them.
+QString commandName(Command command) {
+    switch (command) {
+        case Command::SelfCal:
+            return QStringLiteral("SELFCAL");
+        case Command::SelfOffsetCal:
+            return QStringLiteral("SELFOCAL");
+        case Command::SelfGainCal:
+            return QStringLiteral("SELFGCAL");
+        case Command::SysOffsetCal:
+            return QStringLiteral("SYSOCAL");
+        case Command::SysGainCal:
+            return QStringLiteral("SYSGCAL");
+        default:
+            return QString::number(static_cast<int>(command));
+    }
+}
+
+QString sentText(Command command) {
+    return QStringLiteral("Sent ") + commandName(command);
+}
+
 // An entry's text as an unsigned hexadecimal number, as strtoul reads it:
 // empty is 0, the number ends at the first character that is not a digit of
 // it, and one beyond 32 bits is 0xFFFFFFFF.
@@ -161,10 +184,14 @@ void ZN410CALDlg::OnSelfCalibration() {
     selfCalibrating_ = true;
     paintIndicator(kRed);
     BoundPrompts prompts(prompts_, this);
-    if (SelfCalibrate(link_, link_.clock(), prompts) != SelfCalibration::NotSent) {
+    const bool sent = SelfCalibrate(link_, link_.clock(), prompts) != SelfCalibration::NotSent;
+    if (sent) {
         paintIndicator(toColourRef(palette().color(QPalette::Button)));
     }
     selfCalibrating_ = false;
+    if (sent) {
+        emit said(sentText(Command::SelfCal));
+    }
 }
 
 void ZN410CALDlg::OnCalibrate(Command command) {
@@ -172,7 +199,9 @@ void ZN410CALDlg::OnCalibrate(Command command) {
         return;
     }
     BoundPrompts prompts(prompts_, this);
-    Calibrate(link_, prompts, command);
+    if (Calibrate(link_, prompts, command)) {
+        emit said(sentText(command));
+    }
 }
 
 // Least significant byte first, to the lowest address; nothing is shown or

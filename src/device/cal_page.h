@@ -60,6 +60,9 @@ signals:
     // "Read" changed the all-registers page's read values at OFC0 .. FSC2;
     // the whole Read column is to be drawn again.
     void readValuesChanged();
+    // A calibration command went out: "Sent SELFCAL", for the window's
+    // status line. A failure says nothing here (its message box tells).
+    void said(const QString& text);
 
 private:
     void buildControls();

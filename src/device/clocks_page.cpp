@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "controls/dialog_units.h"
+#include "controls/unsent_mark.h"
 #include "controls/value_label.h"
 #include "converter/value_tables.h"
 #include "device/page_controls.h"
@@ -70,6 +71,13 @@ void ZN410CLOCKDlg::OnSelchangeClockOut() {
     }
     data_.adcon = withClockOut(data_.adcon, code);
     clockOut_->setText(QString::fromStdString(clockOutText(kInputClockHz, code)));
+    emit edited();
+}
+
+bool ZN410CLOCKDlg::showUnsent(const RegisterImage& board) {
+    const bool unsent = clockOutCode(data_.adcon) != clockOutCode(board[ADCON]);
+    controls::markUnsent(clockOutList_, unsent);
+    return unsent;
 }
 
 }  // namespace orv::device

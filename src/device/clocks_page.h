@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/registers.h"
 #include "device/register_page.h"
 
 class QComboBox;
@@ -28,6 +29,10 @@ public:
     // The clock-output list's handler: the selected code goes into the copy
     // and its frequency into "Clock Out". Also run after `selectClockOut`.
     void OnSelchangeClockOut();
+
+    // Marks the clock-output list when its code differs from ADCON in
+    // `board` (what the device holds); true when it does.
+    bool showUnsent(const converter::RegisterImage& board);
 
 private:
     void buildControls();

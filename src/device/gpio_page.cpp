@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "controls/dialog_units.h"
+#include "controls/unsent_mark.h"
 #include "controls/value_label.h"
 #include "converter/registers.h"
 #include "device/page_controls.h"
@@ -54,7 +55,7 @@ void ZN410IODlg::buildRows() {
     for (int pin = 0; pin < kPins; ++pin) {
         const int y = kFirstRowY + kRowStep * pin;
         const QString name = QStringLiteral("D%1").arg(kPins - 1 - pin);
-        addLabel(this, qPrintable(name), du.rect(kRowLabelX, y + 3, 16, 8));
+        rowNames_[pin] = addLabel(this, qPrintable(name), du.rect(kRowLabelX, y + 3, 16, 8));
 
         auto* level = addButton(this, "L", qPrintable(QStringLiteral("level") + name),
                                 du.rect(kLevelX, y, 30, 14));
@@ -98,10 +99,30 @@ void ZN410IODlg::OnLevelClicked(int pin) {
     const bool high = levels_[pin]->isChecked();
     data_.output = withBits(data_.output, field::kIoLevel[pin], high);
     levels_[pin]->setText(levelText(high));
+    emit edited();
 }
 
 void ZN410IODlg::OnDirectionClicked(int pin, bool input) {
     data_.output = withBits(data_.output, field::kIoDirection[pin], input);
+    emit edited();
+}
+
+bool ZN410IODlg::showUnsent(const RegisterImage& board) {
+    bool any = false;
+    const std::uint8_t differs = data_.output ^ board[IO];
+    for (int pin = 0; pin < kPins; ++pin) {
+        const bool direction = (differs & field::kIoDirection[pin]) != 0;
+        const bool output = (data_.output & field::kIoDirection[pin]) == 0;
+        const bool level = output && (differs & field::kIoLevel[pin]) != 0;
+        for (QAbstractButton* button : directions_[pin]->buttons()) {
+            controls::describeUnsent(button,
+                                     direction && button == directions_[pin]->checkedButton());
+        }
+        controls::markUnsent(levels_[pin], level);
+        controls::showUnsentLook(rowNames_[pin], direction || level);
+        any = any || direction || level;
+    }
+    return any;
 }
 
 void ZN410IODlg::Refresh() {

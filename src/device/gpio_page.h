@@ -3,9 +3,11 @@
 
 #include <array>
 
+#include "converter/registers.h"
 #include "device/register_page.h"
 
 class QButtonGroup;
+class QLabel;
 class QPushButton;
 
 namespace orv::controls {
@@ -36,6 +38,12 @@ public:
     // so that a Write from this page sends what the page shows.
     void Refresh();
 
+    // Marks, pin by pin, the direction and the output level (of a pin set
+    // as an output) that differ from IO in `board` (what the device
+    // holds), the pin's row name bold; true when any does. An input pin's
+    // level is the pin's, not one the device is sent.
+    bool showUnsent(const converter::RegisterImage& board);
+
 private:
     void buildRows();
 
@@ -43,6 +51,7 @@ private:
     std::array<QPushButton*, kPins> levels_{};
     std::array<QButtonGroup*, kPins> directions_{};
     std::array<controls::ValueLabel*, kPins> inputLevels_{};
+    std::array<QLabel*, kPins> rowNames_{};
 };
 
 }  // namespace orv::device

@@ -4,8 +4,10 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <tuple>
 
 #include "controls/dialog_units.h"
+#include "controls/unsent_mark.h"
 #include "converter/registers.h"
 #include "device/page_controls.h"
 #include "device/panel_data.h"
@@ -40,8 +42,8 @@ void ZN410MUXDlg::buildGrid() {
     const controls::DialogUnits du(font());
     auto* frame = new QGroupBox(this);
     frame->setGeometry(du.rect(14, 4, 148, kFirstRowY + kRowStep * kChannels - 4));
-    addLabel(this, "AIN+", du.rect(kPositiveX - 4, 12, 20, 8));
-    addLabel(this, "AIN-", du.rect(kNegativeX - 4, 12, 20, 8));
+    positiveHeading_ = addLabel(this, "AIN+", du.rect(kPositiveX - 4, 12, 20, 8));
+    negativeHeading_ = addLabel(this, "AIN-", du.rect(kNegativeX - 4, 12, 20, 8));
 
     positive_ = new QButtonGroup(this);
     negative_ = new QButtonGroup(this);
@@ -83,11 +85,13 @@ void ZN410MUXDlg::OnInitDialog() {
 void ZN410MUXDlg::OnPositiveClicked(int id) {
     data_.positiveSelection = id;
     data_.value = encodeMux(id - kFirstPositive, data_.negativeSelection - kFirstNegative);
+    emit edited();
 }
 
 void ZN410MUXDlg::OnNegativeClicked(int id) {
     data_.negativeSelection = id;
     data_.value = encodeMux(data_.positiveSelection - kFirstPositive, id - kFirstNegative);
+    emit edited();
 }
 
 void ZN410MUXDlg::Refresh() {
@@ -102,6 +106,22 @@ void ZN410MUXDlg::showSelections(int positive, int negative) {
     data_.negativeSelection = kFirstNegative + negative;
     positive_->button(data_.positiveSelection)->setChecked(true);
     negative_->button(data_.negativeSelection)->setChecked(true);
+}
+
+// The buttons show no text: their column's heading carries the look.
+bool ZN410MUXDlg::showUnsent(const RegisterImage& board) {
+    bool any = false;
+    for (const auto& [group, heading, mask] :
+         {std::tuple{positive_, positiveHeading_, field::kPositiveInput.mask},
+          std::tuple{negative_, negativeHeading_, field::kNegativeInput.mask}}) {
+        const bool unsent = ((data_.value ^ board[MUX]) & mask) != 0;
+        for (QAbstractButton* button : group->buttons()) {
+            controls::describeUnsent(button, unsent && button == group->checkedButton());
+        }
+        controls::showUnsentLook(heading, unsent);
+        any = any || unsent;
+    }
+    return any;
 }
 
 bool ZN410MUXDlg::sameChannel() const {

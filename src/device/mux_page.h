@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/registers.h"
 #include "device/register_page.h"
 
 class QButtonGroup;
+class QLabel;
 
 namespace orv::device {
 
@@ -31,6 +33,11 @@ public:
     // The same channel on both inputs, AINCOM against AINCOM included.
     bool sameChannel() const;
 
+    // Marks the checked button of each column whose input differs from
+    // MUX in `board` (what the device holds), its column heading bold.
+    // True when either does.
+    bool showUnsent(const converter::RegisterImage& board);
+
 private:
     void buildGrid();
     void OnInitDialog();
@@ -41,6 +48,8 @@ private:
     MuxPageData& data_;
     QButtonGroup* positive_ = nullptr;
     QButtonGroup* negative_ = nullptr;
+    QLabel* positiveHeading_ = nullptr;
+    QLabel* negativeHeading_ = nullptr;
 };
 
 }  // namespace orv::device

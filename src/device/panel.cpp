@@ -81,6 +81,8 @@ void ZN410Dlg::OnInitDialog() {
     fillFromTable(dataRateList_, DataRateTable);
     dataCount_->setMaxLength(kDataCountChars);
     OnRead();
+    holdMarks_ = false;
+    showUnsent();
     dataCount_->setText(QStringLiteral("45"));
 }
 
@@ -93,7 +95,12 @@ void ZN410Dlg::createPages() {
     statusPage_ = new ZN410STATUSDlg(data_.status, this);
     allPage_ = new ZN410ALLDlg(data_.allRegs, this);
     connect(calPage_, &ZN410CALDlg::readValuesChanged, allPage_, &ZN410ALLDlg::showReadValues);
+    connect(calPage_, &ZN410CALDlg::said, this, &ZN410Dlg::said);
     pages_ = {muxPage_, clocksPage_, gpioPage_, powerPage_, calPage_, statusPage_, allPage_};
+    for (QWidget* page : pages_) {
+        connect(static_cast<RegisterPage*>(page), &RegisterPage::edited, this,
+                &ZN410Dlg::showUnsent);
+    }
 
     const QSize size = muxPage_->size();
     for (QWidget* page : pages_) {
@@ -113,6 +120,7 @@ void ZN410Dlg::OnSelchangeTab() {
     }
     writeButton_->setVisible(selected != kCalTab);
     readButton_->setVisible(selected != kCalTab);
+    showUnsent();
 }
 
 // Only a five-character text is checked, as a decimal number made of its
@@ -134,6 +142,7 @@ void ZN410Dlg::OnSelchangeGain() {
     if (code >= 0) {
         setGainCode(data_, code);
     }
+    showUnsent();
 }
 
 void ZN410Dlg::OnSelchangeDataRate() {
@@ -141,6 +150,7 @@ void ZN410Dlg::OnSelchangeDataRate() {
     if (code >= 0) {
         data_.dataRateCode = static_cast<std::uint8_t>(code);
     }
+    showUnsent();
 }
 
 }  // namespace orv::device

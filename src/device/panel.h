@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "capture/collected_block.h"
 #include "chart/chart_colours.h"
@@ -15,6 +17,7 @@
 class QComboBox;
 class QFrame;
 class QImage;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -82,6 +85,14 @@ public:
     // Shows the register image on the gain and data-rate lists and on every
     // page.
     void DistributeImage();
+
+    // Marks every list, field and box (the gain and data-rate lists, every
+    // page's) whose value differs from what the device holds, the register
+    // image, and shows the note beside "Write" while any does. Run after
+    // every change of either.
+    void showUnsent();
+    // Some value differs from what the device holds.
+    bool unsent() const { return unsent_; }
 
     // "Start get ADC data": collects a block of the data count's items and,
     // when all arrived with good check bytes, makes it the block on the
@@ -153,7 +164,8 @@ signals:
     // count before the block is checked; not after a stop.
     void resultsArrived(int count);
     // A line for the window's status line: what a Write, Read, calibration
-    // or Save File sent, read or wrote ("Wrote MUX = 0x01, ADCON, DRATE").
+    // or Save File sent, read or wrote ("Wrote MUX 0x01, ADCON 0x20, DRATE 0xF0",
+    // "Read 11 registers", "Sent SELFCAL"); a failure says nothing here.
     void said(const QString& text);
     // "Analysis" was pressed.
     void analysisRequested();
@@ -171,6 +183,7 @@ private:
     bool writeAndShow(std::uint8_t address, std::uint8_t value);
     void writeAndKeep(std::uint8_t address, std::uint8_t value);
     void readBackIo();
+    void sayWritten();
     bool collect();
     int settlingAhead(const converter::BlockSettings& settings, int count);
     void connectChart();
@@ -197,6 +210,7 @@ private:
     QComboBox* gainList_ = nullptr;
     QPushButton* writeButton_ = nullptr;
     QPushButton* readButton_ = nullptr;
+    QLabel* unsentNote_ = nullptr;
     QPushButton* startButton_ = nullptr;
     QPushButton* analysisButton_ = nullptr;
     controls::CTCEdit* dataCount_ = nullptr;
@@ -216,6 +230,12 @@ private:
     bool collecting_ = false;
     bool stopRequested_ = false;
     bool abandoned_ = false;
+    bool unsent_ = false;
+    // While the window is built or the image shown, lists and pages change
+    // one by one: the marks wait for all of them (showUnsent does nothing).
+    bool holdMarks_ = true;
+    // The registers the running Write had confirmed, address and value.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> written_;
 };
 
 }  // namespace orv::device

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "capture/collected_block.h"
@@ -55,6 +56,10 @@ struct AllRegsPageData {
 // builds. All zero at start.
 struct PanelData {
     converter::RegisterImage image{};
+    // What each confirmed Write sent since the image was last shown, which
+    // the device holds where the image keeps its last Read (STATUS, the
+    // Clocks page's ADCON, All Regs); nothing for a register not sent.
+    std::array<std::optional<std::uint8_t>, converter::kRegisterCount> writtenSinceImage{};
     std::uint8_t dataRateCode = 0;  // the DRATE working copy
 
     MuxPageData mux;

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "capture/data_files.h"
-#include "controls/bound_prompts.h"
+#include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
@@ -40,6 +40,7 @@ void ZN410Dlg::OnSaveFile() {
     if (const auto folder = folderOf(*chosen)) {
         data_.dataFolder = *folder;
     }
+    const QString shownBefore = logFilePath_->text();
     logFilePath_->setText(QString::fromStdString(*chosen));
     const auto rawPath = rawPathFor(*chosen);
     if (!rawPath) {
@@ -53,12 +54,20 @@ void ZN410Dlg::OnSaveFile() {
     if (fileExists(data_.binaryFilePath)) {
         moveToNewStamp();
     }
-    // Both files are written whole, or neither is changed.
+    // Both files are written whole, or neither is changed: a failure leaves
+    // "Log File Path" on the file it showed, and one box tells which file
+    // failed and why.
     if (const auto failure =
             writeDataFiles(data_.textFilePath, data_.binaryFilePath, data_.block)) {
-        controls::BoundPrompts prompts(prompts_, this);
-        reportDataFiles(prompts, *failure);
+        logFilePath_->setText(shownBefore);
+        prompts_.message(this, dataFilesMessage(*failure), kDataFilesCaption,
+                         seams::MessageIcon::Error);
+        return;
     }
+    emit said(QStringLiteral("Saved %1 and %2 (%3 results)")
+                  .arg(QString::fromStdString(data_.textFilePath),
+                       QString::fromStdString(data_.binaryFilePath))
+                  .arg(data_.block.codes().size()));
 }
 
 // A raw file of the chosen name exists already: neither it nor its text

@@ -86,6 +86,11 @@ void ZN410Dlg::buildControls() {
 
     writeButton_ = addButton(this, "Write", "writeButton", du.rect(40, 266, 50, 14));
     readButton_ = addButton(this, "Read", "readButton", du.rect(100, 266, 50, 14));
+    // Under the page, above "Write": shown while a value differs from the
+    // device's.
+    unsentNote_ = addLabel(this, "Unsent changes: press Write", du.rect(40, 250, 176, 8));
+    unsentNote_->setObjectName(QStringLiteral("unsentNote"));
+    unsentNote_->hide();
 
     auto* countLabel = addLabel(this, "Data Count", du.rect(8, 290, 40, 8));
     dataCount_ = labelled(new CTCEdit(this), countLabel);

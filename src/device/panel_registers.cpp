@@ -2,10 +2,13 @@
 // The panel's register traffic: Write, Read and showing the image.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <utility>
 
 #include "controls/bound_prompts.h"
+#include "controls/unsent_mark.h"
 #include "converter/register_io.h"
 #include "device/all_regs_page.h"
 #include "device/cal_page.h"
@@ -30,12 +33,30 @@ void ZN410Dlg::OnWrite() {
         return;
     }
     const DisabledWhile disabled(writeButton_);
+    written_.clear();
     const int tab = tab_->currentIndex();
     if (tab == kAllRegsTab) {
         writeAllRegisters();
     } else if (tab >= kMuxTab && tab < kAllRegsTab && tab != kCalTab) {
         writeFromPage(static_cast<Tab>(tab));
     }
+    showUnsent();
+    sayWritten();
+}
+
+// "Wrote MUX 0x01, ADCON 0x20, DRATE 0xF0": what the EVM confirmed, in the
+// order sent; nothing when it confirmed nothing.
+void ZN410Dlg::sayWritten() {
+    if (written_.empty()) {
+        return;
+    }
+    QString text = QStringLiteral("Wrote");
+    for (const auto& [address, value] : written_) {
+        text += (text.size() > 5 ? QStringLiteral(", ") : QStringLiteral(" ")) +
+                QString::fromLatin1(kRegisterNames[address]) + QStringLiteral(" 0x") +
+                QString::fromStdString(registerText(value));
+    }
+    emit said(text);
 }
 
 // Each register is tried whatever happened to the one before; a write the
@@ -52,6 +73,8 @@ void ZN410Dlg::writeFromPage(Tab tab) {
             break;
         case kGpioTab:
             if (WriteRegister(link_, IO, data_.gpio.output)) {
+                written_.emplace_back(IO, data_.gpio.output);
+                data_.writtenSinceImage[IO] = data_.gpio.output;
                 readBackIo();
             }
             break;
@@ -84,6 +107,8 @@ void ZN410Dlg::writeAllRegisters() {
         if (!WriteRegisterOrReport(link_, prompts, a, value)) {
             return;
         }
+        written_.emplace_back(a, value);
+        data_.writtenSinceImage[a] = value;
     }
 }
 
@@ -91,6 +116,8 @@ bool ZN410Dlg::writeAndShow(std::uint8_t address, std::uint8_t value) {
     if (!WriteRegister(link_, address, value)) {
         return false;
     }
+    written_.emplace_back(address, value);
+    data_.writtenSinceImage[address] = value;
     allPage_->showReadField(address, value);
     return true;
 }
@@ -118,6 +145,7 @@ void ZN410Dlg::OnRead() {
     controls::BoundPrompts prompts(prompts_, this);
     if (readRegisters(link_, prompts, data_.image)) {
         ShowReadImage();
+        emit said(QStringLiteral("Read %1 registers").arg(kRegisterCount));
     }
 }
 
@@ -130,6 +158,7 @@ void ZN410Dlg::ShowReadImage() {
 // Selecting list items here runs none of their handlers but the data-rate
 // code's, which follows its list, and the clock output's, run on purpose.
 void ZN410Dlg::DistributeImage() {
+    const bool held = std::exchange(holdMarks_, true);
     const RegisterImage& image = data_.image;
     selectDirect(gainList_, gainCode(image[ADCON]));
     selectBySearch(dataRateList_, image[DRATE]);
@@ -152,6 +181,32 @@ void ZN410Dlg::DistributeImage() {
 
     std::copy(image.begin() + OFC0, image.end(), data_.cal.calibration.begin());
     calPage_->Refresh();
+
+    data_.writtenSinceImage = {};
+    holdMarks_ = held;
+    showUnsent();
+}
+
+// The registers as the device holds them: the image, but what a Write sent
+// since.
+void ZN410Dlg::showUnsent() {
+    if (holdMarks_) {
+        return;
+    }
+    RegisterImage board = data_.image;
+    for (int a = 0; a < kRegisterCount; ++a) {
+        board[a] = data_.writtenSinceImage[a].value_or(board[a]);
+    }
+    const bool gain = gainCode(data_.clocks.adcon) != gainCode(board[ADCON]);
+    const bool dataRate = data_.dataRateCode != board[DRATE];
+    controls::markUnsent(gainList_, gain);
+    controls::markUnsent(dataRateList_, dataRate);
+    // Every page is marked, whichever is found unsent first.
+    const bool pages[] = {muxPage_->showUnsent(board),    clocksPage_->showUnsent(board),
+                          gpioPage_->showUnsent(board),   powerPage_->showUnsent(board),
+                          statusPage_->showUnsent(board), allPage_->showUnsent(board)};
+    unsent_ = gain || dataRate || std::ranges::any_of(pages, [](bool page) { return page; });
+    unsentNote_->setVisible(unsent_ && tab_->currentIndex() != kCalTab);
 }
 
 }  // namespace orv::device

@@ -7,6 +7,7 @@
 
 #include "controls/bound_prompts.h"
 #include "controls/dialog_units.h"
+#include "controls/unsent_mark.h"
 #include "converter/value_tables.h"
 #include "device/page_controls.h"
 #include "device/panel_data.h"
@@ -72,6 +73,14 @@ void ZN410POWERDlg::OnSelchangeSensorCurrent() {
     if (position >= 0) {
         data_.adcon = converter::withSensorCurrent(data_.adcon, position);
     }
+    emit edited();
+}
+
+bool ZN410POWERDlg::showUnsent(const converter::RegisterImage& board) {
+    const bool unsent = converter::sensorCurrentCode(data_.adcon) !=
+                        converter::sensorCurrentCode(board[converter::ADCON]);
+    markUnsent(sensorCurrentList_, unsent);
+    return unsent;
 }
 
 bool ZN410POWERDlg::sendPowerCommand(Command command) {

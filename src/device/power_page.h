@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/registers.h"
 #include "device/register_page.h"
 #include "link/frame.h"
 
@@ -35,6 +36,10 @@ public:
     // Selects the sensor-current item at `position`; no handler runs.
     void selectSensorCurrent(int position);
     void OnSelchangeSensorCurrent();
+
+    // Marks the sensor-current list when its code differs from ADCON in
+    // `board` (what the device holds); true when it does.
+    bool showUnsent(const converter::RegisterImage& board);
 
     void OnStandby();
     void OnPowerDown();

@@ -14,6 +14,11 @@ public:
     // `fontFamily` is the page template's font, at 8 points; `name` is the
     // page's tab text, given as its accessible name.
     RegisterPage(const char* fontFamily, const QString& name, QWidget* panel);
+
+signals:
+    // The user changed a value the panel's Write sends: the panel marks
+    // what now differs from the device.
+    void edited();
 };
 
 }  // namespace orv::device

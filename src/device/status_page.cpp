@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "controls/dialog_units.h"
+#include "controls/unsent_mark.h"
 #include "device/page_controls.h"
 #include "device/panel_data.h"
 #include "link/printf.h"
@@ -58,6 +59,13 @@ void ZN410STATUSDlg::buildControls() {
 
 void ZN410STATUSDlg::OnBufferClicked() {
     data_.status = withBits(data_.status, field::kBufferSet, buffer_->isChecked());
+    emit edited();
+}
+
+bool ZN410STATUSDlg::showUnsent(const RegisterImage& board) {
+    const bool unsent = ((data_.status ^ board[STATUS]) & field::kBufferSet) != 0;
+    controls::markUnsent(buffer_, unsent);
+    return unsent;
 }
 
 void ZN410STATUSDlg::Refresh() {

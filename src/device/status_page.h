@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/registers.h"
 #include "device/register_page.h"
 
 class QCheckBox;
@@ -22,6 +23,10 @@ public:
 
     void OnBufferClicked();
     void Refresh();
+
+    // Marks the buffer box when it differs from STATUS in `board` (what the
+    // device holds); true when it does.
+    bool showUnsent(const converter::RegisterImage& board);
 
 private:
     void buildControls();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <system_error>
@@ -176,11 +177,12 @@ private slots:
     }
 
     // Both files or neither: a failure at either leaves the folder as it
-    // was, nothing beside the names. The first message names the file and
-    // the system's cause, the second is the panel's own for that file.
+    // was, nothing beside the names, and "Log File Path" on the file last
+    // written. One box tells it: the panel's own message for that file,
+    // then the file and the system's cause.
     void filesThatCannotBeWritten_data() {
         QTest::addColumn<QString>("name");    // "@": the unwritable folder
-        QTest::addColumn<QString>("failed");  // the file the first message names
+        QTest::addColumn<QString>("failed");  // the file the message names
         QTest::addColumn<int>("cause");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing folder")
@@ -203,6 +205,9 @@ private slots:
         SaveFixture f;
         QVERIFY(QDir(f.folder.path()).mkdir("taken.txt"));
         f.collect("45");
+        f.save("good.txt");
+        QVERIFY(f.prompts.messages.empty());
+        QSignalSpy said(f.panel(), &device::ZN410Dlg::said);
         QString chosen = f.path(name);
         if (name.startsWith('@')) {
             const std::optional<QString> unwritable = test::unwritableFolder(f.folder);
@@ -226,15 +231,29 @@ private slots:
         f.click("saveFileButton");
         limit.reset();
 
-        QCOMPARE(f.prompts.messages.size(), std::size_t(2));
+        QCOMPARE(f.prompts.messages.size(), std::size_t(1));
         const auto& error = f.prompts.messages[0];
-        QCOMPARE(error.caption, std::string("Error"));
-        const std::string said =
-            '"' + failed.toStdString() + "\": " + std::generic_category().message(cause) + ".";
-        QVERIFY2(error.text.find(said) != std::string::npos, error.text.c_str());
-        QCOMPARE(QString::fromStdString(f.prompts.messages[1].text), message);
-        QCOMPARE(f.prompts.messages[1].caption, std::string("Error occured !"));
+        QCOMPARE(error.caption, std::string("Error occured !"));
+        QCOMPARE(error.owner, f.panel());
+        const QStringList lines = QString::fromStdString(error.text).split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], message);
+        const QString reason = QString::fromStdString(std::generic_category().message(cause));
+        QVERIFY2(lines[1].endsWith('"' + failed + "\": " + reason + "."), qPrintable(lines[1]));
         QCOMPARE(test::snapshot(QDir(f.folder.path())), before);
+        QCOMPARE(f.logField(), f.path("good.txt"));
+        QCOMPARE(said.size(), 0);
+    }
+
+    // The status line names both files written and the results in them.
+    void aSaveSaysWhatItWrote() {
+        SaveFixture f;
+        f.collect("45");
+        QSignalSpy said(f.panel(), &device::ZN410Dlg::said);
+        f.save("run1.txt");
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said[0][0].toString(),
+                 "Saved " + f.path("run1.txt") + " and " + f.path("run1.bin") + " (45 results)");
     }
 
     // The text and the raw file always hold one block: the one on the
