@@ -13,6 +13,8 @@
 
 #include "analysis/scale.h"
 #include "analysis_view/analysis_window.h"
+#include "app/help_key.h"
+#include "app/help_topics.h"
 #include "app/repeat_run.h"
 #include "capture/data_files.h"
 #include "capture/trend.h"
@@ -100,8 +102,8 @@ void AnalysisController::saveCapture() {
 
 void AnalysisController::openTrendView() {
     open();
-    if (auto* views = window()->findChild<QTabWidget*>()) {
-        views->setCurrentIndex(views->count() - 1);
+    if (auto* views = window()->findChild<QTabWidget*>(QStringLiteral("views"))) {
+        views->setCurrentIndex(static_cast<int>(AnalysisView::kTrend));
     }
 }
 
@@ -179,6 +181,14 @@ AnalysisWindow& AnalysisController::madeWindow() {
                                   .arg(results == 1 ? QStringLiteral("result")
                                                     : QStringLiteral("results")));
                 });
+        if (openManual_) {
+            installHelpKey(
+                *window_,
+                [views = window_->findChild<QTabWidget*>(QStringLiteral("views"))] {
+                    return analysisTopic(views ? views->currentIndex() : -1);
+                },
+                openManual_);
+        }
         shownNumber_ = 0;
     }
     return *window_;

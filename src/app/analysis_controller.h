@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +93,11 @@ public:
     // "Save Capture…" of the window, from the File menu: the window in front
     // and its button's command, which does nothing without a block.
     void saveCapture();
+    // What F1 in the window calls with the manual's section of the view in
+    // sight (app/help_topics.h); set before the window is first made.
+    void setHelp(std::function<void(const std::string&)> openManual) {
+        openManual_ = std::move(openManual);
+    }
     // The window in front on its Trend tab.
     void openTrendView();
 
@@ -125,6 +131,7 @@ private:
     // "Cannot read the file "PATH": WHY." under `caption`.
     void refuseFile(const std::string& path, const std::string& why, const char* caption);
     analysis_view::AnalysisWindow& madeWindow();
+    std::function<void(const std::string&)> openManual_;
     // The window, made if need be, caught up with the block on the chart.
     void catchUp();
     void bringToFront();

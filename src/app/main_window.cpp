@@ -67,6 +67,8 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     buildMenus(menuBar);
     layout->setMenuBar(menuBar);
     addPanelKeys();
+    analysis_.setHelp([this](const std::string& topic) { showManual(topic); });
+    connect(&analysis_, &AnalysisController::said, this, &COrvellinDlg::say);
     buildControls();
     setWindowIcon(applicationIcon());
     readVersion(version);

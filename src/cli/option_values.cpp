@@ -125,13 +125,6 @@ UsbIdentity usbIdentity(const std::string& text) {
     return identity;
 }
 
-std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
-                            const std::optional<std::string>& serialNumber) {
-    char ids[10];
-    std::snprintf(ids, sizeof ids, "%04X:%04X", unsigned(vendorId), unsigned(productId));
-    return serialNumber ? std::string(ids) + ":" + *serialNumber : std::string(ids);
-}
-
 std::chrono::milliseconds busyWaitLimit(const std::string& text) {
     const auto seconds = numbers::finiteNumber(text);
     if (!seconds || *seconds < 0.0 || *seconds * 1000.0 > kLongestDurationMs) {

@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "link/frame.h"
+#include "link/port_catalog.h"
 
 namespace orv::cli {
 
@@ -22,9 +23,9 @@ namespace orv::cli {
 // --usb: VID:PID or VID:PID:SERIAL, the ids of one to four hexadecimal
 // digits, the serial number any text but an empty one.
 UsbIdentity usbIdentity(const std::string& text);
-// "0451:BC01", or "0451:BC01:SERIAL" with a serial number: as --usb takes it.
-std::string usbIdentityText(std::uint16_t vendorId, std::uint16_t productId,
-                            const std::optional<std::string>& serialNumber);
+// "0451:BC01", or "0451:BC01:SERIAL" with a serial number, as --usb takes
+// it: the port lists' own spelling.
+using link::usbIdentityText;
 
 // --busy-wait: seconds from 0, a fraction too, rounded up to whole
 // milliseconds.
