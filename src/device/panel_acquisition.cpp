@@ -2,6 +2,7 @@
 // The panel's collection of a block of conversion results.
 
 #include <algorithm>
+#include <chrono>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
+#include "seams/clock.h"
 
 using namespace orv::converter;
 
@@ -25,17 +27,46 @@ namespace {
 
 constexpr int kViewPage = 45;
 
-// The progress bar, and the user interface let run after every item. Any
-// handler may run then, and the panel itself may go: the collection then
+// How often at most the window's waiting events are handled while a block
+// arrives, on the link's clock: often enough that a click is taken at once,
+// seldom enough that a block at the wire's pace costs little.
+constexpr std::chrono::milliseconds kDrainInterval{8};
+
+// The progress bar, and the user interface let run while the items arrive.
+// Any handler may run then, and the panel itself may go: the collection then
 // ends without touching it again.
+//
+// At every drain of the window's events the bar tells how many results are
+// in and the time left ("12000 of 65535 results, about 18 s left", also as
+// its accessible description) and the panel signals resultsArrived; the
+// whole count is signalled as soon as it is in. When idle the bar shows no
+// text.
 class PanelCollection final : public CollectionView {
 public:
-    PanelCollection(ZN410Dlg& panel, QProgressBar& bar) : panel_(&panel), bar_(&bar) {}
+    PanelCollection(ZN410Dlg& panel, QProgressBar& bar, const seams::Clock& clock)
+        : panel_(&panel), bar_(&bar), clock_(clock) {}
 
-    void showProgress(int position) override { bar_->setValue(position); }
+    void showProgress(int position) override {
+        bar_->setValue(position);
+        if (position == 0) {
+            showText({});
+        }
+    }
+    void showArrived(int arrived, int count, double secondsLeft) override {
+        arrived_ = arrived;
+        count_ = count;
+        secondsLeft_ = secondsLeft;
+        if (arrived == count) {
+            tell();
+        }
+    }
 
     bool keepGoing() override {
-        QCoreApplication::processEvents();
+        if (clock_.now() >= nextDrain_) {
+            tell();
+            QCoreApplication::processEvents();
+            nextDrain_ = clock_.now() + kDrainInterval;
+        }
         return panel_ && !panel_->abandoned();
     }
     bool stopAsked() override { return panel_ && panel_->stopRequested(); }
@@ -46,8 +77,34 @@ public:
     }
 
 private:
+    // What arrived since the last time, if anything did.
+    void tell() {
+        if (!panel_ || arrived_ == told_) {
+            return;
+        }
+        told_ = arrived_;
+        if (arrived_ < count_) {
+            showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
+        }
+        emit panel_->resultsArrived(arrived_);
+    }
+    void showText(const QString& text) {
+        if (!panel_) {
+            return;
+        }
+        bar_->setFormat(text);
+        bar_->setTextVisible(!text.isEmpty());
+        bar_->setAccessibleDescription(text);
+    }
+
     QPointer<ZN410Dlg> panel_;
     QProgressBar* bar_;  // a child of the panel
+    const seams::Clock& clock_;
+    seams::Clock::TimePoint nextDrain_{};  // the first item drains at once
+    int arrived_ = 0;
+    int count_ = 0;
+    double secondsLeft_ = 0.0;
+    int told_ = 0;
 };
 
 }  // namespace
@@ -107,7 +164,7 @@ bool ZN410Dlg::collect() {
     collecting_ = true;
     stopRequested_ = abandoned_ = false;
     const QPointer<ZN410Dlg> alive(this);
-    PanelCollection view(*this, *progress_);
+    PanelCollection view(*this, *progress_, link_.clock());
     controls::BoundPrompts prompts(prompts_, this);
     const BlockSettings settings = settingsOf(data_.image);
     const int settling = settlingAhead(settings, count->count);
