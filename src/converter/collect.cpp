@@ -65,13 +65,17 @@ int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> bl
             return ItemFailed(prompts, i, status);
         }
         showPercent(view, kFull * (i + 1) / count, shown);
-        view.showArrived(i + 1, count, collectionSeconds(count - i - 1, rateSps));
+        view.showArrived(i + 1, count, collectionSeconds(count - i - 1, rateSps),
+                         static_cast<int>(stream.held() / kItemSize));
         if (!view.keepGoing()) {
             return kCollectionStopped;
         }
         if (view.stopAsked()) {
             view.showProgress(0);
-            waitOut(stream, i + 1, count, rateSps, view);
+            // What was read ahead is in already: the wait is for what the
+            // board still owes.
+            const int readAhead = stream.dropHeld();
+            waitOut(stream, i + 1 + readAhead, count, rateSps, view);
             return kCollectionStopped;
         }
     }

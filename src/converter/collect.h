@@ -32,13 +32,17 @@ public:
 
     // After every item that arrived, before keepGoing: `arrived` of the
     // block's `count` results are at the start of its items, the rest due in
-    // at least `secondsLeft` seconds (collectionSeconds). The last call,
-    // with `arrived` == `count`, comes before the check bytes are checked.
-    // Not called while a stopped block is waited out.
-    virtual void showArrived(int arrived, int count, double secondsLeft) {
+    // at least `secondsLeft` seconds (collectionSeconds); `readAhead` more
+    // were read off the port already and follow at once, so a view that
+    // lets its user interface run only now and then does so best when that
+    // is 0, its items caught up with the board. The last call, with
+    // `arrived` == `count`, comes before the check bytes are checked. Not
+    // called while a stopped block is waited out.
+    virtual void showArrived(int arrived, int count, double secondsLeft, int readAhead) {
         static_cast<void>(arrived);
         static_cast<void>(count);
         static_cast<void>(secondsLeft);
+        static_cast<void>(readAhead);
     }
 
     // Runs once after every item, so that the user interface stays alive.
@@ -55,9 +59,9 @@ public:
     virtual bool stopAsked() { return false; }
 
     // While a stopped block is waited out: `resultsLeft` results still to
-    // come, at least `secondsLeft` seconds (collectionSeconds). Shown when
-    // the wait begins and after every result discarded; keepGoing still
-    // runs after each, and false ends the wait at once.
+    // come from the board (those read ahead already are dropped at once), at least `secondsLeft`
+    // seconds (collectionSeconds). Shown when the wait begins and after every result discarded;
+    // keepGoing still runs after each, and false ends the wait at once.
     virtual void showWaiting(int resultsLeft, double secondsLeft) {
         static_cast<void>(resultsLeft);
         static_cast<void>(secondsLeft);

@@ -39,15 +39,32 @@ int ItemStream::next(std::span<std::uint8_t, 4> item) {
     return link_status::kSuccess;
 }
 
-// Reads until a whole item is held. The first read wakes at the first byte
-// due; when fewer than a batch have come by then, the reader has caught up
-// with the board, and sleeps until the rest of the batch is due.
+int ItemStream::dropHeld() {
+    const std::size_t items = held() / kItemSize;
+    begin_ += items * kItemSize;
+    return static_cast<int>(items);
+}
+
+// Reads until a whole item is held. While the block streams (an earlier
+// read took bytes) the reader has just taken all there was, so it first
+// sleeps until all but the last item of a batch are due, then reads,
+// waiting for the rest. The first time, the first read wakes at the first
+// byte; when fewer than an item have come by then, the reader sleeps until
+// the rest of the batch is due. Either way one batch takes one pause.
 int ItemStream::fill() {
     std::memmove(buffer_.data(), buffer_.data() + begin_, held());
     end_ = held();
     begin_ = 0;
     seams::Clock& clock = link_.clock();
     const auto deadline = clock.now() + Link::kReadTimeout;
+    bool paused = false;
+    if (streaming_ && !lost_) {
+        const std::size_t missing = std::min(batchBytes_, held() + owed_) - held();
+        if (missing > kItemSize) {
+            pauseFor(missing - kItemSize, deadline);
+        }
+        paused = true;
+    }
     while (held() < kItemSize) {
         if (lost_) {
             return link_status::kDeviceNotConnected;
@@ -65,8 +82,12 @@ int ItemStream::fill() {
         owed_ -= result.count;
         if (result.status == IoStatus::Lost) {
             lost_ = true;
-        } else if (result.count > 0 && held() < kItemSize) {
-            pauseFor(std::min(batchBytes_, held() + owed_) - held(), deadline);
+        } else if (result.count > 0) {
+            streaming_ = true;
+            if (!paused && held() < kItemSize) {
+                pauseFor(std::min(batchBytes_, held() + owed_) - held(), deadline);
+                paused = true;
+            }
         }
     }
     return link_status::kSuccess;

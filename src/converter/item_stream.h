@@ -17,7 +17,8 @@ namespace orv::converter {
 // one read takes every byte the port holds, up to what the block still owes,
 // and a reader that has caught up with the board sleeps on the link's clock
 // until the next batch is due at the block's pace (the data rate or the
-// wire, collectionSeconds) instead of waking for every byte. A batch is what
+// wire, collectionSeconds) instead of waking for every byte: about one
+// pause and one read a batch. A batch is what
 // arrives in about kBatchTime, so the caller is back within that to let its
 // user interface run.
 //
@@ -39,6 +40,9 @@ public:
     // after a failure found reading ahead.
     int next(std::span<std::uint8_t, 4> item);
 
+    // Drops the whole items read and not yet handed out; returns how many.
+    int dropHeld();
+
     // Bytes read from the port and not yet handed out as items.
     std::size_t held() const { return end_ - begin_; }
 
@@ -56,6 +60,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool lost_ = false;
+    bool streaming_ = false;  // bytes of the block have come
 };
 
 }  // namespace orv::converter

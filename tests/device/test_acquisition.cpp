@@ -155,7 +155,8 @@ private slots:
     // time left at the wire's pace (power-on: 30000 SPS, so the wire is the
     // slower): 40 bits a result at 115200 baud, rounded up to the second;
     // as its text and as its accessible description, noted on every turn of
-    // the event loop. When the block is in, the bar says nothing again.
+    // the event loop, which the collection lets run every few milliseconds. When the block is in,
+    // the bar says nothing again.
     void tellsCountAndTimeLeft() {
         constexpr int kCount = 20000;
         AcquisitionFixture f;
@@ -176,7 +177,8 @@ private slots:
         f.collect(QString::number(kCount));
         turns.stop();
         QCOMPARE(f.data().block.capture.codes.size(), std::size_t{kCount});
-        QVERIFY2(told.size() > 100, qPrintable(QString::number(told.size())));
+        // A new text every quarter second or so of the 6.9 s.
+        QVERIFY2(told.size() > 20, qPrintable(QString::number(told.size())));
         QVERIFY(textMatchesDescription);
         const QRegularExpression pattern("^(\\d+) of 20000 results, about (\\d+) s left$");
         int before = 0;
