@@ -29,6 +29,11 @@ ItemStream::ItemStream(Link& link, int count, double rateSps)
 }
 
 int ItemStream::next(std::span<std::uint8_t, 4> item) {
+    // A port lost or closed since the last item ends the block there, as a
+    // read of it would, whatever was read ahead.
+    if (!link_.isOpen()) {
+        return lost_ ? link_status::kDeviceNotConnected : link_status::kInvalidHandle;
+    }
     if (held() < kItemSize) {
         if (const int status = fill(); status != link_status::kSuccess) {
             return status;

@@ -36,8 +36,8 @@ public:
     // `item`; 30 when its bytes did not all arrive within the read time-out,
     // counted from when this call began to wait for them; 1167 when the
     // device went away (the port is closed, and every later call says so
-    // again); 6 when no port is open. Items already read come first, also
-    // after a failure found reading ahead.
+    // again); 6 when no port is open, also when the port was lost or closed
+    // since the last item (items read ahead are then not handed out).
     int next(std::span<std::uint8_t, 4> item);
 
     // Drops the whole items read and not yet handed out; returns how many.
