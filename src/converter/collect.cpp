@@ -72,10 +72,7 @@ int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> bl
         }
         if (view.stopAsked()) {
             view.showProgress(0);
-            // What was read ahead is in already: the wait is for what the
-            // board still owes.
-            const int readAhead = stream.dropHeld();
-            waitOut(stream, i + 1 + readAhead, count, rateSps, view);
+            waitOut(stream, i + 1, count, rateSps, view);
             return kCollectionStopped;
         }
     }

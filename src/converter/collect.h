@@ -59,7 +59,7 @@ public:
     virtual bool stopAsked() { return false; }
 
     // While a stopped block is waited out: `resultsLeft` results still to
-    // come from the board (those read ahead already are dropped at once), at least `secondsLeft`
+    // come, at least `secondsLeft`
     // seconds (collectionSeconds). Shown when the wait begins and after every result discarded;
     // keepGoing still runs after each, and false ends the wait at once.
     virtual void showWaiting(int resultsLeft, double secondsLeft) {

@@ -23,8 +23,12 @@ ItemStream::ItemStream(Link& link, int count, double rateSps)
     : link_(link),
       rateSps_(rateSps > 0.0 ? rateSps : std::numeric_limits<double>::infinity()),
       owed_(kItemSize * static_cast<std::size_t>(std::max(count, 0))) {
+    // Below the wire's pace an item is a batch: a stop then finds no item
+    // read ahead of what was handed out, and the wait counts what is left.
     const double perItem = collectionSeconds(1, rateSps_);
-    const auto items = static_cast<std::size_t>(Seconds(kBatchTime).count() / perItem);
+    const bool wirePaced = perItem <= wireSeconds(static_cast<double>(kItemSize));
+    const auto items =
+        wirePaced ? static_cast<std::size_t>(Seconds(kBatchTime).count() / perItem) : 1;
     batchBytes_ = kItemSize * std::clamp<std::size_t>(items, 1, kCapacity / kItemSize);
 }
 
@@ -42,12 +46,6 @@ int ItemStream::next(std::span<std::uint8_t, 4> item) {
     std::memcpy(item.data(), buffer_.data() + begin_, kItemSize);
     begin_ += kItemSize;
     return link_status::kSuccess;
-}
-
-int ItemStream::dropHeld() {
-    const std::size_t items = held() / kItemSize;
-    begin_ += items * kItemSize;
-    return static_cast<int>(items);
 }
 
 // Reads until a whole item is held. While the block streams (an earlier

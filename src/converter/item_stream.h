@@ -40,9 +40,6 @@ public:
     // since the last item (items read ahead are then not handed out).
     int next(std::span<std::uint8_t, 4> item);
 
-    // Drops the whole items read and not yet handed out; returns how many.
-    int dropHeld();
-
     // Bytes read from the port and not yet handed out as items.
     std::size_t held() const { return end_ - begin_; }
 

@@ -93,8 +93,8 @@ class ItemStreamTest final : public QObject {
     Q_OBJECT
 private slots:
     // The old way, one read (or more) per item, took at least `count`
-    // reads; a batch is about 8 ms of items, so a block at the wire's pace
-    // (23 items a batch) or at 1000 SPS (8) takes a small share of that.
+    // reads; at the wire's pace a batch is about 8 ms of items (23), so a
+    // block takes a small share of that; slower, an item is a batch.
     // Every item is handed over on time all the same: the block ends no
     // later than its last item's bytes, within the simulator's grain.
     void readsABlockInBatches_data() {
@@ -103,7 +103,9 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("mostReads");
         QTest::newRow("30000 SPS: the wire's pace") << 0xF0 << 30000.0 << 4000 << 4000 / 8;
-        QTest::newRow("1000 SPS: the rate's pace") << 0xA1 << 1000.0 << 1000 << 1000 / 3;
+        QTest::newRow("15000 SPS: the wire's pace") << 0xE0 << 15000.0 << 1000 << 1000 / 8;
+        QTest::newRow("1000 SPS: the rate's pace, item by item")
+            << 0xA1 << 1000.0 << 100 << 4 * 100;
         QTest::newRow("10 SPS: an item a batch") << 0x23 << 10.0 << 20 << 4 * 20;
     }
     void readsABlockInBatches() {
