@@ -8,6 +8,7 @@
 #include <limits>
 #include <span>
 
+#include "converter/item_stream.h"
 #include "converter/samples.h"
 #include "link/commands.h"
 #include "link/link.h"
@@ -25,16 +26,26 @@ constexpr int kFull = 100;
 // gone) ends the wait: there is nothing more to wait for. The board is done
 // with the block once its last byte has arrived, so the next command is
 // taken even by a board that drops what arrives while it streams.
-void waitOut(Link& link, int next, int count, double rateSps, CollectionView& view) {
+void waitOut(ItemStream& stream, int next, int count, double rateSps, CollectionView& view) {
     std::array<std::uint8_t, kItemSize> discarded{};
     for (int i = next; i < count; ++i) {
         const int left = count - i;
         view.showWaiting(left, collectionSeconds(left, rateSps));
-        if (link.ReceiveBytes(discarded) != link_status::kSuccess || !view.keepGoing()) {
+        if (stream.next(discarded) != link_status::kSuccess || !view.keepGoing()) {
             return;
         }
     }
     view.showWaiting(0, 0.0);
+}
+
+// The bar moves when its percentage does: one past the position and back,
+// so that a bar that animates its moves shows the position at once.
+void showPercent(CollectionView& view, int percent, int& shown) {
+    if (percent != shown) {
+        view.showProgress(percent + 1);
+        view.showProgress(percent);
+        shown = percent;
+    }
 }
 
 int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> block, int count,
@@ -44,24 +55,24 @@ int collectItems(Link& link, seams::Prompts& prompts, std::span<std::uint8_t> bl
     if (status != link_status::kSuccess) {
         return status;
     }
+    ItemStream stream(link, count, rateSps);
+    int shown = 0;
     for (int i = 0; i < count; ++i) {
         const auto item = block.subspan(kItemSize * static_cast<std::size_t>(i)).first<kItemSize>();
-        status = ReceiveItem(link, prompts, i, item);
+        status = stream.next(item);
         if (status != link_status::kSuccess) {
             view.showProgress(0);
-            return status;
+            return ItemFailed(prompts, i, status);
         }
-        // One past the position and back: a bar that animates its moves
-        // shows the position at once this way.
-        const int percent = kFull * (i + 1) / count;
-        view.showProgress(percent + 1);
-        view.showProgress(percent);
+        showPercent(view, kFull * (i + 1) / count, shown);
+        view.showArrived(i + 1, count, collectionSeconds(count - i - 1, rateSps),
+                         static_cast<int>(stream.held() / kItemSize));
         if (!view.keepGoing()) {
             return kCollectionStopped;
         }
         if (view.stopAsked()) {
             view.showProgress(0);
-            waitOut(link, i + 1, count, rateSps, view);
+            waitOut(stream, i + 1, count, rateSps, view);
             return kCollectionStopped;
         }
     }
@@ -100,10 +111,23 @@ int collectBlock(Link& link, seams::Prompts& prompts, const BlockSettings& setti
     return status;
 }
 
+namespace {
+
+// Whole seconds, rounded up, at least 1.
+long long roundedUpSeconds(double seconds) {
+    return static_cast<long long>(std::max(1.0, std::ceil(seconds)));
+}
+
+}  // namespace
+
 std::string waitingText(int resultsLeft, double secondsLeft) {
-    const auto seconds = static_cast<long long>(std::max(1.0, std::ceil(secondsLeft)));
     return "Waiting for the EVM to finish the block: " + std::to_string(resultsLeft) +
-           " results, about " + std::to_string(seconds) + " s";
+           " results, about " + std::to_string(roundedUpSeconds(secondsLeft)) + " s";
+}
+
+std::string arrivingText(int arrived, int count, double secondsLeft) {
+    return std::to_string(arrived) + " of " + std::to_string(count) + " results, about " +
+           std::to_string(roundedUpSeconds(secondsLeft)) + " s left";
 }
 
 double wireSeconds(double bytes) {

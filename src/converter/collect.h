@@ -26,8 +26,24 @@ public:
     virtual ~CollectionView() = default;
 
     // The progress bar's position, 0 to 100; 101 is beyond the range and
-    // leaves the bar full.
+    // leaves the bar full. Shown when the percentage of items in changes,
+    // not after every item.
     virtual void showProgress(int position) = 0;
+
+    // After every item that arrived, before keepGoing: `arrived` of the
+    // block's `count` results are at the start of its items, the rest due in
+    // at least `secondsLeft` seconds (collectionSeconds); `readAhead` more
+    // were read off the port already and follow at once, so a view that
+    // lets its user interface run only now and then does so best when that
+    // is 0, its items caught up with the board. The last call, with
+    // `arrived` == `count`, comes before the check bytes are checked. Not
+    // called while a stopped block is waited out.
+    virtual void showArrived(int arrived, int count, double secondsLeft, int readAhead) {
+        static_cast<void>(arrived);
+        static_cast<void>(count);
+        static_cast<void>(secondsLeft);
+        static_cast<void>(readAhead);
+    }
 
     // Runs once after every item, so that the user interface stays alive.
     // False when the collection must end now: its window is closing or gone,
@@ -43,9 +59,9 @@ public:
     virtual bool stopAsked() { return false; }
 
     // While a stopped block is waited out: `resultsLeft` results still to
-    // come, at least `secondsLeft` seconds (collectionSeconds). Shown when
-    // the wait begins and after every result discarded; keepGoing still
-    // runs after each, and false ends the wait at once.
+    // come, at least `secondsLeft`
+    // seconds (collectionSeconds). Shown when the wait begins and after every result discarded;
+    // keepGoing still runs after each, and false ends the wait at once.
     virtual void showWaiting(int resultsLeft, double secondsLeft) {
         static_cast<void>(resultsLeft);
         static_cast<void>(secondsLeft);
@@ -56,6 +72,10 @@ public:
 // every view shows while a stopped block is waited out. The seconds are
 // rounded up, at least 1.
 std::string waitingText(int resultsLeft, double secondsLeft);
+
+// "12000 of 65535 results, about 18 s left": what a view shows while a block
+// arrives. The seconds are rounded up, at least 1, as in waitingText.
+std::string arrivingText(int arrived, int count, double secondsLeft);
 
 // What a block is collected with, and recorded in it: the register image as
 // last read or written (none when not known) and the gain, data rate and
@@ -71,8 +91,9 @@ BlockSettings settingsOf(const RegisterImage& image, double vref = analysis::kDe
 
 // The collection of a block, as the panel, the command line and the
 // characterisation runs all make it: sends the data command for `count`
-// items (1 to 65535), reads them one by one into `block.items` (count x 4
-// bytes from the start, zero where none arrived), then checks every item's
+// items (1 to 65535), reads them into `block.items` (count x 4 bytes from
+// the start, zero where none arrived; read in batches by an ItemStream, each
+// item then put in and shown to the view on its own), then checks every item's
 // check byte. Returns the link status: 0 when every item arrived and
 // checked out, 13 at the first bad check byte (the only one reported), the
 // failing read's status, or kCollectionStopped without a word when the view

@@ -2,6 +2,7 @@
 // The panel's collection of a block of conversion results.
 
 #include <algorithm>
+#include <chrono>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "device/panel.h"
 #include "device/panel_data.h"
 #include "link/link.h"
+#include "seams/clock.h"
 
 using namespace orv::converter;
 
@@ -25,29 +27,104 @@ namespace {
 
 constexpr int kViewPage = 45;
 
-// The progress bar, and the user interface let run after every item. Any
-// handler may run then, and the panel itself may go: the collection then
+// How often at most the window's waiting events are handled while a block
+// arrives, on the link's clock: often enough that a click is taken at once,
+// seldom enough that a block at the wire's pace costs little.
+constexpr std::chrono::milliseconds kDrainInterval{8};
+// How often at most the bar's text changes: a new text is a repaint and a
+// change a screen reader may speak, and a quarter second reads as smooth.
+constexpr std::chrono::milliseconds kTextInterval{250};
+
+// The progress bar, and the user interface let run while the items arrive.
+// Any handler may run then, and the panel itself may go: the collection then
 // ends without touching it again.
+//
+// At every drain of the window's events the panel signals resultsArrived,
+// and the bar tells how many results are in and the time left ("12000 of
+// 65535 results, about 18 s left", also as its accessible description), at
+// most every kTextInterval; the whole count is signalled as soon as it is
+// in. When idle the bar shows no
+// text.
 class PanelCollection final : public CollectionView {
 public:
-    PanelCollection(ZN410Dlg& panel, QProgressBar& bar) : panel_(&panel), bar_(&bar) {}
+    PanelCollection(ZN410Dlg& panel, QProgressBar& bar, const seams::Clock& clock)
+        : panel_(&panel), bar_(&bar), clock_(clock) {}
 
-    void showProgress(int position) override { bar_->setValue(position); }
+    void showProgress(int position) override {
+        bar_->setValue(position);
+        if (position == 0) {
+            showText({});
+        }
+    }
+    void showArrived(int arrived, int count, double secondsLeft, int readAhead) override {
+        readAhead_ = readAhead;
+        arrived_ = arrived;
+        count_ = count;
+        secondsLeft_ = secondsLeft;
+        if (arrived == count) {
+            tell();
+        }
+    }
 
     bool keepGoing() override {
-        QCoreApplication::processEvents();
+        if (waiting_ || drainDue()) {
+            tell();
+            QCoreApplication::processEvents();
+            nextDrain_ = clock_.now() + kDrainInterval;
+        }
         return panel_ && !panel_->abandoned();
     }
     bool stopAsked() override { return panel_ && panel_->stopRequested(); }
+    // The wait's countdown is shown result by result: the events are
+    // drained after every one.
     void showWaiting(int resultsLeft, double secondsLeft) override {
+        waiting_ = true;
         if (panel_) {
             emit panel_->collectionWaiting(resultsLeft, secondsLeft);
         }
     }
 
 private:
+    // Once the interval is over, when the items handed over have caught up
+    // with those read (a stop then leaves none read and unused), or at the
+    // latest one interval later.
+    bool drainDue() const {
+        const auto now = clock_.now();
+        return now >= nextDrain_ && (readAhead_ == 0 || now >= nextDrain_ + kDrainInterval);
+    }
+
+    // What arrived since the last time, if anything did.
+    void tell() {
+        if (!panel_ || arrived_ == told_) {
+            return;
+        }
+        told_ = arrived_;
+        if (arrived_ < count_ && clock_.now() >= nextText_) {
+            showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
+            nextText_ = clock_.now() + kTextInterval;
+        }
+        emit panel_->resultsArrived(arrived_);
+    }
+    void showText(const QString& text) {
+        if (!panel_) {
+            return;
+        }
+        bar_->setFormat(text);
+        bar_->setTextVisible(!text.isEmpty());
+        bar_->setAccessibleDescription(text);
+    }
+
     QPointer<ZN410Dlg> panel_;
     QProgressBar* bar_;  // a child of the panel
+    const seams::Clock& clock_;
+    seams::Clock::TimePoint nextDrain_{};  // the first item drains at once
+    seams::Clock::TimePoint nextText_{};   // and shows its text
+    int arrived_ = 0;
+    int count_ = 0;
+    double secondsLeft_ = 0.0;
+    int told_ = 0;
+    int readAhead_ = 0;
+    bool waiting_ = false;  // a stopped block is waited out
 };
 
 }  // namespace
@@ -107,7 +184,7 @@ bool ZN410Dlg::collect() {
     collecting_ = true;
     stopRequested_ = abandoned_ = false;
     const QPointer<ZN410Dlg> alive(this);
-    PanelCollection view(*this, *progress_);
+    PanelCollection view(*this, *progress_, link_.clock());
     controls::BoundPrompts prompts(prompts_, this);
     const BlockSettings settings = settingsOf(data_.image);
     const int settling = settlingAhead(settings, count->count);

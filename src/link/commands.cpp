@@ -143,9 +143,11 @@ int SendReadData(Link& link, Prompts& prompts, int count) {
 
 int ReceiveItem(Link& link, Prompts& prompts, int index, std::span<std::uint8_t, 4> item) {
     const int status = link.ReceiveBytes(item);
-    if (status != link_status::kSuccess) {
-        prompts.message(printfText("Get item %d failed !", index), kErrorBang);
-    }
+    return status == link_status::kSuccess ? status : ItemFailed(prompts, index, status);
+}
+
+int ItemFailed(Prompts& prompts, int index, int status) {
+    prompts.message(printfText("Get item %d failed !", index), kErrorBang);
     return status;
 }
 

@@ -91,6 +91,10 @@ int SendReadData(Link& link, seams::Prompts& prompts, int count);
 // One four-byte result, the `index`-th (from 0): "Get item %d failed !".
 int ReceiveItem(Link& link, seams::Prompts& prompts, int index, std::span<std::uint8_t, 4> item);
 
+// What the user is told when the `index`-th result (from 0) did not arrive
+// whole, however it was read: "Get item %d failed !". Returns `status`.
+int ItemFailed(seams::Prompts& prompts, int index, int status);
+
 // The checksum pass over a whole block of items: the first bad item is
 // reported ("The checksum of item %d is invalid !") and gives 13.
 int CheckItems(seams::Prompts& prompts, std::span<const std::uint8_t> block);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAccessible>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
+#include <cmath>
 
 #include "acquisition_fixture.h"
 #include "chart/chart_image.h"
@@ -146,6 +149,127 @@ private slots:
         f.collect("45");
         QCOMPARE(f.positions.back(), 0);
         QVERIFY(*std::max_element(f.positions.begin(), f.positions.end()) < 100);
+    }
+
+    // While a block arrives the bar tells how many results are in and the
+    // time left at the wire's pace (power-on: 30000 SPS, so the wire is the
+    // slower): 40 bits a result at 115200 baud, rounded up to the second;
+    // as its text and as its accessible description, noted on every turn of
+    // the event loop, which the collection lets run every few milliseconds. When the block is in,
+    // the bar says nothing again.
+    void tellsCountAndTimeLeft() {
+        constexpr int kCount = 20000;
+        AcquisitionFixture f;
+        QProgressBar* bar = f.progress();
+        QStringList told;
+        bool textMatchesDescription = true;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const QString said =
+                QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Description);
+            if (!said.isEmpty() && (told.isEmpty() || told.back() != said)) {
+                told << said;
+                textMatchesDescription &= bar->isTextVisible() && bar->text() == said;
+            }
+        });
+        turns.start();
+        f.collect(QString::number(kCount));
+        turns.stop();
+        QCOMPARE(f.data().block.capture.codes.size(), std::size_t{kCount});
+        // A new text every quarter second or so of the 6.9 s.
+        QVERIFY2(told.size() > 20, qPrintable(QString::number(told.size())));
+        QVERIFY(textMatchesDescription);
+        const QRegularExpression pattern("^(\\d+) of 20000 results, about (\\d+) s left$");
+        int before = 0;
+        for (const QString& text : told) {
+            const QRegularExpressionMatch match = pattern.match(text);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            const int arrived = match.captured(1).toInt();
+            QVERIFY2(arrived > before && arrived < kCount, qPrintable(text));
+            const double left = (kCount - arrived) * 40 / 115200.0;
+            QCOMPARE(match.captured(2).toInt(), std::max(1, int(std::ceil(left))));
+            before = arrived;
+        }
+        QCOMPARE(told.front().section(' ', 5, 5), QString("7"));  // 6.94 s for the block
+        QVERIFY(bar->accessibleDescription().isEmpty());
+        QVERIFY(!bar->isTextVisible());
+    }
+
+    // The panel signals the results as they arrive, at most once per turn
+    // of the event loop, the last time with the whole count; each time the
+    // items so far are those the block ends with.
+    void signalsTheResultsAsTheyArrive() {
+        constexpr int kCount = 2000;
+        AcquisitionFixture f;
+        int turn = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] { ++turn; });
+        turns.start();
+        struct Arrival {
+            int count;
+            int turn;
+            QByteArray items;
+        };
+        std::vector<Arrival> arrivals;
+        QObject::connect(f.panel(), &device::ZN410Dlg::resultsArrived, [&](int count) {
+            arrivals.push_back({count, turn, bytesOf(f.panel()->inFlight().items).left(4 * count)});
+        });
+        f.collect(QString::number(kCount));
+        QCOMPARE(f.data().block.capture.codes.size(), std::size_t{kCount});
+        QVERIFY2(arrivals.size() > 10, qPrintable(QString::number(arrivals.size())));
+        QCOMPARE(arrivals.back().count, kCount);
+        const QByteArray block = bytesOf(f.data().block.items);
+        for (std::size_t k = 0; k < arrivals.size(); ++k) {
+            QCOMPARE(arrivals[k].items, block.left(4 * arrivals[k].count));
+            if (k > 0) {
+                QVERIFY(arrivals[k].count > arrivals[k - 1].count);
+            }
+            if (k > 0 && k + 1 < arrivals.size()) {
+                QVERIFY(arrivals[k].turn > arrivals[k - 1].turn);
+            }
+        }
+    }
+
+    // The whole count is signalled before the check bytes are checked: a
+    // block with a bad one is signalled whole, and the message comes after.
+    void signalsTheWholeBlockBeforeItsCheck() {
+        AcquisitionFixture f;
+        f.evm.setFault({.kind = sim::FaultKind::BadChecksum, .items = {3}});
+        std::vector<std::size_t> messagesAt;
+        int last = 0;
+        QObject::connect(f.panel(), &device::ZN410Dlg::resultsArrived, [&](int count) {
+            last = count;
+            messagesAt.push_back(f.prompts.messages.size());
+        });
+        f.collect("45");
+        QCOMPARE(last, 45);
+        QCOMPARE(messagesAt.back(), std::size_t{0});
+        QCOMPARE(f.prompts.texts(),
+                 std::vector<std::string>{"The checksum of item 3 is invalid !"});
+    }
+
+    // After a stop nothing more is signalled, while the rest of the block
+    // is waited out, and the bar says nothing.
+    void signalsNothingAfterAStop() {
+        AcquisitionFixture f;
+        std::vector<int> counts;
+        std::size_t atStop = 0;
+        QObject::connect(f.panel(), &device::ZN410Dlg::resultsArrived, [&](int count) {
+            counts.push_back(count);
+            if (count >= 500 && atStop == 0) {
+                atStop = counts.size();
+                f.panel()->requestStop();
+            }
+        });
+        f.collect("2000");
+        QVERIFY(atStop > 0);
+        QCOMPARE(counts.size(), atStop);
+        QVERIFY(counts.back() < 2000);
+        QVERIFY(f.data().block.capture.codes.empty());
+        QVERIFY(f.progress()->accessibleDescription().isEmpty());
+        QVERIFY(!f.progress()->isTextVisible());
     }
 
     // While a collection runs nothing else may talk to the EVM, and the
