@@ -151,7 +151,7 @@ void AnalysisWindow::buildLayout() {
     top->addWidget(origin_, 1);
     top->addWidget(repeatStatus_);
     top->addWidget(repeat_);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(controls::scrolledContent(*this));
     layout->addLayout(top);
     layout->addLayout(body, 1);
 }

@@ -52,7 +52,7 @@ NoiseTableWindow::NoiseTableWindow(link::Link& link, WindowPrompts& prompts, QWi
     setRunning(false);
     takeSelection();
     // As large as its table asks, where the screen has the room.
-    controls::fitToScreen(*this, sizeHint());
+    controls::fitToScreen(*this, content_->sizeHint());
 }
 
 NoiseTableWindow::~NoiseTableWindow() = default;
@@ -65,7 +65,8 @@ void NoiseTableWindow::buildLayout() {
     auto* top = new QHBoxLayout;
     top->addWidget(selection_);
     top->addWidget(buildRunColumn(), 1);
-    auto* layout = new QVBoxLayout(this);
+    content_ = controls::scrolledContent(*this);
+    auto* layout = new QVBoxLayout(content_);
     layout->addLayout(top);
     layout->addWidget(buildTableBar());
     grid_ = new NoiseGrid(this);

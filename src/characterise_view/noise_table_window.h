@@ -78,6 +78,8 @@ private:
     void buildLayout();
     QWidget* buildRunColumn();
     QWidget* buildTableBar();
+
+    QWidget* content_ = nullptr;  // everything, in a scroll area on a small screen
     // The selection changed: the estimate, Start and, while the table holds
     // no results, the table's shape.
     void takeSelection();

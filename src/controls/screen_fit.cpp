@@ -3,6 +3,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -31,12 +34,32 @@ void fitToScreen(QWidget& window, QSize wanted) {
         return;
     }
     const QRect available = screen->availableGeometry();
-    const QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
+    QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
+    if (!window.isVisible()) {
+        // Before it is shown the window system may not have told the frame
+        // yet: room is left for a title bar and borders.
+        const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        frameExtra = frameExtra.expandedTo(QSize(8, title + 8));
+    }
     const QSize room = available.size() - frameExtra.expandedTo(QSize(0, 0));
     window.resize(fittedSize(wanted, QRect(available.topLeft(), room)));
     const QRect frame(window.frameGeometry().topLeft(),
                       window.size() + frameExtra.expandedTo(QSize(0, 0)));
     window.move(fittedRect(frame, available).topLeft());
+}
+
+QWidget* scrolledContent(QWidget& window) {
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setObjectName(QStringLiteral("contentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return content;
 }
 
 }  // namespace orv::controls

@@ -18,8 +18,16 @@ QRect fittedRect(const QRect& window, const QRect& available);
 
 // Resizes `window` to `wanted`, clamped to the available geometry of the
 // screen it is on (the primary screen before it has one), and moves it
-// inside that geometry, so that a small screen shows all of its frame.
-// Changes nothing when no screen is known.
+// inside that geometry, so that a small screen shows all of its frame
+// (for a window not shown yet, whose frame the window system may not have
+// told, room is left for a title bar and borders). Changes nothing when no
+// screen is known.
 void fitToScreen(QWidget& window, QSize wanted);
+
+// A widget filling `window` (which has no layout yet) inside a scroll area
+// that follows its size: the window's layout goes on it, so that on a
+// screen smaller than what the layout needs the window still opens whole
+// and its content scrolls. Where there is room nothing scrolls.
+QWidget* scrolledContent(QWidget& window);
 
 }  // namespace orv::controls

@@ -62,7 +62,15 @@ int ItemStream::fill() {
     const auto deadline = clock.now() + Link::kReadTimeout;
     bool paused = false;
     if (streaming_ && !lost_) {
-        const std::size_t missing = std::min(batchBytes_, held() + owed_) - held();
+        // What the port holds already comes first: a board ahead of the
+        // block's pace (one that buffered, an unpaced simulator) costs no
+        // pause, and a paced one the pause for what is still missing. Item
+        // by item (below the wire's pace) the read below is the only one.
+        if (batchBytes_ > kItemSize) {
+            takeWaiting();
+        }
+        const std::size_t want = std::min(batchBytes_, held() + owed_);
+        const std::size_t missing = want > held() ? want - held() : 0;
         if (missing > kItemSize) {
             pauseFor(missing - kItemSize, deadline);
         }
@@ -94,6 +102,22 @@ int ItemStream::fill() {
         }
     }
     return link_status::kSuccess;
+}
+
+// One read that does not wait: what the port holds now, up to what the
+// block still owes and the buffer takes.
+void ItemStream::takeWaiting() {
+    const std::size_t space = std::min(kCapacity - end_, owed_);
+    if (space == 0 || !link_.isOpen()) {
+        return;
+    }
+    const ReadResult result =
+        link_.ReceiveAny(std::span(buffer_).subspan(end_, space), std::chrono::milliseconds(0));
+    end_ += result.count;
+    owed_ -= result.count;
+    if (result.status == IoStatus::Lost) {
+        lost_ = true;
+    }
 }
 
 // The time `missing` bytes take at the block's pace: the whole items at the

@@ -45,6 +45,7 @@ public:
 
 private:
     int fill();
+    void takeWaiting();
     void pauseFor(std::size_t missing, std::chrono::steady_clock::time_point deadline);
 
     static constexpr std::size_t kCapacity = 4096;

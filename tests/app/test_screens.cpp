@@ -3,6 +3,7 @@
 // device pixel to a pixel, a 1600x1000 one at two: tests/support/screens/):
 // each opens within it, every control can be reached, and the chart is drawn
 // at the screen's pixel ratio.
+#include <QAction>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -35,6 +36,33 @@ private slots:
         QVERIFY(screen.contains(w.window.frameGeometry()));
         const QSize least = w.window.minimumSizeHint().expandedTo(w.window.minimumSize());
         QVERIFY(least.width() <= screen.width() && least.height() <= screen.height());
+    }
+
+    // The windows the main window opens open on the screen too.
+    void openedWindowsFitTheScreen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Analysis") << "analysisAction"
+                                  << "analysisWindow";
+        QTest::newRow("Noise Table") << "noiseTableAction"
+                                     << "noiseTableWindow";
+        QTest::newRow("Manual") << "manualAction"
+                                << "manualWindow";
+    }
+    void openedWindowsFitTheScreen() {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        test::Window w;
+        w.window.findChild<QAction*>(action)->trigger();
+        auto* opened = w.window.findChild<QWidget*>(window);
+        QVERIFY(opened);
+        QVERIFY(QTest::qWaitForWindowExposed(opened));
+        QVERIFY2(available().contains(opened->frameGeometry()),
+                 qPrintable(QString("%1x%2 at %3,%4")
+                                .arg(opened->frameGeometry().width())
+                                .arg(opened->frameGeometry().height())
+                                .arg(opened->frameGeometry().x())
+                                .arg(opened->frameGeometry().y())));
     }
 
     // Start, Write and Save File, wherever the window cuts the panel off,
