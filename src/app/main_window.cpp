@@ -63,6 +63,7 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto* menuBar = new QMenuBar(this);
     buildMenus(menuBar);
     layout->setMenuBar(menuBar);

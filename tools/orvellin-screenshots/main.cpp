@@ -5,7 +5,8 @@
 // page shots show the panel's register side on one tab each; the chart shot
 // shows the panel after a collection of 200 results of a test tone; the
 // analysis shot shows the spectrum of 16384 results of that tone at gain 1
-// and 30000 SPS in the Analysis window; the noise table shot shows the
+// and 30000 SPS in the Analysis window, and the block shot its Block view
+// zoomed to its first 300 results, with the markers over one period; the noise table shot shows the
 // Noise Table window after its default run (all seven gains at 10, 100,
 // 1000 and 30000 SPS, 256 results a cell) over a shorted input; the trend
 // shot shows the Analysis window's Trend tab after a Repeat of 100 blocks
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -269,6 +271,18 @@ int main(int argc, char** argv) {
     analysis->findChild<QTabWidget*>("views")->setCurrentIndex(2);
     QApplication::processEvents();
     saved = save(*analysis, folder, QStringLiteral("analysis.png")) && saved;
+    // The Block view of the same block, its markers over one period of the
+    // tone (30 results at 30000 SPS and 1 kHz) from the 100th result.
+    analysis->findChild<QTabWidget*>("views")->setCurrentIndex(0);
+    analysis->findChild<QSpinBox*>("markerA")->setValue(100);
+    analysis->findChild<QSpinBox*>("markerB")->setValue(130);
+    // Zoomed to the first 300 results, as the mouse wheel would.
+    auto* blockPlot =
+        analysis->findChild<QTabWidget*>("views")->widget(0)->findChild<QCustomPlot*>();
+    blockPlot->xAxis->setRange(0, 300);
+    blockPlot->replot();
+    QApplication::processEvents();
+    saved = save(*analysis, folder, QStringLiteral("analysis-block.png")) && saved;
     saved = saveNoiseTable(folder) && saved;
     saved = saveTrend(folder) && saved;
     return saved ? 0 : 1;
