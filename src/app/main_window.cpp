@@ -179,6 +179,10 @@ void COrvellinDlg::buildControls() {
                        "read or wrote"));
     statusLine_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     statusLine_->setContentsMargins(du.x(2), 0, du.x(2), 0);
+    // One line high from the start: a first message does not take room
+    // from the client.
+    statusLine_->setFixedHeight(statusLine_->fontMetrics().height() +
+                                2 * statusLine_->frameWidth() + 2);
     layout()->addWidget(statusLine_);
 
     reconnectTimer_ = new QTimer(this);

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -198,6 +200,25 @@ private slots:
         } else {
             QVERIFY(!w.window.isVisible());
         }
+    }
+
+    // What the panel did is said at the window's foot, and the line, one
+    // line high from the start, takes no room from the client: nothing
+    // scrolls on a screen that has room for the whole window.
+    void statusLineSaysWhatThePanelDid() {
+        test::Window w;
+        w.bus.addEvm("/dev/ttyS0");
+        QTest::mouseClick(w.detect(), Qt::LeftButton);
+        auto* line = w.window.findChild<QLabel*>("statusLine");
+        auto* scroll = w.window.findChild<QScrollArea*>("clientScroll");
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        const QSize before = scroll->viewport()->size();
+        w.window.findChild<QPushButton*>("readButton")->click();
+        QCOMPARE(line->text(), QString("Read 11 registers"));
+        QCOMPARE(line->accessibleName(), QString("Last action"));
+        QCOMPARE(scroll->viewport()->size(), before);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
     }
 
     void titleCarriesTheProductVersion() {
