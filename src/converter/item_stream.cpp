@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "converter/collect.h"
 #include "converter/samples.h"
@@ -61,7 +62,10 @@ int ItemStream::fill() {
     seams::Clock& clock = link_.clock();
     const auto deadline = clock.now() + Link::kReadTimeout;
     bool paused = false;
-    if (streaming_ && !lost_) {
+    // What the port held when a pause began: a pause is worth it when about
+    // a batch came during it.
+    std::optional<std::size_t> heldAtPause;
+    if (streaming_ && !lost_ && fruitlessPauses_ < kMostFruitlessPauses) {
         // What the port holds already comes first: a board ahead of the
         // block's pace (one that buffered, an unpaced simulator) costs no
         // pause, and a paced one the pause for what is still missing. Item
@@ -72,6 +76,7 @@ int ItemStream::fill() {
         const std::size_t want = std::min(batchBytes_, held() + owed_);
         const std::size_t missing = want > held() ? want - held() : 0;
         if (missing > kItemSize) {
+            heldAtPause = held();
             pauseFor(missing - kItemSize, deadline);
         }
         paused = true;
@@ -95,11 +100,19 @@ int ItemStream::fill() {
             lost_ = true;
         } else if (result.count > 0) {
             streaming_ = true;
-            if (!paused && held() < kItemSize) {
+            if (!paused && held() < kItemSize && fruitlessPauses_ < kMostFruitlessPauses) {
+                heldAtPause = held();
                 pauseFor(std::min(batchBytes_, held() + owed_) - held(), deadline);
                 paused = true;
             }
         }
+    }
+    if (heldAtPause) {
+        // A device whose bytes do not come on the link's clock (a simulated
+        // EVM on a clock of its own) gives about an item a pause: after a
+        // few such pauses the stream reads as the bytes come instead.
+        const bool fruitful = held() - *heldAtPause >= batchBytes_ / 2;
+        fruitlessPauses_ = fruitful ? 0 : fruitlessPauses_ + 1;
     }
     return link_status::kSuccess;
 }

@@ -18,7 +18,9 @@ namespace orv::converter {
 // and a reader that has caught up with the board sleeps on the link's clock
 // until the next batch is due at the block's pace (the data rate or the
 // wire, collectionSeconds) instead of waking for every byte: about one
-// pause and one read a batch. A batch is what
+// pause and one read a batch; for a device whose bytes do not come on the
+// link's clock (a pause brings next to nothing) it stops pausing after a
+// few tries and reads as the bytes come. A batch is what
 // arrives in about kBatchTime, so the caller is back within that to let its
 // user interface run.
 //
@@ -59,6 +61,11 @@ private:
     std::size_t end_ = 0;
     bool lost_ = false;
     bool streaming_ = false;  // bytes of the block have come
+    // Pauses in a row after which less than half a batch had come; at
+    // kMostFruitlessPauses the stream stops pausing for the rest of the
+    // block.
+    static constexpr int kMostFruitlessPauses = 3;
+    int fruitlessPauses_ = 0;
 };
 
 }  // namespace orv::converter

@@ -175,6 +175,30 @@ private slots:
                  qPrintable(QString::number(taken, 'g', 9)));
     }
 
+    // A board whose bytes do not come on the link's clock (the simulated
+    // EVM of `--simulate` and `simulate=True`, on a clock of its own) gives
+    // next to nothing during a pause: the stream stops pausing after a few
+    // and reads as the bytes come, so the block costs the link's clock a
+    // few batches' time, not a pause an item (3000 items were 21 s).
+    void aBoardOnAnotherClockIsNotWaitedFor() {
+        seams::ManualClock boardClock;
+        sim::SimBus bus{boardClock};
+        bus.addEvm("COM1", CountedBoard::configAt(0xF0));
+        seams::ManualClock linkClock;
+        Link link({"COM1"}, bus.factory(), linkClock);
+        QVERIFY(link.OpenPort(1));
+        link.setEvmType(1);
+        test::RecordingPrompts prompts;
+        CountingView view;
+        capture::CollectedBlock block;
+        const auto start = linkClock.now();
+        const BlockSettings settings{std::nullopt, {.gain = 1, .rateHz = 30000.0}};
+        QCOMPARE(collectBlock(link, prompts, settings, 3000, view, block), 0);
+        QCOMPARE(block.codes().size(), std::size_t(3000));
+        const auto slept = std::chrono::duration<double>(linkClock.now() - start).count();
+        QVERIFY2(slept < 0.1, qPrintable(QString::number(slept)));
+    }
+
     // The stream hands out what the port held, four bytes at a time, and
     // keeps no more than the block's bytes.
     void keepsNoMoreThanTheBlock() {
