@@ -221,6 +221,21 @@ private slots:
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
     }
 
+    // Write and Read from the keyboard, with the focus anywhere in the
+    // window: Ctrl+R reads, Ctrl+Return writes the tab in view.
+    void panelKeysWriteAndRead() {
+        test::Window w;
+        w.bus.addEvm("/dev/ttyS0");
+        QTest::mouseClick(w.detect(), Qt::LeftButton);
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto* line = w.window.findChild<QLabel*>("statusLine");
+        QTest::keySequence(&w.window, QKeySequence(Qt::CTRL | Qt::Key_R));
+        QCOMPARE(line->text(), QString("Read 11 registers"));
+        QTest::keySequence(&w.window, QKeySequence(Qt::CTRL | Qt::Key_Return));
+        QVERIFY2(line->text().startsWith("Wrote MUX"), qPrintable(line->text()));
+    }
+
     void titleCarriesTheProductVersion() {
         const VersionResource resource = test::productVersion2017();
         test::Window w(&resource);
