@@ -78,6 +78,9 @@ int ItemStream::fill() {
         if (missing > kItemSize) {
             heldAtPause = held();
             pauseFor(missing - kItemSize, deadline);
+            // What came during the pause, also when an item was held
+            // before it: the pause is judged by it.
+            takeWaiting();
         }
         paused = true;
     }
