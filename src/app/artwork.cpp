@@ -26,6 +26,11 @@ void drawTrace(QPainter& painter, const QRectF& box) {
     painter.drawPolyline(points, 5);
 }
 
+// A palette whose windows are darker than mid-grey.
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
 }  // namespace
 
 QIcon applicationIcon() {
@@ -44,10 +49,6 @@ QImage applicationIconImage(int size) {
     painter.drawRoundedRect(QRectF(2 * unit, 2 * unit, 60 * unit, 60 * unit), 12 * unit, 12 * unit);
     drawTrace(painter, QRectF(12 * unit, 18 * unit, 40 * unit, 28 * unit));
     return image;
-}
-
-bool isDark(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < 128;
 }
 
 QPixmap logoPixmap(const QPalette& palette, qreal ratio) {

@@ -13,8 +13,6 @@ namespace orv::app {
 // letters), with `ratio` device pixels to a pixel.
 QIcon applicationIcon();
 QPixmap logoPixmap(const QPalette& palette = {}, qreal ratio = 1.0);
-// A palette whose windows are darker than mid-grey.
-bool isDark(const QPalette& palette);
 
 // The icon's picture drawn at size x size pixels on a transparent ground, the
 // same drawing at every size; the window icon is its 64-pixel rendering.
