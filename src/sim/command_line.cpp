@@ -162,6 +162,8 @@ Fault parseFault(const std::string& text) {
         {"wrong-check", FaultKind::WrongCheck},
         {"failing-reset", FaultKind::FailingReset},
         {"wrong-handshake", FaultKind::WrongHandshake},
+        {"echo", FaultKind::Echo},
+        {"stray-byte", FaultKind::StrayByte},
     };
     Fault fault;
     for (const Plain& plain : kPlain) {
@@ -175,6 +177,9 @@ Fault parseFault(const std::string& text) {
         fault.items = parseItems(value);
     } else if (name == "slow" && hasValue) {
         fault.kind = FaultKind::Slow;
+        fault.delay = std::chrono::milliseconds(parseNumber<unsigned>(value, 10, "delay"));
+    } else if (name == "split" && hasValue) {
+        fault.kind = FaultKind::Split;
         fault.delay = std::chrono::milliseconds(parseNumber<unsigned>(value, 10, "delay"));
     } else if (name == "silent-after" && hasValue) {
         fault.kind = FaultKind::SilentAfter;
@@ -410,6 +415,10 @@ Faults:
   silent-after=K          the data command sends K items, then nothing
   hang-up-after=K         the data command sends K items, then hangs up; other
                           commands hang up instead of answering
+  echo                    send every frame back as it came before answering
+  stray-byte              send a stray byte (00) before every answer
+  split=MS                send an answer's first byte at once and the rest MS
+                          milliseconds after the frame
 
 Examples:
   orvellin-evm-sim --fault slow=1500 --command 04

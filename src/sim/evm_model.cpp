@@ -19,6 +19,7 @@ constexpr std::size_t kFrameSize = std::tuple_size_v<Frame>;
 constexpr std::uint8_t kStatusIdBits = field::kId.mask;
 constexpr std::uint8_t kBadStatus = 0x01;
 constexpr std::uint8_t kExtraByte = 0x00;
+constexpr std::uint8_t kStrayByte = 0x00;
 
 bool frameIntact(const Frame& frame) {
     return frame[5] == frameChecksum(frame[2], frame[3], frame[4]);
@@ -80,8 +81,11 @@ std::vector<Reaction> EvmModel::receive(std::span<const std::uint8_t> bytes) {
         std::copy_n(cursor, kFrameSize, frame.begin());
         cursor += kFrameSize;
         frames_.push_back(frame);
+        if (echoes(frame)) {
+            reactions.push_back({.bytes = {frame.begin(), frame.end()}});
+        }
         if (auto reaction = answer(frame)) {
-            reactions.push_back(std::move(*reaction));
+            post(frame, std::move(*reaction), reactions);
         }
     }
     pending_.erase(pending_.begin(), cursor);
@@ -119,6 +123,27 @@ std::optional<Reaction> EvmModel::answer(const Frame& frame) {
         return std::nullopt;
     }
     return reaction;
+}
+
+// Echo: the frame goes back as it came, whether the EVM answers it or not.
+bool EvmModel::echoes(const Frame& frame) const {
+    return config_.fault.kind == FaultKind::Echo && config_.fault.appliesTo(frame);
+}
+
+// Split: the answer's first byte goes at once, the rest (with a hang-up and
+// the converter's busy time) the fault's delay after the frame.
+void EvmModel::post(const Frame& frame, Reaction reaction, std::vector<Reaction>& reactions) const {
+    if (config_.fault.kind != FaultKind::Split || !config_.fault.appliesTo(frame) ||
+        reaction.bytes.size() < 2) {
+        reactions.push_back(std::move(reaction));
+        return;
+    }
+    reactions.push_back({.delay = reaction.delay,
+                         .bytes = {reaction.bytes.front()},
+                         .conversionRate = reaction.conversionRate});
+    reaction.bytes.erase(reaction.bytes.begin());
+    reaction.delay = std::max(reaction.delay, config_.fault.delay);
+    reactions.push_back(std::move(reaction));
 }
 
 // The three-byte reply to any command but the data command, after the faults
@@ -165,6 +190,9 @@ void EvmModel::deliver(const Frame& frame, Reaction& reaction) const {
             break;
         case FaultKind::LongReply:
             reaction.bytes.push_back(kExtraByte);
+            break;
+        case FaultKind::StrayByte:
+            reaction.bytes.insert(reaction.bytes.begin(), kStrayByte);
             break;
         case FaultKind::Slow:
             reaction.delay = config_.fault.delay;

@@ -53,7 +53,8 @@ struct EvmConfig {
 Inputs inputsOf(const EvmConfig& config);
 
 // The EVM's behaviour, free of time and transport: bytes from the tool go in,
-// what the EVM sends back comes out as reactions, one per answered frame.
+// what the EVM sends back comes out as reactions, one per answered frame (and
+// one more for a frame echoed or an answer split by a fault).
 //
 // Frames are cut from the byte stream wherever they fall: bytes before a 0x55
 // are skipped, the next six bytes from a 0x55 make a frame, and a partial frame
@@ -91,6 +92,8 @@ private:
     std::optional<std::uint8_t> execute(const link::Frame& frame);
     std::vector<std::uint8_t> sendItems(const link::Frame& frame, bool faulty);
     void deliver(const link::Frame& frame, Reaction& reaction) const;
+    bool echoes(const link::Frame& frame) const;
+    void post(const link::Frame& frame, Reaction reaction, std::vector<Reaction>& reactions) const;
 
     void writeRegister(std::uint8_t address, std::uint8_t value);
     void reset();

@@ -27,6 +27,10 @@ enum class FaultKind {
     SilentAfter,     // the data command sends `Fault::count` items, then nothing
     HangUpAfter,     // the data command sends `Fault::count` items, then hangs up;
                      // any other command hangs up instead of answering
+    // A line or adapter that garbles answers, which a detection must not take for a busy board:
+    Echo,       // every frame comes back byte for byte before its answer
+    StrayByte,  // one stray byte (00) before every answer
+    Split,      // an answer's first byte at once, the rest `Fault::delay` after the frame
 };
 
 // A fault and the frames it applies to. Without a restriction it applies to
@@ -40,7 +44,7 @@ struct Fault {
     std::optional<std::uint8_t> address{};   // only register writes and reads of this address
     link::Reply reply{};                     // ExactReply
     std::vector<std::size_t> items{};        // BadChecksum: 0-based item indexes
-    std::chrono::milliseconds delay{0};      // Slow
+    std::chrono::milliseconds delay{0};      // Slow, Split
     std::size_t count = 0;                   // SilentAfter, HangUpAfter: items sent first
 
     // Whether a frame that passed its checksum falls under the restriction.

@@ -61,6 +61,13 @@ private slots:
                                 << sim::Fault{.kind = FaultKind::SilentAfter, .count = 10};
         QTest::newRow("hang up") << QStringList{"--fault", "hang-up-after=0"}
                                  << sim::Fault{.kind = FaultKind::HangUpAfter, .count = 0};
+        QTest::newRow("echo") << QStringList{"--fault", "echo"}
+                              << sim::Fault{.kind = FaultKind::Echo};
+        QTest::newRow("stray byte on the handshake")
+            << QStringList{"--fault", "stray-byte", "--command", "F0"}
+            << sim::Fault{.kind = FaultKind::StrayByte, .command = Command::Handshake};
+        QTest::newRow("split") << QStringList{"--fault", "split=1200"}
+                               << sim::Fault{.kind = FaultKind::Split, .delay = 1200ms};
         QTest::newRow("register restriction")
             << QStringList{"--address", "0A", "--fault", "wrong-status", "--command", "02"}
             << sim::Fault{

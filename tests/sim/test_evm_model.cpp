@@ -256,6 +256,50 @@ private slots:
         }
     }
 
+    // The faults of a line that garbles answers: each reaction's bytes and
+    // the delay from the frame it starts after; the command itself takes
+    // effect (a reset resets), and an unanswered frame is echoed all the same.
+    void garblingFaults_data() {
+        using namespace std::chrono_literals;
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QList<QByteArray>>("bursts");
+        QTest::addColumn<QList<int>>("delaysMs");
+        const QByteArray handshake("55 01 F0 00 00 0F");
+        const QByteArray reset("55 01 0A 00 00 F5");
+        QTest::newRow("echo") << sim::Fault{.kind = FaultKind::Echo} << reset
+                              << QList<QByteArray>{reset, "00 00 0A"} << QList<int>{0, 0};
+        QTest::newRow("echo, unknown command")
+            << sim::Fault{.kind = FaultKind::Echo} << QByteArray("55 01 0B 00 00 F4")
+            << QList<QByteArray>{"55 01 0B 00 00 F4"} << QList<int>{0};
+        QTest::newRow("stray byte") << sim::Fault{.kind = FaultKind::StrayByte} << reset
+                                    << QList<QByteArray>{"00 00 00 0A"} << QList<int>{0};
+        QTest::newRow("split") << sim::Fault{.kind = FaultKind::Split, .delay = 1500ms} << reset
+                               << QList<QByteArray>{"00", "00 0A"} << QList<int>{0, 1500};
+        QTest::newRow("split, another command")
+            << sim::Fault{.kind = FaultKind::Split, .command = Command::Reset, .delay = 1500ms}
+            << handshake << QList<QByteArray>{"00 00 F0"} << QList<int>{0};
+        QTest::newRow("echo, another command")
+            << sim::Fault{.kind = FaultKind::Echo, .command = Command::Reset} << handshake
+            << QList<QByteArray>{"00 00 F0"} << QList<int>{0};
+    }
+    void garblingFaults() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(QByteArray, frame);
+        QFETCH(QList<QByteArray>, bursts);
+        QFETCH(QList<int>, delaysMs);
+        EvmModel model({.fault = fault});
+        model.setRegister(0x03, 0x23);
+        const auto reactions = model.receive(fromHex(frame));
+        QCOMPARE(reactions.size(), std::size_t(bursts.size()));
+        for (qsizetype i = 0; i < bursts.size(); ++i) {
+            QCOMPARE(toHex(reactions[std::size_t(i)].bytes), bursts[i]);
+            QCOMPARE(reactions[std::size_t(i)].delay.count(), delaysMs[i]);
+        }
+        const bool resets = frame == QByteArray("55 01 0A 00 00 F5");
+        QCOMPARE(model.registerValue(0x03), std::uint8_t(resets ? 0xF0 : 0x23));
+    }
+
     // A fault changes the answer; the command still takes effect, except for
     // the failing reset.
     void faultsLeaveTheCommandsEffect() {
