@@ -48,11 +48,13 @@ std::string Link::portDisplayName(int n) const {
 bool Link::OpenPort(int n) {
     ClosePort();
     retired_.reset();
+    openError_.clear();
     if (n < 1 || n > portCount()) {
         return false;
     }
     auto device = factory_();
     if (!device || !device->open(ports_[static_cast<std::size_t>(n - 1)].name)) {
+        openError_ = device ? device->openError() : std::string();
         return false;
     }
     device->setLostHandler([this] { loseDevice(); });

@@ -119,8 +119,12 @@ public:
     // knows one. Empty when n names none.
     PortInfo portInfo(int n) const;
 
-    // Opens and configures candidate n (1-based). On failure nothing is open.
+    // Opens and configures candidate n (1-based). On failure nothing is open,
+    // and openError() says why where the device said.
     bool OpenPort(int n);
+    // Why the last OpenPort failed (SerialDevice::openError); empty after one
+    // that succeeded, or when the device gave no reason.
+    const std::string& openError() const { return openError_; }
 
     // Discards what both directions hold, then writes the frame within
     // min(waitMs, write time-out). Returns 6 when no port is open and 0
@@ -167,6 +171,7 @@ private:
     std::function<void()> onLost_;
     bool leased_ = false;
     std::array<std::uint64_t, 256> sent_{};  // by command byte
+    std::string openError_;
 };
 
 // The name shown for a port: a device path loses its "/dev/" prefix.

@@ -33,6 +33,11 @@ public:
     // bit, and discards whatever both directions hold.
     virtual bool open(const std::string& name) = 0;
 
+    // Why the last open() failed, in a few words for the user: the system's
+    // cause, "not a serial port (not a terminal)", "in use by orvellin,
+    // process 4242". Empty when the device gives no reason.
+    virtual std::string openError() const { return {}; }
+
     // Writes every byte within `bound`.
     virtual IoStatus write(std::span<const std::uint8_t> bytes,
                            std::chrono::milliseconds bound) = 0;

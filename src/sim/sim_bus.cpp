@@ -17,8 +17,12 @@ public:
 
     bool open(const std::string& name) override {
         const auto found = bus_.ports_.find(name);
-        if (port_ || found == bus_.ports_.end() || !found->second.present ||
-            found->second.device != nullptr) {
+        if (port_ || found == bus_.ports_.end() || !found->second.present) {
+            openError_ = port_ ? "open already" : "no such port";
+            return false;
+        }
+        if (found->second.device != nullptr) {
+            openError_ = "in use by another device";
             return false;
         }
         port_ = &found->second;
@@ -42,6 +46,8 @@ public:
         }
         return IoStatus::Ok;
     }
+
+    std::string openError() const override { return openError_; }
 
     ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds bound) override {
         if (!port_ || lost_) {
@@ -121,6 +127,7 @@ private:
     SimBus& bus_;
     Port* port_ = nullptr;
     bool lost_ = false;
+    std::string openError_;  // why the last open failed
     std::function<void()> onLost_;
 };
 

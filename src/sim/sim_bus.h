@@ -41,7 +41,8 @@ public:
     void addSilentPort(const std::string& name);
 
     // Makes devices that open only names on this bus, one device per port at
-    // a time.
+    // a time; a refused open says why ("no such port", "in use by another
+    // device").
     link::SerialDeviceFactory factory();
 
     // The device behind `name` goes away, as an unplugged adapter does: a

@@ -8,6 +8,8 @@
 
 using namespace orv;
 
+Q_DECLARE_METATYPE(std::vector<orv::link::PortTried>)
+
 namespace {
 
 // Candidate ports 1 to 6: COM1..COM6 on an in-memory bus where only the
@@ -67,6 +69,44 @@ private slots:
         scan.bus.addEvm("COM6");
         QCOMPARE(DetectEvm(scan.link, scan.prompts, 1), 6);
         QVERIFY(scan.prompts.messages.empty());
+    }
+
+    // Each port tried before the one that answered, in order, with why one
+    // could not be opened.
+    void theScanReportsThePortsItTried() {
+        Scan scan;
+        scan.bus.addSilentPort("COM2");
+        scan.bus.addEvm("COM4");
+        std::vector<link::PortTried> tried;
+        QCOMPARE(DetectEvm(scan.link, scan.prompts, 1, {}, &tried), 4);
+        const std::vector<link::PortTried> expected{
+            {"COM1", false, "no such port"}, {"COM2", true}, {"COM3", false, "no such port"}};
+        QCOMPARE(tried, expected);
+    }
+
+    // The line after "Can't find": the ports tried, why one could not be
+    // opened, and the way to a simulated EVM.
+    void portsTriedText_data() {
+        QTest::addColumn<std::vector<link::PortTried>>("tried");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << std::vector<link::PortTried>{}
+                              << "No port to try; with no board at hand, --simulate offers a "
+                                 "simulated EVM.";
+        QTest::newRow("one") << std::vector<link::PortTried>{{"/dev/pts/4", true}}
+                             << "Tried /dev/pts/4; with no board at hand, --simulate offers a "
+                                "simulated EVM.";
+        QTest::newRow("three, two refused")
+            << std::vector<link::PortTried>{{"/dev/ttyS0", true},
+                                            {"/dev/ttyUSB0", false,
+                                             "in use by orvellin, process 42"},
+                                            {"/dev/ttyUSB1", false}}
+            << "Tried /dev/ttyS0, /dev/ttyUSB0 (in use by orvellin, process 42) and /dev/ttyUSB1 "
+               "(cannot be opened); with no board at hand, --simulate offers a simulated EVM.";
+    }
+    void portsTriedText() {
+        QFETCH(std::vector<link::PortTried>, tried);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(link::portsTriedText(tried, "--simulate")), text);
     }
 
     void nothingFound_data() {
