@@ -75,14 +75,12 @@ public:
         return read.count > 0;
     }
 
-    // Reads the port until it has been quiet for kQuietTime. `gotBytes`:
-    // whether anything arrived meanwhile.
-    End untilQuiet(bool& gotBytes) {
+    // Reads the port until it has been quiet for kQuietTime.
+    End untilQuiet() {
         seams::Clock& clock = link_.clock();
         if (!deadline_) {
             deadline_ = clock.now() + busy_.limit;
         }
-        gotBytes = false;
         auto lastByte = clock.now();
         std::array<std::uint8_t, 256> buffer{};
         for (;;) {
@@ -101,7 +99,6 @@ public:
             const ReadResult read = link_.ReceiveAny(buffer, bound);
             if (read.count > 0) {
                 lastByte = clock.now();
-                gotBytes = true;
                 saw(std::span(buffer).first(read.count));
             }
             if (read.status == IoStatus::Lost) {
@@ -176,17 +173,18 @@ std::string busyBoardText() {
            "plug it in again";
 }
 
-// A wrong answer followed by a quiet port is the board's answer, unless the
-// block ended just then: asked again, the same again passes the port over.
+// A port found quiet has no block streaming: the answer to the handshake
+// sent then is the board's own. A wrong answer before that (the first
+// handshake's, sent as the port was opened) may be a block's results, so the
+// port is read out until quiet and asked once more.
 PortAnswer handshakeWhenQuiet(Link& link, int typeCode, const BusyWait& busy) {
     PortWait wait(link, busy);
-    bool drain = wait.bytesWaiting();
-    bool quietAfterWrong = false;
-    for (;;) {
+    bool quiet = false;
+    for (bool drain = wait.bytesWaiting();; drain = true) {
         if (drain) {
-            bool gotBytes = false;
-            switch (wait.untilQuiet(gotBytes)) {
+            switch (wait.untilQuiet()) {
                 case PortWait::End::Quiet:
+                    quiet = true;
                     break;
                 case PortWait::End::Limit:
                     return PortAnswer::Busy;
@@ -196,7 +194,6 @@ PortAnswer handshakeWhenQuiet(Link& link, int typeCode, const BusyWait& busy) {
                 case PortWait::End::Lost:
                     return PortAnswer::NotAnswered;
             }
-            quietAfterWrong = !gotBytes;
         }
         switch (wait.handshake(typeCode)) {
             case PortWait::Answer::Plain:
@@ -207,10 +204,9 @@ PortAnswer handshakeWhenQuiet(Link& link, int typeCode, const BusyWait& busy) {
             case PortWait::Answer::Other:
                 break;
         }
-        if (quietAfterWrong) {
+        if (quiet) {
             return PortAnswer::NotAnswered;
         }
-        drain = true;
     }
 }
 

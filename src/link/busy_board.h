@@ -53,13 +53,16 @@ enum class PortAnswer {
 };
 
 // The handshake (00 00 F0) on the open port, once the port is quiet. Bytes
-// already waiting, or an answer that is not a plain one, make it read the
-// port out until it has been quiet for kQuietTime and then ask again, for
-// as long as what arrives can be a data block's results (four-byte items
-// whose check byte is the sum of the other three) and the limit allows. A
-// port that stays silent costs the handshake's read time-out and nothing
-// more; a wrong answer from a quiet port costs one quiet time and a second
-// handshake. The port stays open whatever the answer.
+// already waiting, or an answer to the first handshake that is not a plain
+// one, make it read the port out until it has been quiet for kQuietTime,
+// for as long as what arrives can be a data block's results (four-byte
+// items whose check byte is the sum of the other three) and the limit
+// allows, and then ask again. The answer to a handshake sent to a quiet port
+// decides: anything but 00 00 F0 within the read time-out (a wrong answer,
+// the frame echoed, a stray byte, a reply late or split past the time-out)
+// passes the port over. So a port without a busy board costs at most two
+// handshakes and one quiet time; a silent one costs the read time-out. The
+// port stays open whatever the answer.
 PortAnswer handshakeWhenQuiet(Link& link, int typeCode, const BusyWait& busy);
 
 }  // namespace orv::link

@@ -20,6 +20,7 @@ using namespace orv;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(orv::sim::BlockInput)
+Q_DECLARE_METATYPE(orv::sim::Fault)
 
 namespace {
 
@@ -222,6 +223,60 @@ private slots:
         QCOMPARE(link::FindEvm(link, prompts, 1), found);
         const double took = secondsBetween(start, clock.now()) * 1000.0;
         QVERIFY2(took >= leastMs && took <= mostMs, qPrintable(QString::number(took)));
+    }
+
+    // A line that garbles the answers is no busy board: an echo of the
+    // frame, a stray byte, a reply split or late past the read time-out are
+    // "Can't find" within a few seconds, after two handshakes at most and no
+    // reset; a reply split within the time-out is the EVM's. The scan says
+    // which port it tried.
+    void garbledAnswersAreNoBusyBoard_data() {
+        using namespace std::chrono_literals;
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("handshakes");
+        QTest::newRow("echo") << sim::Fault{.kind = sim::FaultKind::Echo} << false << 2;
+        QTest::newRow("stray byte") << sim::Fault{.kind = sim::FaultKind::StrayByte} << false << 2;
+        QTest::newRow("split past the time-out")
+            << sim::Fault{.kind = sim::FaultKind::Split, .delay = 1500ms} << false << 2;
+        QTest::newRow("slow past the time-out")
+            << sim::Fault{.kind = sim::FaultKind::Slow, .delay = 1500ms} << false << 1;
+        QTest::newRow("split within the time-out")
+            << sim::Fault{.kind = sim::FaultKind::Split, .delay = 600ms} << true << 1;
+        QTest::newRow("wrong handshake")
+            << sim::Fault{.kind = sim::FaultKind::WrongHandshake} << false << 2;
+    }
+    void garbledAnswersAreNoBusyBoard() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(bool, found);
+        QFETCH(int, handshakes);
+        Clock clock;
+        sim::SimBus bus{clock};
+        sim::EvmModel& evm = bus.addEvm("COM3", {.fault = fault});
+        test::RecordingPrompts prompts;
+        link::Link link({"COM3"}, bus.factory(), clock);
+        std::vector<std::string> told;
+        link::BusyWait busy{
+            .onWaiting = [&told](const std::string& text) { told.push_back(text); }};
+        std::vector<link::PortTried> tried;
+        const Clock::TimePoint start = clock.now();
+        QCOMPARE(link::DetectEvm(link, prompts, 1, busy, &tried), found ? 1 : -1);
+        QVERIFY2(clock.now() - start < 4s,
+                 qPrintable(QString::number(secondsBetween(start, clock.now()))));
+        QVERIFY(told.empty());
+        const auto sent = [&evm](link::Command command) {
+            return std::count_if(evm.frames().begin(), evm.frames().end(),
+                                 [command](const link::Frame& frame) {
+                                     return frame[2] == static_cast<std::uint8_t>(command);
+                                 });
+        };
+        QCOMPARE(sent(link::Command::Handshake), handshakes);
+        QCOMPARE(sent(link::Command::Reset), found ? 1 : 0);
+        if (!found) {
+            QCOMPARE(prompts.messages.size(), std::size_t{1});
+            QCOMPARE(prompts.messages[0].text, std::string("Can't find VXR5307 !"));
+            QCOMPARE(tried, (std::vector<link::PortTried>{{"COM3", true}}));
+        }
     }
 
     // Bytes that are no results (a device talking on its own) are not
