@@ -2,6 +2,7 @@
 #include "serial_port/serial_port_device.h"
 
 #include "serial_port/libserialport_device.h"
+#include "serial_port/port_claim.h"
 #ifndef _WIN32
 #include "serial_port/terminal_device.h"
 
@@ -10,44 +11,41 @@ using namespace orv::link;
 
 namespace orv::serial_port {
 
-namespace {
-
-// The path a port name opens, as the window's serial port takes it: on POSIX
-// a name is in /dev ("ttyUSB0", "pts/3") unless it is a path of its own
-// ("/dev/ttyUSB0", "./port"); Windows names go as they are.
-std::string pathOfPort(const std::string& name) {
-#ifdef _WIN32
-    return name;
-#else
-    const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
-    return path ? name : "/dev/" + name;
-#endif
-}
-
-}  // namespace
-
 SerialPortDevice::SerialPortDevice() = default;
 
-SerialPortDevice::~SerialPortDevice() = default;
+SerialPortDevice::~SerialPortDevice() {
+    close();
+}
 
+// The port is claimed before it is opened for use, so that a port another
+// program holds is neither configured nor flushed nor written to.
 bool SerialPortDevice::open(const std::string& name) {
     close();
-    const std::string path = pathOfPort(name);
+    openError_.clear();
+    const std::string path = portPath(name);
+    if (auto cause = claim_.take(path)) {
+        openError_ = std::move(*cause);
+        return false;
+    }
     auto port = std::make_unique<LibSerialPortDevice>();
     if (port->open(path)) {
         port_ = std::move(port);
-        return true;
     }
 #ifndef _WIN32
-    if (!LibSerialPortDevice::finds(path)) {
+    else if (!LibSerialPortDevice::finds(path)) {
         auto terminal = std::make_unique<TerminalDevice>();
         if (terminal->open(path)) {
             port_ = std::move(terminal);
-            return true;
         }
     }
 #endif
-    return false;
+    if (!port_) {
+        claim_.release();
+        openError_ = "it cannot be set up as a serial port (115200 baud, 8N1)";
+        return false;
+    }
+    claim_.makeExclusive();
+    return true;
 }
 
 IoStatus SerialPortDevice::write(std::span<const std::uint8_t> bytes,
@@ -70,6 +68,7 @@ void SerialPortDevice::close() {
         port_->close();
         port_.reset();
     }
+    claim_.release();
 }
 
 }  // namespace orv::serial_port
