@@ -347,11 +347,12 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
      .value = "NAME",
      .repeats = true,
      .apply = [](GlobalOptions& options,
-                 const std::string& text) { options.ports.push_back(text); },
-     .help = "a port to try first (ttyUSB0, /dev/pts/3, COM3); may repeat.\n"
-             "Then --simulate's port, the port that answered last time, the\n"
-             "system's USB ports, the others: the first that answers the\n"
-             "handshake is used; a port that does not is tried once a run"},
+                 const std::string& text) { options.ports.push_back(portName(text)); },
+     .help = "the port to use (ttyUSB0, /dev/pts/3, COM3); may repeat, tried\n"
+             "in order. Ports named (--port, --simulate, --usb) are the only\n"
+             "ones tried; without any: the port that answered last time, the\n"
+             "system's USB ports, the others. The first that answers the\n"
+             "handshake is used; a port another program holds is not"},
     {.name = {"--usb", ""},
      .value = "VID:PID[:SERIAL]",
      .apply = [](GlobalOptions& options,
@@ -361,7 +362,7 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
              "--simulate's port are tried as well"},
     {.name = {"--simulate", "", false},
      .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; },
-     .help = "add an in-memory simulated EVM (port SIM); its registers stay\n"
+     .help = "use an in-memory simulated EVM (port SIM); its registers stay\n"
              "from one run to the next, as a board's do while powered"},
     {.name = {"--simulate-fresh", "", false},
      .apply =

@@ -17,46 +17,10 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kResetFailed = "Reset EVM failed !";
-
 std::string evmName() {
     const EvmTypeEntry* entry = findEvmType(kEvmTypeCode);
     return entry ? entry->name : "EVM";
 }
-
-std::string notFoundText() {
-    return "Can't find " + evmName() + " !";
-}
-
-// The detection's messages, but for "Can't find ..." after "Reset EVM
-// failed !": an EVM answered, and its failing reset is the one cause. The
-// window shows both.
-class ResetPrompts final : public seams::Prompts {
-public:
-    explicit ResetPrompts(seams::Prompts& shown) : shown_(shown) {}
-
-    void message(const std::string& text, const std::string& caption,
-                 seams::MessageIcon icon) override {
-        if (text == kResetFailed) {
-            resetFailed_ = true;
-        } else if (resetFailed_ && text == notFoundText()) {
-            return;
-        }
-        shown_.message(text, caption, icon);
-    }
-    std::optional<std::uint32_t> chooseColour(std::uint32_t initial) override {
-        return shown_.chooseColour(initial);
-    }
-    std::optional<std::string> chooseFile(const seams::FileRequest& request) override {
-        return shown_.chooseFile(request);
-    }
-
-    bool resetFailed() const { return resetFailed_; }
-
-private:
-    seams::Prompts& shown_;
-    bool resetFailed_ = false;
-};
 
 std::string padded(std::string text, std::size_t width) {
     text.append(text.size() < width ? width - text.size() : 1, ' ');
@@ -87,10 +51,12 @@ Json usbIdJson(const std::optional<std::uint16_t>& id) {
 // EVM: the handshake (once a block still streaming has run out, as the
 // detection waits for it), then for an EVM that answers it the reset, with
 // the detection's message when the reset fails. Every port is closed again.
-// "Can't find" is said only when no EVM answered at all, and not for a
-// board still busy with a block at the limit: that is said instead, and
-// the run ends with 1. Each port's USB identity is shown as --usb takes
-// it; the table has its column only when a port has one.
+// "Can't find" is said only when no EVM answered at all, with the ports
+// tried, and not for a board still busy with a block at the limit: that is
+// said instead, and the run ends with 1. Ctrl-C while a busy board is waited
+// on ends the scan there. A port that cannot be opened shows why where the
+// system says. Each port's USB identity is shown as --usb takes it; the
+// table has its column only when a port has one.
 Outcome runScan(Session& session) {
     Link& link = session.link();
     link.refreshPorts();
@@ -103,14 +69,16 @@ Outcome runScan(Session& session) {
         anyUsb ? padded("Port", 21) + padded("EVM", 24) + "USB\n" : "Port                 EVM\n";
     std::optional<std::string> evmPort;
     std::optional<int> evmNumber;
+    std::vector<PortTried> tried;
     bool resetFailed = false;
     bool busy = false;
-    for (int n = 1; n <= link.portCount(); ++n) {
+    for (int n = 1; n <= link.portCount() && !session.stoppedWaiting(); ++n) {
         const std::string name = link.portName(n);
         const PortInfo info = link.portInfo(n);
         Json entry = {
             {"port", name},
             {"opened", false},
+            {"problem", nullptr},
             {"answered", false},
             {"reset", nullptr},
             {"vid", usbIdJson(info.usbVendorId)},
@@ -119,6 +87,7 @@ Outcome runScan(Session& session) {
         std::string state = "cannot open";
         if (link.OpenPort(n)) {
             entry["opened"] = true;
+            tried.push_back({name, true});
             state = "no answer";
             const PortAnswer answer = handshakeWhenQuiet(link, kEvmTypeCode, session.busyWait());
             if (answer == PortAnswer::Busy) {
@@ -135,12 +104,18 @@ Outcome runScan(Session& session) {
                     evmPort = evmPort.value_or(name);
                     evmNumber = evmNumber.value_or(n);
                 } else {
-                    session.prompts().message(kResetFailed, "Error");
+                    session.prompts().message(kResetFailedText, "Error");
                     state = evmName() + ", reset failed";
                     resetFailed = true;
                 }
             }
             link.ClosePort();
+        } else {
+            tried.push_back({name, false, link.openError()});
+            if (!link.openError().empty()) {
+                entry["problem"] = link.openError();
+                state += " (" + link.openError() + ")";
+            }
         }
         ports.push_back(std::move(entry));
         const std::optional<std::string> usb = usbIdentityOf(info);
@@ -154,8 +129,10 @@ Outcome runScan(Session& session) {
     if (!evmPort) {
         if (busy) {
             session.prompts().message(busyBoardText(), "Error");
+        } else if (session.stoppedWaiting()) {
+            session.note(kStoppedWaitingText);
         } else if (!resetFailed) {
-            session.prompts().message(notFoundText(), "Error");
+            session.sayNotFound(tried);
         }
         outcome.exitCode = resetFailed || busy ? exit_code::kEvmFailed : exit_code::kNoEvm;
     }
@@ -167,14 +144,12 @@ Outcome runScan(Session& session) {
 // "Reset EVM failed !" alone; so does a board still busy with a block at
 // the limit.
 Outcome runReset(Session& session) {
-    ResetPrompts prompts(session.prompts());
-    const int port = DetectEvm(session.link(), prompts, kEvmTypeCode, session.busyWait());
-    if (port < 0) {
-        return failure(port == kEvmBusy || prompts.resetFailed() ? exit_code::kEvmFailed
-                                                                 : exit_code::kNoEvm);
+    const auto port = session.findEvm(true);
+    if (!port) {
+        return failure(session.resetFailed() || session.evmBusy() ? exit_code::kEvmFailed
+                                                                  : exit_code::kNoEvm);
     }
-    session.rememberPort(port);
-    const std::string name = session.link().portName(port);
+    const std::string name = session.link().portName(*port);
     return {exit_code::kDone,
             {{"port", name}, {"reset", true}},
             evmName() + " on " + name + " reset\n"};

@@ -52,6 +52,9 @@ struct CliEnvironment {
     // the next (simulatorStateFolder in simulated_state.h); made when first
     // written. Empty: every run starts from the power-on values.
     std::string simulatorFolder = {};
+    // How a user of this program asks for the simulated EVM, as the line
+    // after "Can't find ..." suggests it: "--simulate", "simulate=True".
+    std::string simulateOption = "--simulate";
 };
 
 }  // namespace orv::cli

@@ -97,6 +97,7 @@ link::PortInfo boardOn(Session& session, int port) {
             board = listed.front();
         }
     }
+    session.followBoard(board);
     return board;
 }
 

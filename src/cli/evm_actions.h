@@ -44,7 +44,7 @@ bool sendPowerCommand(Session& session, link::Command command);
 // The port the EVM answered on (`port`, the link's number) with its USB
 // identity, which a long run finds it again by: asked of the system's list
 // when the scan did not list it (a port named with --port, or the one
-// remembered).
+// remembered). The session follows it from then on (Session::followBoard).
 link::PortInfo boardOn(Session& session, int port);
 
 // A sweep's cells as `sweep --json` gives them: {"cells": [...]}, each keyed

@@ -125,6 +125,13 @@ UsbIdentity usbIdentity(const std::string& text) {
     return identity;
 }
 
+std::string portName(const std::string& text) {
+    if (text.empty()) {
+        throw Refusal("bad --port '' (a port's name: ttyUSB0, /dev/ttyACM0, COM3)");
+    }
+    return text;
+}
+
 std::chrono::milliseconds busyWaitLimit(const std::string& text) {
     const auto seconds = numbers::finiteNumber(text);
     if (!seconds || *seconds < 0.0 || *seconds * 1000.0 > kLongestDurationMs) {

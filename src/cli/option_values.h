@@ -27,6 +27,9 @@ UsbIdentity usbIdentity(const std::string& text);
 // it: the port lists' own spelling.
 using link::usbIdentityText;
 
+// --port: any name but an empty one.
+std::string portName(const std::string& text);
+
 // --busy-wait: seconds from 0, a fraction too, rounded up to whole
 // milliseconds.
 std::chrono::milliseconds busyWaitLimit(const std::string& text);

@@ -54,6 +54,22 @@ RememberedPort readRememberedPort(const std::string& folder) {
     return {std::move(name), {}};
 }
 
+// A bare name is a device in /dev, as the ports open it; a link is
+// followed, so that a pseudo-terminal under another name is one too.
+bool isPseudoTerminal(const std::string& name) {
+#ifdef _WIN32
+    static_cast<void>(name);
+    return false;
+#else
+    constexpr std::string_view kFolder = "/dev/pts/";
+    const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
+    const std::filesystem::path port = capture::pathOf(path ? name : "/dev/" + name);
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(port, error);
+    return (error ? port : resolved).generic_string().starts_with(kFolder);
+#endif
+}
+
 std::optional<std::string> rememberPort(const std::string& folder, const std::string& name) {
     std::error_code error;
     std::filesystem::create_directories(capture::pathOf(folder), error);

@@ -20,6 +20,11 @@ struct RememberedPort {
 };
 RememberedPort readRememberedPort(const std::string& folder);
 
+// Whether port `name` is a pseudo-terminal ("pts/4", "/dev/pts/4", or a
+// link to one): never remembered, since by the next run it may be someone's
+// shell.
+bool isPseudoTerminal(const std::string& name);
+
 // Keeps `name` in `folder`, made when missing, the file written whole or
 // left as it was: nothing, or why it could not be written.
 std::optional<std::string> rememberPort(const std::string& folder, const std::string& name);

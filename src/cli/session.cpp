@@ -9,7 +9,9 @@
 #include "cli/simulated_state.h"
 #include "converter/register_io.h"
 #include "link/detect.h"
+#include "link/evm_table.h"
 #include "link/port_catalog.h"
+#include "link/reconnect.h"
 #include "link/routed_devices.h"
 
 using namespace orv::converter;
@@ -41,27 +43,38 @@ const std::string& Session::remembered() {
         if (!kept.problem.empty()) {
             note(kept.problem);
         }
-        remembered_ = kept.name.value_or(std::string());
+        // A pseudo-terminal kept by an earlier version may be someone's shell
+        // by now.
+        const bool usable = kept.name && !isPseudoTerminal(*kept.name);
+        remembered_ = usable ? *kept.name : std::string();
     }
     return *remembered_;
 }
 
+bool Session::portsNamed() const {
+    return !options_.ports.empty() || options_.simulate || options_.usb;
+}
+
+// Named ports are the only ones tried: the --port names, --simulate's port
+// and, with --usb, the system's ports of that adapter (and a followed
+// board's adapter under any name). Without any, the remembered port leads
+// the order.
 std::vector<PortInfo> Session::candidates() {
     const auto given = [this](const std::string& name) {
         return name == simulatorPort_ || std::find(options_.ports.begin(), options_.ports.end(),
                                                    name) != options_.ports.end();
     };
+    const std::string kept = portsNamed() ? std::string() : remembered();
     std::vector<PortInfo> ports;
     if (listing_ == Listing::KnownOnly) {
         // The remembered port's identity needs the system's list.
-        const std::string kept = options_.usb ? std::string() : remembered();
         ports = preferredPorts(kHostPlatform, options_.ports, simulatorPort_, kept, {});
         std::erase_if(ports,
                       [&](const PortInfo& port) { return !given(port.name) && port.name != kept; });
     } else {
         const std::vector<PortInfo> listed =
             environment_.systemPorts ? environment_.systemPorts() : std::vector<PortInfo>{};
-        ports = preferredPorts(kHostPlatform, options_.ports, simulatorPort_, remembered(), listed);
+        ports = preferredPorts(kHostPlatform, options_.ports, simulatorPort_, kept, listed);
         if (const auto& usb = options_.usb) {
             if (!usbMissingNoted_ &&
                 std::none_of(listed.begin(), listed.end(),
@@ -72,6 +85,10 @@ std::vector<PortInfo> Session::candidates() {
             }
             std::erase_if(ports, [&](const PortInfo& port) {
                 return !given(port.name) && !hasIdentity(port, *usb);
+            });
+        } else if (portsNamed()) {
+            std::erase_if(ports, [&](const PortInfo& port) {
+                return !given(port.name) && !(board_ && sameUsbIdentity(*board_, port));
             });
         }
     }
@@ -129,7 +146,7 @@ void Session::keepSimulator() {
 void Session::rememberPort(int port) {
     const std::string name = link().portName(port);
     if (environment_.configFolder.empty() || name.empty() || name == simulatorPort_ ||
-        name == remembered()) {
+        isPseudoTerminal(name) || name == remembered()) {
         return;
     }
     if (const auto problem = cli::rememberPort(environment_.configFolder, name)) {
@@ -141,59 +158,104 @@ void Session::rememberPort(int port) {
 
 namespace {
 
-// The first round's prompts: of what a handshake-only scan says, "Can't
-// find" waits for the second round; a busy board is said at once, since it
-// ends the search.
-class NoPrompts final : public seams::Prompts {
+// A detection's messages but "Can't find ...", which the session says
+// itself once every round is over, with more to say than the window's box;
+// "Reset EVM failed !" is noted, since it stands for "Can't find" then.
+class HeldBack final : public seams::Prompts {
 public:
-    explicit NoPrompts(seams::Prompts& shown) : shown_(shown) {}
+    explicit HeldBack(seams::Prompts& shown) : shown_(shown) {}
     void message(const std::string& text, const std::string& caption,
                  seams::MessageIcon icon) override {
-        if (text == busyBoardText()) {
-            shown_.message(text, caption, icon);
+        if (text == notFoundText()) {
+            return;
         }
+        resetFailed_ = resetFailed_ || text == kResetFailedText;
+        shown_.message(text, caption, icon);
     }
     std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
     std::optional<std::string> chooseFile(const seams::FileRequest&) override {
         return std::nullopt;
     }
+    bool resetFailed() const { return resetFailed_; }
 
 private:
     seams::Prompts& shown_;
+    bool resetFailed_ = false;
 };
 
 }  // namespace
 
-std::optional<int> Session::findEvm() {
+std::string notFoundText() {
+    const EvmTypeEntry* entry = findEvmType(kEvmTypeCode);
+    return "Can't find " + std::string(entry ? entry->name : "EVM") + " !";
+}
+
+// A first round tries the ports known without the system's list (the named
+// ones, or the remembered one), and only if none answers a second the
+// system's ports; named ports without --usb need no second round. Every
+// port tried before the one that answered, or all of them, is not tried
+// again in this run.
+std::optional<int> Session::findEvm(bool reset) {
     Link& scanning = link();
-    // Every port a round tried before the one that answered, or all of them,
-    // stays silent for the rest of the run.
-    const auto round = [&](seams::Prompts& prompts) {
-        const int port = FindEvm(scanning, prompts, kEvmTypeCode, busyWait());
-        const int tried = port < 0 ? scanning.portCount() : port - 1;
-        for (int n = 1; n <= tried; ++n) {
-            silent_.insert(scanning.portName(n));
+    HeldBack prompts(prompts_);
+    std::vector<PortTried> tried;
+    const auto round = [&] {
+        const std::size_t before = tried.size();
+        const int port = reset ? DetectEvm(scanning, prompts, kEvmTypeCode, busyWait(), &tried)
+                               : FindEvm(scanning, prompts, kEvmTypeCode, busyWait(), &tried);
+        for (std::size_t k = before; k < tried.size(); ++k) {
+            silent_.insert(tried[k].name);
         }
         return port;
     };
     listing_ = Listing::KnownOnly;
-    NoPrompts quiet(prompts_);
-    int port = round(quiet);
+    int port = round();
     listing_ = Listing::Everything;
-    if (port < 0 && port != kEvmBusy) {
-        port = round(prompts_);
+    const bool secondRound = !portsNamed() || options_.usb.has_value();
+    if (port < 0 && port != kEvmBusy && !stopped_ && secondRound) {
+        port = round();
     }
-    if (port < 0) {
-        evmBusy_ = evmBusy_ || port == kEvmBusy;
-        return std::nullopt;
+    if (port >= 0) {
+        rememberPort(port);
+        return port;
     }
-    rememberPort(port);
-    return port;
+    evmBusy_ = evmBusy_ || port == kEvmBusy;
+    resetFailed_ = resetFailed_ || prompts.resetFailed();
+    if (stopped_) {
+        note(kStoppedWaitingText);
+    } else if (!evmBusy_ && !resetFailed_) {
+        sayNotFound(tried);
+    }
+    return std::nullopt;
 }
 
+// A named port that cannot be opened says why in a line of its own; when
+// some port was opened (or none was named), "Can't find ..." and the ports
+// tried.
+void Session::sayNotFound(std::span<const PortTried> tried) {
+    const bool anyOpened =
+        std::any_of(tried.begin(), tried.end(), [](const PortTried& port) { return port.opened; });
+    if (portsNamed() && !tried.empty() && !anyOpened) {
+        for (const PortTried& port : tried) {
+            error("Cannot use the port \"" + port.name + "\": " +
+                  (port.problem.empty() ? std::string("it cannot be opened") : port.problem) + ".");
+        }
+        return;
+    }
+    error(notFoundText());
+    note(portsTriedText(tried, environment_.simulateOption));
+}
+
+// The wait for a busy board ends at the first Ctrl-C.
 link::BusyWait Session::busyWait() {
     return {.limit = options_.busyWait,
-            .onWaiting = [this](const std::string& text) { note(text); }};
+            .onWaiting = [this](const std::string& text) { note(text); },
+            .keepWaiting =
+                [this] {
+                    stopped_ =
+                        stopped_ || (environment_.stopRequested && environment_.stopRequested());
+                    return !stopped_;
+                }};
 }
 
 bool Session::readRegisters(RegisterImage& image) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "cli/stream_prompts.h"
 #include "converter/registers.h"
 #include "link/busy_board.h"
+#include "link/detect.h"
 #include "link/link.h"
 
 namespace orv::cli {
@@ -32,6 +34,13 @@ inline constexpr int kInterrupted = 130;  // Ctrl-C during a collection; nothing
 
 // The EVM type the command line talks to: the only one of the EVM table.
 inline constexpr int kEvmTypeCode = 1;
+
+// "Can't find VXR5307 !", the detection's own words for no EVM found.
+std::string notFoundText();
+
+// Said when Ctrl-C ended the wait for a busy board.
+inline constexpr const char* kStoppedWaitingText =
+    "stopped while the EVM was still sending the results of an earlier block";
 
 // What a command came to: its exit code, and what it shows on standard
 // output: `text` as it is, or with --json the document `json`. A failed
@@ -63,16 +72,19 @@ public:
     StreamPrompts& prompts() { return prompts_; }
     seams::Clock& clock() { return environment_.clock; }
 
-    // The link over the candidate ports: the --port names, then the simulated
-    // EVM's port with --simulate, then the port that answered last time, the
-    // system's USB ports and its other ports (link::preferredPorts), listed
-    // afresh at every scan. With --usb, of the system's ports only those of
-    // that adapter; a port findEvm tried in vain is not listed again.
+    // The link over the candidate ports, listed afresh at every scan. Ports
+    // named (--port, --simulate's port, --usb's adapter) are the only ones:
+    // the --port names, then the simulated EVM's port, then of the system's
+    // ports those of the --usb adapter. Without any, the port that answered
+    // last time, the system's USB ports and its other ports
+    // (link::preferredPorts). A port findEvm tried in vain is not listed
+    // again.
     link::Link& link();
 
     // Keeps port `port` of the link as the one to try first next time; a
-    // note at most when it cannot be kept. The simulated EVM's port is not
-    // kept.
+    // note at most when it cannot be kept. The simulated EVM's port and a
+    // pseudo-terminal (isPseudoTerminal) are not kept, and a pseudo-terminal
+    // kept by an earlier version is not tried.
     void rememberPort(int port);
 
     // Keeps the registers of --simulate's EVM for the next run, when this
@@ -82,24 +94,45 @@ public:
     void keepSimulator();
 
     // Finds the EVM by the handshake alone, so that the converter keeps its
-    // settings: the number of the port it answered on, which is remembered,
-    // or nothing after "Can't find VXR5307 !". The --port names,
-    // --simulate's port and the remembered port (without --usb) are tried
+    // settings (with `reset`, the detection's reset as well): the number of
+    // the port it answered on, which is remembered, or nothing after saying
+    // why. The named ports, or without any the remembered port, are tried
     // before the system is asked for its ports, which is only done when none
-    // of them answers: listing them walks every terminal device the system
-    // has, which costs more than the handshake itself.
+    // of them answers (and never for named ports alone): listing them walks
+    // every terminal device the system has, which costs more than the
+    // handshake itself.
     //
-    // A board still sending the results of a block an earlier run asked for
-    // is waited on as busyWait() says; still busy at the limit, the run
-    // says so (link::busyBoardText) in place of "Can't find", evmBusy()
-    // holds from then on, and the run exits 1, not 3.
-    std::optional<int> findEvm();
+    // Nothing found is "Can't find VXR5307 !" and the ports tried
+    // (link::portsTriedText); named ports none of which could be opened say
+    // why each could not instead ("Cannot use the port "/dev/ttyUSB1": No
+    // such file or directory."). A reset that failed says "Reset EVM failed
+    // !" alone, and resetFailed() holds. A board still sending the results
+    // of a block an earlier run asked for is waited on as busyWait() says;
+    // still busy at the limit, the run says so (link::busyBoardText),
+    // evmBusy() holds from then on, and the run exits 1, not 3. Ctrl-C
+    // during that wait ends it at once, with nothing more sent:
+    // stoppedWaiting() holds, and the run exits 130.
+    std::optional<int> findEvm(bool reset = false);
 
     // What every detection of this run does with a busy board: waits
     // --busy-wait at the most, saying once on the error stream that it
-    // waits ("orvellin-cli: The EVM is still sending results; ...").
+    // waits ("orvellin-cli: The EVM is still sending results; ..."), and
+    // stops at the first Ctrl-C (the environment's stopRequested).
     link::BusyWait busyWait();
     bool evmBusy() const { return evmBusy_; }
+    bool resetFailed() const { return resetFailed_; }
+    bool stoppedWaiting() const { return stopped_; }
+
+    // The board a long run follows (evm_actions.h, boardOn): from now on a
+    // port the system lists with its USB identity counts as named, so that
+    // the board is found again under a new name once it is plugged in again
+    // (link/reconnect.h); a board without an identity changes nothing.
+    void followBoard(const link::PortInfo& board) { board_ = board; }
+
+    // No EVM found on the ports `tried`: "Can't find VXR5307 !" and the
+    // ports tried (link::portsTriedText); named ports none of which could be
+    // opened instead say, each, why not.
+    void sayNotFound(std::span<const link::PortTried> tried);
 
     // Reads the eleven registers as the panel's Read does; false after its
     // message ("Read Register Address 03 Failed !").
@@ -142,6 +175,7 @@ private:
     Listing listing_ = Listing::Everything;
     std::vector<link::PortInfo> candidates();
     const std::string& remembered();
+    bool portsNamed() const;
 
     void startSimulator(const SimulatedEvmPort& simulated);
 
@@ -150,8 +184,11 @@ private:
     std::function<converter::RegisterBytes()> simulatorRegisters_;
     std::optional<std::string> remembered_;  // read when first needed
     std::set<std::string> silent_;           // tried by findEvm in vain
+    std::optional<link::PortInfo> board_;    // followBoard
     bool usbMissingNoted_ = false;
     bool evmBusy_ = false;
+    bool resetFailed_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace orv::cli

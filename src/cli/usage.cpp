@@ -289,13 +289,16 @@ Exit codes:
   0    done
   1    the EVM failed: a time-out, a wrong reply, a bad item check byte; or
        it was still sending the results of an earlier block at --busy-wait
-  2    bad command line or value, or log -o onto a trend of other
-       settings; no data command was sent
-  3    no EVM found
+  2    bad command line or value (an empty --port too), or log -o onto a
+       trend of other settings; no data command was sent
+  3    no EVM found: no port tried answered, or the port named is
+       missing, not a serial port, refused or in use by another program
+       (which the message names); nothing was sent to any other port
   4    a file could not be read or written (collect -o, sweep -o, log -o
        and --keep-blocks check theirs before a data command is sent)
   130  stopped by Ctrl-C during a collection: collect and analyze write
-       nothing, sweep and log keep what they measured
+       nothing, sweep and log keep what they measured; or while an EVM
+       still sending an earlier block was waited on: nothing more was sent
 )";
 }
 

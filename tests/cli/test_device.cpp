@@ -41,13 +41,13 @@ private slots:
         QCOMPARE(run.code, 0);
         QCOMPARE(run.err, std::string("orvellin-cli: Reset EVM failed !\n"));
         const QJsonObject expected = QJsonDocument::fromJson(R"({"ports": [
-            {"port": "ttyA", "opened": true, "answered": true, "reset": false,
+            {"port": "ttyA", "opened": true, "problem": null, "answered": true, "reset": false,
              "vid": null, "pid": null, "serial": null},
-            {"port": "ttyEVM", "opened": true, "answered": true, "reset": true,
+            {"port": "ttyEVM", "opened": true, "problem": null, "answered": true, "reset": true,
              "vid": null, "pid": null, "serial": null},
-            {"port": "ttyGone", "opened": false, "answered": false, "reset": null,
-             "vid": null, "pid": null, "serial": null},
-            {"port": "ttyMute", "opened": true, "answered": false, "reset": null,
+            {"port": "ttyGone", "opened": false, "problem": "no such port", "answered": false,
+             "reset": null, "vid": null, "pid": null, "serial": null},
+            {"port": "ttyMute", "opened": true, "problem": null, "answered": false, "reset": null,
              "vid": null, "pid": null, "serial": null}],
             "evm_port": "ttyEVM"})")
                                          .object();
@@ -61,7 +61,8 @@ private slots:
         const CliRun table = cli.run({"scan"});
         QVERIFY2(table.out.find("ttyEVM               VXR5307, reset\n") != std::string::npos,
                  table.out.c_str());
-        QVERIFY(table.out.find("ttyGone              cannot open\n") != std::string::npos);
+        QVERIFY(table.out.find("ttyGone              cannot open (no such port)\n") !=
+                std::string::npos);
     }
 
     // The table still lists the ports; the exit code tells what was missing.
@@ -70,7 +71,9 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("messages");
         QTest::newRow("silent") << int(sim::FaultKind::NoAnswer) << 3
-                                << "orvellin-cli: Can't find VXR5307 !\n";
+                                << "orvellin-cli: Can't find VXR5307 !\norvellin-cli: Tried "
+                                   "ttyEVM; with no board at hand, --simulate offers a simulated "
+                                   "EVM.\n";
         // The EVM answered: its failing reset is the one cause told.
         QTest::newRow("failing reset")
             << int(sim::FaultKind::FailingReset) << 1 << "orvellin-cli: Reset EVM failed !\n";
@@ -114,14 +117,20 @@ private slots:
                  QJsonArray{"orvellin-cli: Reset EVM failed !"});
     }
 
-    // Nothing answers the handshake: the detection's message and 3, for
-    // every command that talks to the EVM.
+    // Nothing answers the handshake: the detection's message, the ports
+    // tried and 3, for every command that talks to the EVM.
     void noEvmFound_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("situation");
-        for (const char* situation :
-             {"no ports", "silent port", "wrong handshake", "another EVM type", "port gone"}) {
-            QTest::addRow("regs, %s", situation) << Args{"regs"} << situation;
+        QTest::addColumn<std::string>("tried");
+        const std::pair<const char*, const char*> situations[] = {
+            {"no ports", "No port to try"},
+            {"silent port", "Tried ttyMute"},
+            {"wrong handshake", "Tried ttyEVM"},
+            {"another EVM type", "Tried ttyEVM"},
+            {"port gone", "Tried ttyEVM (no such port)"}};
+        for (const auto& [situation, tried] : situations) {
+            QTest::addRow("regs, %s", situation) << Args{"regs"} << situation << std::string(tried);
         }
         for (const Args& args :
              {Args{"write", "MUX=23"}, Args{"set", "gain=2"}, Args{"calibrate", "self"},
@@ -131,12 +140,14 @@ private slots:
             for (const std::string& arg : args) {
                 name += (name.empty() ? "" : " ") + arg;
             }
-            QTest::addRow("%s", name.c_str()) << args << "no ports";
+            QTest::addRow("%s", name.c_str())
+                << args << "no ports" << std::string("No port to try");
         }
     }
     void noEvmFound() {
         QFETCH(Args, args);
         QFETCH(QString, situation);
+        QFETCH(std::string, tried);
         sim::EvmConfig config;
         if (situation == "wrong handshake") {
             config.fault.kind = sim::FaultKind::WrongHandshake;
@@ -154,34 +165,23 @@ private slots:
         }
         const CliRun run = cli.run(args);
         QCOMPARE(run.code, 3);
-        QCOMPARE(run.err, std::string("orvellin-cli: Can't find VXR5307 !\n"));
+        QCOMPARE(run.err, "orvellin-cli: Can't find VXR5307 !\norvellin-cli: " + tried +
+                              "; with no board at hand, --simulate offers a simulated EVM.\n");
         QVERIFY(run.out.empty());
         QVERIFY(cli.framesOf(Command::Reset).empty() || args[0] == "reset");
         QVERIFY(cli.framesOf(Command::WriteReg).empty());
     }
 
-    // The system is asked for its ports only when no --port name answers,
-    // and a named port that did not answer is not tried again among them.
-    void namedPortsComeBeforeTheSystemsList() {
+    // A named port answering, the system is not asked for its ports.
+    void aNamedPortNeedsNoListing() {
         CliFixture cli;
-        cli.bus.addSilentPort("ttyMute");
         cli.systemPorts = {"ttyMute", CliFixture::kPort};
         QCOMPARE(cli.run({"--port", CliFixture::kPort, "regs"}).code, 0);
         QCOMPARE(cli.listings, 0);
-
-        QCOMPARE(cli.run({"--port", "ttyMute", "regs"}).code, 0);
-        QCOMPARE(cli.listings, 1);
-        QCOMPARE(cli.bus.openCount("ttyMute"), 1);
-
-        cli.systemPorts = {"ttyMute"};
-        const CliRun none = cli.run({"--port", "ttyMute", "regs"});
-        QCOMPARE(none.code, 3);
-        QCOMPARE(none.err, std::string("orvellin-cli: Can't find VXR5307 !\n"));
-        QCOMPARE(cli.bus.openCount("ttyMute"), 2);
     }
 
-    // --simulate's port comes after the --port names and before the
-    // system's ports.
+    // --simulate names its port as --port does: after the --port names, and
+    // no other port is tried.
     void simulatedEvmTakesItsPlace() {
         CliFixture cli;
         const CliRun simulated = cli.run({"--simulate", "--json", "reset"});

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The order the command line tries the ports in: the named ones, the one
-// that answered last time, the USB adapters, the others; --usb's choice of
-// adapter, and scan's report of each port's identity.
+// The ports the command line tries: only the named ones when any is named,
+// each refused with its cause; else, in order, the one that answered last
+// time, the USB adapters, the others; --usb's choice of adapter, and scan's
+// report of each port's identity.
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,11 @@ void writeText(const std::string& path, const std::string& text) {
     file.write(text.data(), qint64(text.size()));
 }
 
-// The ports of `order` in the order the command line must try them, each
-// group's names chosen so that plain name order would differ: one named
-// with --port, the remembered one, two USB adapters, two plain ports (the
-// fixture's own among them).
-const Args kOrder = {"ttyY5", "ttyZ9", "ttyX1", "ttyX2", "ttyA0", "ttyEVM"};
+// The ports in the order the command line must try them when none is
+// named, each group's names chosen so that plain name order would differ:
+// the remembered one, two USB adapters, two plain ports (the fixture's own
+// among them).
+const Args kOrder = {"ttyZ9", "ttyX1", "ttyX2", "ttyA0", "ttyEVM"};
 
 class PortOrderTest final : public QObject {
     Q_OBJECT
@@ -55,22 +56,24 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<std::string>("message");
         const Args none;
-        QTest::newRow("named") << none << std::string("ttyY5") << 1 << none << 0 << std::string();
         QTest::newRow("remembered")
-            << none << std::string("ttyZ9") << 2 << none << 0 << std::string();
+            << none << std::string("ttyZ9") << 1 << none << 0 << std::string();
         QTest::newRow("USB, the second")
-            << none << std::string("ttyX2") << 4 << none << 0 << std::string();
+            << none << std::string("ttyX2") << 3 << none << 0 << std::string();
         QTest::newRow("plain, the last")
-            << none << std::string("ttyEVM") << 6 << none << 0 << std::string();
+            << none << std::string("ttyEVM") << 5 << none << 0 << std::string();
         QTest::newRow("none: each tried once")
-            << none << std::string() << 6 << none << 3 << std::string("Can't find VXR5307 !");
-        QTest::newRow("--usb") << Args{"--usb", "0451:bc01"} << std::string("ttyX2") << 4
+            << none << std::string() << 5 << none << 3
+            << std::string(
+                   "Can't find VXR5307 !\norvellin-cli: Tried ttyZ9, ttyX1, ttyX2, ttyA0 "
+                   "and ttyEVM; with no board at hand");
+        QTest::newRow("--usb") << Args{"--usb", "0451:bc01"} << std::string("ttyX2") << 3
                                << Args{"ttyZ9", "ttyX1"} << 0 << std::string();
         QTest::newRow("--usb with the serial number")
-            << Args{"--usb", "0451:BC01:A1"} << std::string("ttyX2") << 4 << Args{"ttyZ9", "ttyX1"}
+            << Args{"--usb", "0451:BC01:A1"} << std::string("ttyX2") << 3 << Args{"ttyZ9", "ttyX1"}
             << 0 << std::string();
         QTest::newRow("--usb of no listed port")
-            << Args{"--usb", "0451:BC01:B2"} << std::string("ttyX2") << 6
+            << Args{"--usb", "0451:BC01:B2"} << std::string("ttyX2") << 5
             << Args{"ttyZ9", "ttyX1", "ttyX2", "ttyA0", "ttyEVM"} << 3
             << std::string("no port the system lists has the USB identity 0451:BC01:B2");
     }
@@ -100,7 +103,7 @@ private slots:
         QVERIFY(QDir().mkpath(QString::fromStdString(cli.configFolder)));
         writeText(cli.configFolder + "/last-port", "ttyZ9\n");
 
-        args.insert(args.end(), {"--port", "ttyY5", "regs"});
+        args.push_back("regs");
         const CliRun run = cli.run(args);
         QCOMPARE(run.code, exitCode);
         QVERIFY2(message.empty() || run.errSays(message), run.err.c_str());
@@ -111,6 +114,66 @@ private slots:
         }
         QCOMPARE(readText(cli.configFolder + "/last-port"),
                  (exitCode == 0 ? evmPort : std::string("ttyZ9")) + "\n");
+    }
+
+    // A port named is the only one used, whatever answered last time or
+    // the system lists: one that is missing, held or silent ends the run
+    // with its cause and sends nothing anywhere else; an empty name is
+    // refused before anything is opened. With two named, the second is used
+    // when the first cannot be.
+    void onlyNamedPortsAreUsed_data() {
+        QTest::addColumn<Args>("ports");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<std::string>("err");
+        const std::string none = "orvellin-cli: Can't find VXR5307 !\norvellin-cli: ";
+        const std::string simulate =
+            "; with no board at hand, --simulate offers a simulated EVM.\n";
+        QTest::newRow("silent") << Args{"ttyMute"} << 3 << none + "Tried ttyMute" + simulate;
+        QTest::newRow("missing")
+            << Args{"ttyGone"} << 3
+            << std::string("orvellin-cli: Cannot use the port \"ttyGone\": no such port.\n");
+        QTest::newRow("held by another")
+            << Args{"ttyHeld"} << 3
+            << std::string(
+                   "orvellin-cli: Cannot use the port \"ttyHeld\": in use by another device.\n");
+        QTest::newRow("two, neither answering")
+            << Args{"ttyGone", "ttyMute"} << 3
+            << none + "Tried ttyGone (no such port) and ttyMute" + simulate;
+        QTest::newRow("two, the second answering")
+            << Args{"ttyGone", "ttyAnswers"} << 0 << std::string();
+        QTest::newRow("empty") << Args{""} << 2
+                               << std::string(
+                                      "orvellin-cli: bad --port '' (a port's name: "
+                                      "ttyUSB0, /dev/ttyACM0, COM3)\n");
+    }
+    void onlyNamedPortsAreUsed() {
+        QFETCH(Args, ports);
+        QFETCH(int, exitCode);
+        QFETCH(std::string, err);
+        CliFixture cli;
+        cli.bus.addSilentPort("ttyMute");
+        sim::EvmModel& held = cli.bus.addEvm("ttyHeld");
+        sim::EvmModel& answers = cli.bus.addEvm("ttyAnswers");
+        const std::unique_ptr<link::SerialDevice> holder = cli.bus.factory()();
+        QVERIFY(holder->open("ttyHeld"));
+        cli.systemPorts = {"ttyMute", CliFixture::kPort};
+        QTemporaryDir home;
+        cli.configFolder = pathIn(home, "orvellin");
+        QVERIFY(QDir().mkpath(QString::fromStdString(cli.configFolder)));
+        writeText(cli.configFolder + "/last-port", std::string(CliFixture::kPort) + "\n");
+
+        Args args;
+        for (const std::string& port : ports) {
+            args.insert(args.end(), {"--port", port});
+        }
+        args.push_back("regs");
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, exitCode);
+        QCOMPARE(run.err, err);
+        QVERIFY(cli.evm.frames().empty());  // the port that answered last time
+        QVERIFY(held.frames().empty());
+        QCOMPARE(answers.frames().empty(), exitCode != 0);
+        QCOMPARE(cli.listings, 0);
     }
 
     // A run remembers where the EVM answered, and the next run tries that
