@@ -49,9 +49,13 @@ int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environ
     Outcome outcome = options.row->runner.run(session, options.command);
     session.keepSimulator();
     // No EVM answered because the one there was busy with a block: an EVM
-    // that cannot be used, not one that is absent.
+    // that cannot be used, not one that is absent; or because Ctrl-C ended
+    // the wait for it.
     if (outcome.exitCode == exit_code::kNoEvm && session.evmBusy()) {
         outcome.exitCode = exit_code::kEvmFailed;
+    }
+    if (outcome.exitCode == exit_code::kNoEvm && session.stoppedWaiting()) {
+        outcome.exitCode = exit_code::kInterrupted;
     }
     if (options.global.json) {
         if (outcome.exitCode != exit_code::kDone) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 
+#include "cli/session.h"
 #include "cli_fixture.h"
 #include "converter/registers.h"
 #include "link/busy_board.h"
@@ -126,6 +127,32 @@ private slots:
                                QString::fromStdString(kPrefix + busy)}));
         const auto took = cli.clock.now() - started;
         QVERIFY(took >= 2500ms && took < 3500ms);
+    }
+
+    // Ctrl-C while the board's block is waited on ends the run at once, exit
+    // 130, with nothing sent after the first handshake: no reset, no read;
+    // with --json, its document says so too.
+    void ctrlCEndsTheWait_data() {
+        QTest::addColumn<Args>("args");
+        QTest::newRow("regs") << Args{"regs"};
+        QTest::newRow("reset on the named port") << Args{"--port", CliFixture::kPort, "reset"};
+        QTest::newRow("scan") << Args{"scan"};
+    }
+    void ctrlCEndsTheWait() {
+        QFETCH(Args, args);
+        CliFixture cli(boardAt(10.0, sim::BlockInput::Held));
+        startBlock(cli, 300);
+        cli.evm.clearFrames();
+        const auto pressed = cli.clock.now() + 3s;
+        cli.stopRequested = [&] { return cli.clock.now() >= pressed; };
+        args.insert(args.begin(), "--json");
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 130);
+        QCOMPARE(run.err, kPrefix + link::stillSendingText(60s) + "\n" + kPrefix +
+                              cli::kStoppedWaitingText + "\n");
+        QCOMPARE(run.json()["error"]["exit_code"].toInt(), 130);
+        QCOMPARE(cli.evm.frames(), std::vector<link::Frame>{frame(link::Command::Handshake)});
+        QVERIFY(cli.clock.now() - pressed < 500ms);
     }
 };
 
