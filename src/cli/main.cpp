@@ -29,6 +29,7 @@
 #include "cli/session.h"
 #include "cli/simulated_state.h"
 #include "seams/clock.h"
+#include "serial_port/port_claim.h"
 #include "serial_port/port_list.h"
 #include "serial_port/serial_port_device.h"
 #include "sim/simulated_evm.h"
@@ -78,6 +79,7 @@ extern "C" void onInterrupt(int) {
     const ssize_t written = write(STDERR_FILENO, line.bytes.data(), line.size);
     static_cast<void>(written);
 #endif
+    orv::serial_port::removeHeldLockFiles();
     std::_Exit(orv::cli::exit_code::kInterrupted);
 }
 
