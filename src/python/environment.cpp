@@ -29,6 +29,7 @@ ModuleEnvironment::ModuleEnvironment(std::function<bool()> stopRequested)
           .stopRequested = stopRequested ? std::move(stopRequested) : [] { return false; },
           .configFolder = cli::userConfigFolder(
               [](const char* name) -> const char* { return std::getenv(name); }),
+          .simulateOption = "simulate=True",
       } {}
 
 std::string shownText(const cli::StreamPrompts& prompts, std::size_t from) {

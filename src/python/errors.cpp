@@ -38,8 +38,9 @@ void bindErrors(py::module_& m) {
                        "The EVM failed: a time-out, a wrong reply, a bad item check byte. "
                        "The command line exits 1 for the same failure.");
     noEvmError = newType(m, "NoEvmError", error,
-                         "No EVM answered on the ports tried. The command line exits 3 for "
-                         "the same failure.");
+                         "No EVM answered on the ports tried, or the port given cannot be used "
+                         "(missing, not a serial port, in use by another program), as the "
+                         "message says. The command line exits 3 for the same failure.");
 }
 
 void raiseForExit(int exitCode, const std::string& message) {

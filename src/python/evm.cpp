@@ -179,16 +179,27 @@ py::tuple muxTuple(std::uint8_t mux) {
 
 // --- The calls -----------------------------------------------------------------
 
+// Ctrl-C while a busy board is waited on ends the wait and is raised.
 Evm openEvm(py::object port, py::object usb, bool simulate) {
     EvmPlace place;
     place.simulate = simulate;
     if (!port.is_none()) {
-        place.port = py::module_::import("os").attr("fspath")(port).cast<std::string>();
+        place.port = optionValue(
+            &cli::portName, py::module_::import("os").attr("fspath")(port).cast<std::string>());
     }
     if (!usb.is_none()) {
         place.usb = optionValue(&cli::usbIdentity, textOf(usb));
     }
-    Evm evm = released([&] { return std::make_shared<EvmConnection>(place); });
+    PythonStop stop;
+    Evm evm;
+    try {
+        evm = released([&] {
+            return std::make_shared<EvmConnection>(place, [&stop] { return stop.stopAsked(); });
+        });
+    } catch (py::error_already_set&) {
+        stop.raiseIfStopped();
+        throw;
+    }
     keepTrackOf(evm);
     return evm;
 }
@@ -330,11 +341,15 @@ reset). Use it in a with block, which closes the port however it ends:
     with orvellin.open() as evm:
         block = evm.collect(1000)
 
-port: the port to try, "/dev/ttyUSB0" or "COM7" (a str or a path), alone.
-Without it, the ports orvellin-cli tries, in its order: the simulated EVM
-with simulate=True, the port that answered last time, the system's USB
-ports, then its other ports; the port that answers is remembered for the
-next time, as orvellin-cli remembers it.
+port: the port to use, "/dev/ttyUSB0" or "COM7" (a str or a path), and no
+other (but the simulated EVM with simulate=True, after it). Without it,
+the ports orvellin-cli tries, in its order: the simulated EVM with
+simulate=True alone, else the port that answered last time (never a
+pseudo-terminal), the system's USB ports, then its other ports; the port
+that answers is remembered for the next time, as orvellin-cli remembers
+it. A port another program holds (a live lock file in the system's lock
+folder, or the device held exclusively) is not touched; while an Evm
+holds its port, it keeps such a lock file, as orvellin-cli does.
 usb: "VID:PID" or "VID:PID:SERIAL" (hexadecimal ids, as --usb takes them):
 of the system's ports, only those of that adapter are tried.
 simulate: adds a fresh simulated EVM in memory, port "SIM", with the
@@ -342,11 +357,16 @@ simulator's board behaviours (paced results, calibrations that take time,
 the filter settling after a change), as orvellin-cli --simulate does.
 
 A board still sending an earlier program's block is waited on (up to
-60 s) before its handshake, as orvellin-cli waits.
+60 s) before its handshake, as orvellin-cli waits; Ctrl-C ends the wait at
+once (KeyboardInterrupt), with nothing more sent.
 
-Raises NoEvmError ("Can't find ... !") when no EVM answers, EvmError when
-the only board there stayed busy, ValueError for a bad usb, and Error when
-the port is open already in this process (another Evm holds it).)doc";
+Raises NoEvmError when no EVM answers ("Can't find ... !", then the ports
+tried) or when the port given cannot be used, with its cause ("Cannot use
+the port "/dev/ttyUSB1": No such file or directory.", "...: not a serial
+port (not a terminal).", "...: in use by orvellin, process 4242."),
+EvmError when the only board there stayed busy, ValueError for a bad usb
+or an empty port name, and Error when the port is open already in this
+process (another Evm holds it, under any spelling).)doc";
 
 constexpr const char* kEvmDoc = R"doc(An EVM found by orvellin.open(), its port held open.
 

@@ -29,7 +29,7 @@ std::string heldText(const std::string& port) {
 // With a port given, nothing is remembered or read from the user's settings,
 // and the system's ports are not listed while the EVM is looked for: that
 // port is tried alone.
-EvmConnection::EvmConnection(const EvmPlace& place)
+EvmConnection::EvmConnection(const EvmPlace& place, std::function<bool()> stopRequested)
     : options_{.ports = place.port ? std::vector{*place.port} : std::vector<std::string>{},
                .usb = place.usb,
                .simulate = place.simulate} {
@@ -44,7 +44,11 @@ EvmConnection::EvmConnection(const EvmPlace& place)
         };
     }
     session_ = std::make_unique<cli::Session>(options_, environment_.cli());
+    if (stopRequested) {
+        environment_.cli().stopRequested = std::move(stopRequested);
+    }
     const std::optional<int> found = session_->findEvm();
+    environment_.cli().stopRequested = [] { return false; };  // the caller's ends with the call
     if (!found) {
         throw Failure{session_->evmBusy() ? kEvmFailed : kNoEvm, shownText(session_->prompts())};
     }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,7 +46,13 @@ public:
     // one, the command line's order: the simulated EVM with `simulate`, the
     // port that answered last, the system's USB ports (those of `usb` only)
     // and its other ports.
-    explicit EvmConnection(const EvmPlace& place);
+    //
+    // A port given that cannot be used (missing, not a serial port, in use
+    // by another program) fails as no EVM, with the cause. `stopRequested`
+    // is asked while a busy board is waited on: true ends the wait at once
+    // (Failure, with nothing more sent), for the caller to raise
+    // KeyboardInterrupt.
+    explicit EvmConnection(const EvmPlace& place, std::function<bool()> stopRequested = {});
     ~EvmConnection();
     EvmConnection(const EvmConnection&) = delete;
     EvmConnection& operator=(const EvmConnection&) = delete;

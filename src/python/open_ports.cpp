@@ -7,12 +7,14 @@
 #include <set>
 #include <utility>
 
+#include "serial_port/port_claim.h"
+
 namespace orv::python {
 
 namespace {
 
 std::mutex heldMutex;
-std::set<std::string> held;
+std::set<std::string> held;  // by device (serial_port::deviceIdentity)
 
 bool hold(const std::string& name) {
     const std::lock_guard lock(heldMutex);
@@ -35,15 +37,21 @@ public:
 
     bool open(const std::string& name) override {
         release();
-        if (!hold(name)) {
+        refusal_.clear();
+        const std::string device = serial_port::deviceIdentity(name);
+        if (!hold(device)) {
+            refusal_ = "open already in this process (another Evm holds it)";
             return false;
         }
-        name_ = name;
+        device_id_ = device;
         if (!device_->open(name)) {
             release();
             return false;
         }
         return true;
+    }
+    std::string openError() const override {
+        return refusal_.empty() ? device_->openError() : refusal_;
     }
     // A device gone is closed (the link closes it): its port is let go.
     link::IoStatus write(std::span<const std::uint8_t> bytes,
@@ -73,21 +81,23 @@ public:
 
 private:
     void release() {
-        if (name_) {
-            letGo(*name_);
-            name_.reset();
+        if (device_id_) {
+            letGo(*device_id_);
+            device_id_.reset();
         }
     }
 
     std::unique_ptr<link::SerialDevice> device_;
-    std::optional<std::string> name_;  // held while open
+    std::optional<std::string> device_id_;  // held while open
+    std::string refusal_;                   // why this device refused the last open
 };
 
 }  // namespace
 
 bool portHeld(const std::string& name) {
+    const std::string device = serial_port::deviceIdentity(name);
     const std::lock_guard lock(heldMutex);
-    return held.contains(name);
+    return held.contains(device);
 }
 
 link::SerialDeviceFactory guardedDevices(link::SerialDeviceFactory devices) {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/option_values.h"
 #include "cli/session.h"
 #include "environment.h"
 #include "errors.h"
+#include "python_stop.h"
 #include "serial_port/port_list.h"
 
 namespace py = pybind11;
@@ -41,36 +43,47 @@ py::list ports() {
     return found;
 }
 
-// The names scan() is given: one name, or any iterable of them; each a str
-// or a path object.
+// One port's name as --port takes it: a str or a path object, not empty.
+std::string portName(py::handle given) {
+    const std::string name = py::module_::import("os").attr("fspath")(given).cast<std::string>();
+    try {
+        return cli::portName(name);
+    } catch (const cli::Refusal& refusal) {
+        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
+    }
+}
+
+// The names scan() is given: one name, or any iterable of them.
 std::vector<std::string> portNames(py::handle given) {
-    const py::module_ os = py::module_::import("os");
     if (given.is_none()) {
         return {};
     }
     if (py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__")) {
-        return {os.attr("fspath")(given).cast<std::string>()};
+        return {portName(given)};
     }
     std::vector<std::string> names;
     for (const py::handle name : given) {
-        names.push_back(os.attr("fspath")(name).cast<std::string>());
+        names.push_back(portName(name));
     }
     return names;
 }
 
+// Ctrl-C while a busy board is waited on ends the scan there and is raised.
 py::list scan(py::handle given, bool simulate) {
     cli::GlobalOptions options;
     options.ports = portNames(given);
     options.simulate = simulate;
     cli::Outcome outcome;
     std::string messages;
+    PythonStop stop;
     {
         py::gil_scoped_release release;
-        ModuleEnvironment environment;
+        ModuleEnvironment environment([&stop] { return stop.stopAsked(); });
         cli::Session session(options, environment.cli());
         outcome = cli::runScan(session);
         messages = shownText(session.prompts());
     }
+    stop.raiseIfStopped();
     if (outcome.exitCode != cli::exit_code::kDone && outcome.exitCode != cli::exit_code::kNoEvm) {
         raiseForExit(outcome.exitCode, messages);
     }
@@ -98,17 +111,20 @@ number. Opens nothing.)doc";
 constexpr const char* kScanDoc = R"doc(scan(ports=None, simulate=False) -> list[tuple[str, bool]]
 
 Every candidate port and whether an EVM answered there, as `orvellin-cli
-scan` does it, in the same order: the ports named in `ports` (one name or
-a list of them), the in-memory simulated EVM ("SIM") with simulate=True,
-the port that answered last time, then the system's ports, USB adapters
-first. A port that cannot be opened, or where nothing answers, is
-(name, False).
+scan` does it, in the same order. The ports named in `ports` (one name or
+a list of them) and, with simulate=True, the in-memory simulated EVM
+("SIM") are the only ones asked; without either, the port that answered
+last time, then the system's ports, USB adapters first. A port that
+cannot be opened (missing, in use by another program, which is left
+alone) or where nothing answers is (name, False).
 
 Every EVM that answers is reset, as a detection resets it, and the first
-one is remembered as the port to try first next time. Raises EvmError
-(with the tool's message) when an EVM answered but its reset failed, or a
-board was still sending an earlier block at the limit; finding none is no
-error. Each port is closed again before this returns.)doc";
+one is remembered as the port to try first next time (never a
+pseudo-terminal). Raises EvmError (with the tool's message) when an EVM
+answered but its reset failed, or a board was still sending an earlier
+block at the limit; ValueError for an empty name; KeyboardInterrupt when
+Ctrl-C ends the wait for such a board; finding none is no error. Each
+port is closed again before this returns.)doc";
 
 }  // namespace
 

@@ -110,13 +110,16 @@ def test_a_board_still_sending_a_block_is_waited_out_before_the_handshake(pty_si
         assert evm.rate == 10.0
 
 
-def test_without_a_port_the_port_that_answered_last_is_tried_first(pty_sim):
-    # The command line keeps the port that answered; open() tries it first,
-    # as the command line's next run would, before the system's ports.
+def test_a_pseudo_terminal_is_never_remembered(pty_sim, tmp_path):
+    # The port that answered is kept for the next run, but not a
+    # pseudo-terminal: by then it may be someone's shell. (The order a kept
+    # port leads is the command line's own, tested there.)
     code, _, err = run_cli("--port", pty_sim, "regs")
     assert code == 0, err
-    with orvellin.open() as evm:
+    with orvellin.open(pty_sim) as evm:
         assert evm.port == pty_sim
+    assert orvellin.scan(pty_sim) == [(pty_sim, True)]
+    assert not (tmp_path / "config" / "orvellin" / "last-port").exists()
 
 
 @pytest.mark.parametrize("kwargs,words", [
