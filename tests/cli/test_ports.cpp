@@ -123,31 +123,39 @@ private slots:
     // when the first cannot be.
     void onlyNamedPortsAreUsed_data() {
         QTest::addColumn<Args>("ports");
+        QTest::addColumn<std::string>("command");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<std::string>("err");
         const std::string none = "orvellin-cli: Can't find VXR5307 !\norvellin-cli: ";
         const std::string simulate =
             "; with no board at hand, --simulate offers a simulated EVM.\n";
-        QTest::newRow("silent") << Args{"ttyMute"} << 3 << none + "Tried ttyMute" + simulate;
+        const std::string regs = "regs";
+        QTest::newRow("silent") << Args{"ttyMute"} << regs << 3
+                                << none + "Tried ttyMute" + simulate;
         QTest::newRow("missing")
-            << Args{"ttyGone"} << 3
+            << Args{"ttyGone"} << regs << 3
             << std::string("orvellin-cli: Cannot use the port \"ttyGone\": no such port.\n");
         QTest::newRow("held by another")
-            << Args{"ttyHeld"} << 3
+            << Args{"ttyHeld"} << regs << 3
             << std::string(
                    "orvellin-cli: Cannot use the port \"ttyHeld\": in use by another device.\n");
         QTest::newRow("two, neither answering")
-            << Args{"ttyGone", "ttyMute"} << 3
+            << Args{"ttyGone", "ttyMute"} << regs << 3
             << none + "Tried ttyGone (no such port) and ttyMute" + simulate;
         QTest::newRow("two, the second answering")
-            << Args{"ttyGone", "ttyAnswers"} << 0 << std::string();
-        QTest::newRow("empty") << Args{""} << 2
+            << Args{"ttyGone", "ttyAnswers"} << regs << 0 << std::string();
+        QTest::newRow("scan, the named ones alone")
+            << Args{"ttyMute", "ttyAnswers"} << std::string("scan") << 0 << std::string();
+        QTest::newRow("reset, silent")
+            << Args{"ttyMute"} << std::string("reset") << 3 << none + "Tried ttyMute" + simulate;
+        QTest::newRow("empty") << Args{""} << regs << 2
                                << std::string(
                                       "orvellin-cli: bad --port '' (a port's name: "
                                       "ttyUSB0, /dev/ttyACM0, COM3)\n");
     }
     void onlyNamedPortsAreUsed() {
         QFETCH(Args, ports);
+        QFETCH(std::string, command);
         QFETCH(int, exitCode);
         QFETCH(std::string, err);
         CliFixture cli;
@@ -166,14 +174,34 @@ private slots:
         for (const std::string& port : ports) {
             args.insert(args.end(), {"--port", port});
         }
-        args.push_back("regs");
+        args.push_back(command);
         const CliRun run = cli.run(args);
         QCOMPARE(run.code, exitCode);
         QCOMPARE(run.err, err);
         QVERIFY(cli.evm.frames().empty());  // the port that answered last time
         QVERIFY(held.frames().empty());
         QCOMPARE(answers.frames().empty(), exitCode != 0);
-        QCOMPARE(cli.listings, 0);
+        QCOMPARE(cli.listings, command == "scan" ? 1 : 0);  // scan lists their identities
+    }
+
+    // A pseudo-terminal is never kept as the port to try first, and one an
+    // earlier version kept is not tried: by now it may be someone's shell.
+    void aPseudoTerminalIsNeverRemembered() {
+        CliFixture cli;
+        sim::EvmModel& terminal = cli.bus.addEvm("pts/7");
+        QTemporaryDir home;
+        cli.configFolder = pathIn(home, "orvellin");
+        QVERIFY(QDir().mkpath(QString::fromStdString(cli.configFolder)));
+        for (const char* kept : {"pts/7", "/dev/pts/7"}) {
+            writeText(cli.configFolder + "/last-port", std::string(kept) + "\n");
+            cli.evm.clearFrames();
+            QCOMPARE(cli.run({"regs"}).code, 0);
+            QVERIFY(!cli.evm.frames().empty());
+            QVERIFY(terminal.frames().empty());
+        }
+        QCOMPARE(readText(cli.configFolder + "/last-port"), std::string("ttyEVM\n"));
+        QCOMPARE(cli.run({"--port", "pts/7", "regs"}).code, 0);
+        QCOMPARE(readText(cli.configFolder + "/last-port"), std::string("ttyEVM\n"));
     }
 
     // A run remembers where the EVM answered, and the next run tries that
