@@ -26,7 +26,9 @@ class EvmError(Error):
     (the command line's exit 1)."""
 
 class NoEvmError(Error):
-    """No EVM answered on the ports tried (the command line's exit 3)."""
+    """No EVM answered on the ports tried, or the port given cannot be used
+    (missing, not a serial port, in use by another program): the command
+    line's exit 3."""
 
 class Port(_NamedTuple):
     """A serial port the system lists; vid, pid and serial None without a
@@ -44,7 +46,8 @@ def ports() -> list[Port]:
 def scan(ports: str | _Iterable[str] | None = None,
          simulate: bool = False) -> list[tuple[str, bool]]:
     """Every candidate port and whether an EVM answered there, as
-    `orvellin-cli scan`; every EVM that answers is reset."""
+    `orvellin-cli scan`: the ports named (and "SIM" with simulate=True)
+    alone when given; every EVM that answers is reset."""
 
 class Block:
     """One block of conversion results and what it was collected with."""
@@ -163,6 +166,7 @@ class BlockIterator(_Iterator[Block]):
 
 def open(port: _Path | None = None, *, usb: str | None = None,
          simulate: bool = False) -> Evm:
-    """Finds the EVM by the handshake alone: the port given alone, or the
-    ports orvellin-cli tries, in its order; simulate=True adds a fresh
-    simulated EVM in memory ("SIM")."""
+    """Finds the EVM by the handshake alone: the port given and no other
+    (NoEvmError with its cause when it cannot be used), or the ports
+    orvellin-cli tries, in its order; simulate=True adds a fresh simulated
+    EVM in memory ("SIM")."""
