@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window leaves alone a port the command line holds: orvellin-cli keeps
-// a lock file in the system's lock folder while it holds a port, in the form
-// the window's serial port (Qt Serial Port) writes and honours.
+// The window and the command line leave alone a port the other holds:
+// orvellin-cli keeps a lock file in the system's lock folder while it holds
+// a port, in the form the window's serial port (Qt Serial Port) writes and
+// honours, and honours the window's.
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -77,6 +80,39 @@ private slots:
         cli.kill();
         cli.waitForFinished();
         QFile::remove(lock);  // a program killed leaves its lock file
+    }
+
+    // And the other way: a port the window's serial port holds (its own
+    // lock file, as Qt Serial Port writes it) is refused by the command
+    // line, naming this program and process, and gets nothing from it.
+    void theCommandLineLeavesAPortTheWindowHolds() {
+        const QString cliPath = qEnvironmentVariable("ORVELLIN_CLI");
+        if (cliPath.isEmpty()) {
+            QSKIP("ORVELLIN_CLI names the command line");
+        }
+        QTemporaryDir folder;
+        const QString log = folder.filePath("frames.log");
+        test::SimProcess simulator({"--instant", "--log", log});
+        QVERIFY(!simulator.path().isEmpty());
+        qt_serial::QtSerialDevice held;
+        QVERIFY(held.open(simulator.port()));
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            environment.insert(variable, folder.path());
+        }
+        environment.insert("LC_ALL", "C.UTF-8");
+        cli.setProcessEnvironment(environment);
+        cli.start(cliPath, {"--port", simulator.path(), "regs"});
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 3);
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+                 QString("orvellin-cli: Cannot use the port \"%1\": in use by %2, process %3.\n")
+                     .arg(simulator.path(), program)
+                     .arg(QCoreApplication::applicationPid()));
+        QVERIFY(framesIn(log).isEmpty());
+        held.close();
     }
 };
 
