@@ -87,10 +87,12 @@ constexpr CommandRow kCommands[] = {
     {
         .name = "scan",
         .readArguments = noArguments,
-        .help = "every candidate port, and whether the EVM answers\n"
-                "there (each EVM found is reset)",
-        .manual = R"(Every candidate port, and whether the EVM answers there; each EVM found
-is reset.)",
+        .help = "every candidate port (the named ones alone, if\n"
+                "any), and whether the EVM answers there (each EVM\n"
+                "found is reset); one that cannot be opened says why",
+        .manual = R"(Every candidate port (the ports named alone, when any is named), and
+whether the EVM answers there; each EVM found is reset. A port that cannot
+be opened says why (in use by another program, missing).)",
         .runner = runner<runScan>,
     },
     {
