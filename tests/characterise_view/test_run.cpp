@@ -171,16 +171,20 @@ private slots:
     }
 
     // A board lost in the second cell fails the run: the first cell stays,
-    // the status line names the cell that failed and says the registers
-    // could not be written back, and the core's message was given.
+    // the status line names the cell that failed and each register that
+    // could not be written back, with what was found, and the core's
+    // message was given.
     void aLostBoardFailsTheRun() {
         NoiseTableFixture f;
         f.whenCell("Cell 2 of 4", [&] { f.bus.unplug(test::kPort); });
         f.run(test::smallPlan());
         QCOMPARE(f.window->cells().size(), std::size_t(1));
         QCOMPARE(f.status(), QString("Failed at gain 64 and 1000 SPS: 1 of 4 cells measured. "
-                                     "The registers could not be written back; read them "
-                                     "before going on."));
+                                     "The registers could not all be written back: ADCON "
+                                     "not read (20 found), DRATE not read (F0 found), OFC0 not "
+                                     "read (00 found), OFC1 not read (00 found), OFC2 not read "
+                                     "(00 found), FSC0 not read (3E found), FSC1 not read (5A "
+                                     "found), FSC2 not read (45 found)."));
         QVERIFY(!f.prompts.messages.empty());
         QVERIFY(!f.link.busy());
     }

@@ -139,16 +139,17 @@ private slots:
     // for: each cell's results at its rate or on the wire (4 bytes of ten
     // bits at 115200 baud each), whichever is longer, the results being the
     // measured ones and the 3 of the filter's settling, and for a self
-    // calibration 9 bytes on the wire (0.78 ms) and the longer of its 200 ms
-    // pause and the 8 conversions the converter is busy with it. Default:
-    // 7 × (25.9 + 2.59 + 0.259 + 0.0899) s = 201.87 s, plus 7 × (0.8 + 3 ×
-    // 0.2 + 4 × 0.00078) s = 211.69 s; the full table at 2 results a cell
-    // 7 × 4.458 s of results, 7 × 8.732 s of calibrations = 92.33 s.
+    // calibration 9 bytes on the wire (0.78 ms) and the 8 conversions the
+    // converter is busy with it (no pause of the calibration page's 200 ms).
+    // Default: 7 × (25.9 + 2.59 + 0.259 + 0.0899) s = 201.87 s, plus 7 ×
+    // (0.8 + 0.08 + 0.008 + 0.00027 + 4 × 0.00078) s = 208.11 s; the full
+    // table at 2 results a cell 7 × 4.458 s of results, 7 × 7.138 s of
+    // calibrations = 81.17 s.
     void tellsTheLeastTimeFirst_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("estimate");
         QTest::newRow("default") << Args{"sweep"}
-                                 << "sweep of 28 cells, 256 results each: at least 3 min 32 s";
+                                 << "sweep of 28 cells, 256 results each: at least 3 min 29 s";
         QTest::newRow("without calibration")
             << Args{"sweep", "--no-calibrate"}
             << "sweep of 28 cells, 256 results each: at least 3 min 22 s";
@@ -158,7 +159,7 @@ private slots:
                                             "2.5,5,10,15,25,30,50,60,100,500,1000,2000,3750,7500,"
                                             "15000,30000",
                                             "-n", "2"}
-                                    << "sweep of 112 cells, 2 results each: at least 1 min 33 s";
+                                    << "sweep of 112 cells, 2 results each: at least 1 min 22 s";
     }
     void tellsTheLeastTimeFirst() {
         QFETCH(Args, args);
@@ -341,7 +342,8 @@ private slots:
         QVERIFY(rowHolds(lines[2], cells[1].toObject()));
         QCOMPARE(run.errSays("orvellin-cli: stopped after 2 of 4 cells\n"), ending == "stop");
         QVERIFY2(run.errSays(restored ? "The registers were written back as they were found."
-                                      : "The registers could not be written back;"),
+                                      : "The registers could not all be written back: ADCON "
+                                        "not read (20 found), DRATE not read (F0 found), "),
                  run.err.c_str());
         if (restored) {
             QCOMPARE(cli.evm.registers(), found);
