@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <chrono>
+#include <sstream>
 #include <system_error>
 
 #include "capture/capture.h"
@@ -33,6 +34,7 @@ using namespace orv::link;
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)
+Q_DECLARE_METATYPE(orv::sim::Fault)
 
 namespace {
 
@@ -348,6 +350,62 @@ private slots:
         if (restored) {
             QCOMPARE(cli.evm.registers(), found);
         }
+    }
+
+    // Writing the registers back is a part of a sweep's success: one that
+    // does not read back as found fails the run, named with what it reads
+    // and what was found, and the write that puts it back is given, which
+    // does. A calibration answered after its time-out (the sweep fails
+    // there) or a write refused once leave nothing changed: the port is read
+    // out before the writes, and a write not confirmed is sent again.
+    void sweepFailsWhenRegistersAreLeft_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("said");
+        const QString back = "The registers were written back as they were found.";
+        QTest::newRow("late calibration answer")
+            << sim::Fault{.kind = sim::FaultKind::LateCalibration, .delay = 1500ms} << 1
+            << QStringList{"Self calibration failed !", back};
+        // Writes 1 and 2 are the cell's ADCON and DRATE, 3 and 4 the first
+        // written back.
+        QTest::newRow("a write refused once")
+            << sim::Fault{.kind = sim::FaultKind::RefusedWrite, .writes = {4}} << 0
+            << QStringList{back};
+        QTest::newRow("DRATE refused twice")
+            << sim::Fault{.kind = sim::FaultKind::RefusedWrite,
+                          .address = converter::DRATE,
+                          .writes = {2, 3}}
+            << 1
+            << QStringList{"Write register 03 fail !",
+                           "The registers could not all be written back: DRATE A1 (F0 found).",
+                           "to write them back as found: orvellin-cli write DRATE=F0"};
+    }
+    void sweepFailsWhenRegistersAreLeft() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(int, code);
+        QFETCH(QStringList, said);
+        CliFixture cli(shortedInput());
+        const sim::Registers found = cli.evm.registers();
+        cli.evm.setFault(fault);
+        const CliRun run = cli.run({"sweep", "--gain", "8", "--rate", "1000", "-n", "16"});
+        QCOMPARE(run.code, code);
+        std::string expected;
+        for (const QString& line : said) {
+            expected += "orvellin-cli: " + line.toStdString() + "\n";
+        }
+        QCOMPARE(run.err.substr(run.err.find('\n') + 1), expected);  // after the least time
+
+        cli.evm.setFault({});
+        const std::string given = "orvellin-cli write ";
+        if (const auto at = run.err.find(given); at != std::string::npos) {
+            Args write{"write"};
+            std::istringstream words(run.err.substr(at + given.size()));
+            for (std::string word; words >> word;) {
+                write.push_back(word);
+            }
+            QCOMPARE(cli.run(write).code, 0);
+        }
+        QCOMPARE(cli.evm.registers(), found);
     }
 
     // A sweep that ends before its first cell was measured writes nothing:
