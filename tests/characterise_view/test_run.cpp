@@ -189,6 +189,21 @@ private slots:
         QVERIFY(!f.link.busy());
     }
 
+    // Registers that do not read back as found fail a run that measured
+    // every cell: ADCON's writing back refused twice (the four cells' ADCON
+    // are writes 1 to 4), the status names it with what it reads and what
+    // was found, and the write's own message was given.
+    void aRegisterLeftFailsTheRun() {
+        NoiseTableFixture f;
+        f.evm.setFault(
+            {.kind = sim::FaultKind::RefusedWrite, .address = converter::ADCON, .writes = {5, 6}});
+        f.run(test::smallPlan());
+        QCOMPARE(f.window->cells().size(), std::size_t(4));
+        QCOMPARE(f.status(), QString("Failed: 4 of 4 cells measured. The registers could not all "
+                                     "be written back: ADCON 26 (20 found)."));
+        QCOMPARE(f.prompts.texts(), std::vector<std::string>{"Write register 02 fail !"});
+    }
+
     // The time left counts down on the clock while a cell goes, as the
     // command line's does, and never below what the cells after it take at
     // least: two cells at 2.5 SPS, a result every 0.4 s at the board's pace,
