@@ -9,8 +9,7 @@
 //    data rate, on a pseudo-terminal, timed from the program's start to its
 //    end, against the floor the program announces (the sum of its cells'
 //    floors: the conversions or the wire, whichever is longer, and the
-//    calibration, its 200 ms pause or its 8 conversions, whichever is
-//    longer).
+//    calibration's frame, reply and 8 conversions).
 // 2. Soak: a long run in-process on the in-memory simulator, paced in
 //    virtual time at 2.5 SPS, K blocks of 16 results into a trend file: the
 //    heap in use (less the simulator's frame log) and the resident memory
@@ -49,7 +48,7 @@ using namespace orv;
 using namespace orv::capture;
 using namespace orv::characterise;
 
-constexpr double kGoalSweepOverFloor = 1.05;
+constexpr double kGoalSweepOverFloor = 1.01;
 constexpr int kSoakCount = 16;
 constexpr std::size_t kDefaultSoakBlocks = 10000;
 constexpr double kGoalHeapGrowthKib = 4.0;

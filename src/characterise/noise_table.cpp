@@ -23,8 +23,6 @@ namespace orv::characterise {
 namespace {
 
 constexpr double kMicro = 1e6;
-// link::SelfCalibrate reads the reply this long after the frame.
-constexpr double kCalibrationPause = 0.2;
 
 // "1, 2, 4, 8, 16, 32 and 64".
 std::string gainChoices() {
@@ -67,33 +65,94 @@ std::vector<RegisterWrite> restoringWrites(const RegisterImage& found, bool cali
     return writes;
 }
 
+// The registers a run has changed and not written back yet, told to its
+// view each time the list changes.
+class Changes {
+public:
+    Changes(const RegisterImage& found, SweepView& view) : found_(found), view_(view) {}
+
+    // `address` now holds `value`.
+    void wrote(RegisterAddress address, std::uint8_t value) {
+        set(address, value != found_[address]);
+    }
+    // A calibration rewrites OFC0 to FSC2.
+    void calibrated() {
+        for (std::uint8_t address = OFC0; address <= FSC2; ++address) {
+            set(static_cast<RegisterAddress>(address), true);
+        }
+    }
+    // Written back as found, or left otherwise.
+    void restored(RegisterAddress address) { set(address, false); }
+    void left(std::span<const RegisterLeft> left) {
+        for (std::uint8_t address = 0; address < kRegisterCount; ++address) {
+            set(static_cast<RegisterAddress>(address),
+                std::any_of(left.begin(), left.end(), [address](const RegisterLeft& register_) {
+                    return register_.address == address;
+                }));
+        }
+    }
+
+private:
+    void set(RegisterAddress address, bool changed) {
+        if (changed_[address] == changed) {
+            return;
+        }
+        changed_[address] = changed;
+        std::vector<RegisterWrite> asFound;
+        for (std::uint8_t a = 0; a < kRegisterCount; ++a) {
+            if (changed_[a]) {
+                asFound.push_back({a, found_[a]});
+            }
+        }
+        view_.registersChanged(asFound);
+    }
+
+    const RegisterImage& found_;
+    SweepView& view_;
+    std::array<bool, kRegisterCount> changed_{};
+};
+
+// A self calibration the converter was still busy with when the run
+// stopped waiting for it: its end rewrites OFC and FSC, so the writing
+// back waits for it.
+struct Calibrating {
+    seams::Clock::TimePoint sent;
+    double rateSps = 0.0;
+};
+
 // One cell: its settings written, the calibration and the wait until it is
 // done, the settling results and the measured ones. Sets `end` when the run
-// ends here.
+// ends here, and `calibrating` when it ends during a calibration's wait.
 std::optional<NoiseCell> measureCell(Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                                      const SweepCell& cell, const RegisterImage& found,
-                                     SweepView& view, capture::CollectedBlock& block,
-                                     SweepEnd& end) {
+                                     SweepView& view, Changes& changes,
+                                     capture::CollectedBlock& block, SweepEnd& end,
+                                     std::optional<Calibrating>& calibrating) {
     const std::array<RegisterWrite, 2> settings{{
         {ADCON, withGain(found[ADCON], cell.gainCode)},
         {DRATE, cell.drate},
     }};
-    if (writeRegisters(link, prompts, settings) != settings.size()) {
-        end = SweepEnd::Failed;
-        return std::nullopt;
+    for (const RegisterWrite& write : settings) {
+        if (writeRegisters(link, prompts, std::span(&write, 1)) != 1) {
+            end = SweepEnd::Failed;
+            return std::nullopt;
+        }
+        changes.wrote(static_cast<RegisterAddress>(write.address), write.value);
     }
     if (plan.calibrate) {
-        const seams::Clock::TimePoint sent = link.clock().now();
-        const SelfCalibration calibration = SelfCalibrate(link, link.clock(), prompts);
-        if (calibration == SelfCalibration::NotAnswered) {
-            prompts.message("Self calibration failed !", "Error");
+        if (view.stopAsked()) {
+            end = SweepEnd::Stopped;
+            return std::nullopt;
         }
-        if (calibration != SelfCalibration::Answered) {
+        const seams::Clock::TimePoint sent = link.clock().now();
+        changes.calibrated();
+        if (!Calibrate(link, prompts, Command::SelfCal)) {
             end = SweepEnd::Failed;
             return std::nullopt;
         }
         if (!awaitCalibration(link.clock(), sent, Calibration::Self, cell.rateSps,
-                              [&view] { return view.keepGoing(); })) {
+                              [&view] { return view.keepGoing() && !view.stopAsked(); })) {
+            calibrating = Calibrating{sent, cell.rateSps};
             end = SweepEnd::Stopped;
             return std::nullopt;
         }
@@ -165,8 +224,7 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan) {
 }
 
 double calibrationSeconds(double rateSps) {
-    return std::max(kCalibrationPause + exchangeSeconds(),
-                    calibrationDoneSeconds(Calibration::Self, rateSps));
+    return calibrationDoneSeconds(Calibration::Self, rateSps);
 }
 
 double cellFloorSeconds(const SweepPlan& plan, double rateSps) {
@@ -251,14 +309,16 @@ SweepOutcome runNoiseTable(Link& link, seams::Prompts& prompts, const SweepPlan&
     double secondsLeft = sweepFloorSeconds(plan);
     capture::CollectedBlock block;  // one cell's at a time, reused
     outcome.changedRegisters = !cells.empty();
+    Changes changes(found, view);
+    std::optional<Calibrating> calibrating;
     for (std::size_t index = 0; index < cells.size(); ++index) {
         if (view.stopAsked()) {  // between cells: nothing in flight to wait out
             outcome.end = SweepEnd::Stopped;
             break;
         }
         view.cellStarted(index, cells.size(), secondsLeft);
-        std::optional<NoiseCell> cell =
-            measureCell(link, prompts, plan, cells[index], found, view, block, outcome.end);
+        std::optional<NoiseCell> cell = measureCell(link, prompts, plan, cells[index], found, view,
+                                                    changes, block, outcome.end, calibrating);
         if (!cell) {
             break;
         }
@@ -266,8 +326,20 @@ SweepOutcome runNoiseTable(Link& link, seams::Prompts& prompts, const SweepPlan&
         view.cellMeasured(*cell);
         secondsLeft -= cellFloorSeconds(plan, cells[index].rateSps);
     }
+    // Stopped during a calibration: the converter finishes it whatever the
+    // host does, and its end would overwrite OFC and FSC written back before.
+    if (calibrating) {
+        awaitCalibration(link.clock(), calibrating->sent, Calibration::Self, calibrating->rateSps,
+                         [&view] { return view.keepGoing(); });
+    }
     const std::vector<RegisterWrite> restoring = restoringWrites(found, plan.calibrate);
-    outcome.restored = writeRegisters(link, prompts, restoring) == restoring.size();
+    const WriteBack back = writeBack(
+        link, prompts, restoring, outcome.end != SweepEnd::Finished,
+        [&view] { return view.keepGoing(); },
+        [&changes](RegisterAddress address) { changes.restored(address); });
+    changes.left(back.left);
+    outcome.restored = back.restored();
+    outcome.left = back.left;
     return outcome;
 }
 
@@ -278,7 +350,7 @@ std::optional<std::string> restoreNote(const SweepOutcome& outcome) {
     if (outcome.restored) {
         return "The registers were written back as they were found.";
     }
-    return "The registers could not be written back; read them before going on.";
+    return "The registers could not all be written back: " + registersLeftText(outcome.left) + ".";
 }
 
 }  // namespace orv::characterise

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/scale.h"
+#include "converter/register_io.h"
+#include "converter/register_restore.h"
 #include "converter/registers.h"
 #include "converter/samples.h"
 #include "converter/settling.h"
@@ -73,9 +75,10 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan);
 // --- How long a run takes at least --------------------------------------------
 
 // The self calibration's share of a cell at `rateSps`: from its frame until
-// the converter is free again (converter::calibrationDoneSeconds), but at
-// least until its reply is read, 200 ms after the frame, the frame and the
-// reply on the wire.
+// the converter is free again (converter::calibrationDoneSeconds: the frame
+// and its reply on the wire, then 8 conversions; 0.27 ms of them at 30000
+// SPS, 3.2 s at 2.5 SPS). Its reply is read as it comes, without the
+// calibration page's 200 ms pause.
 double calibrationSeconds(double rateSps);
 // A cell of `plan` at `rateSps`: its collection of every result it takes
 // (collectionSeconds, converter/collect.h), the settling results it drops
@@ -154,13 +157,24 @@ public:
     // waited out; false ends the run after it at once (the window closing).
     virtual bool keepGoing() = 0;
     // Stop or Ctrl-C: the run ends after the block in flight was waited
-    // out (converter::CollectionView::stopAsked), then restores.
+    // out (converter::CollectionView::stopAsked), then restores. Asked too
+    // before each command that starts something (the calibration, the data
+    // command), which is then not sent, and while a calibration is waited
+    // out, which then ends at once.
     virtual bool stopAsked() { return false; }
     virtual void showWaiting(int resultsLeft, double secondsLeft) {
         static_cast<void>(resultsLeft);
         static_cast<void>(secondsLeft);
     }
     virtual void cellMeasured(const NoiseCell& cell) = 0;
+    // The registers the run has changed and not written back yet, each with
+    // the value it found (none once all are back): what a program ended at
+    // once would leave changed. ADCON and DRATE once a cell's differ from
+    // what was found, OFC0 to FSC2 once a calibration was sent. Told each
+    // time the list changes.
+    virtual void registersChanged(std::span<const converter::RegisterWrite> asFound) {
+        static_cast<void>(asFound);
+    }
 };
 
 enum class SweepEnd {
@@ -184,10 +198,13 @@ struct SweepOutcome {
     SweepEnd end = SweepEnd::Finished;
     TableOrigin origin;
     std::vector<NoiseCell> cells;  // measured, in run order
-    // Whether the registers the run changed were written back as found:
-    // ADCON and DRATE, and OFC0 to FSC2 when it calibrated. False also when
-    // the registers could not be read at the start (nothing was changed).
+    // Whether the registers the run changed read back as found after it
+    // wrote them back: ADCON and DRATE, and OFC0 to FSC2 when it
+    // calibrated. False also when the registers could not be read at the
+    // start (nothing was changed).
     bool restored = false;
+    // Those that do not, with what they read (converter::writeBack).
+    std::vector<converter::RegisterLeft> left;
     // Whether anything was changed: false when the run failed before it
     // wrote a register.
     bool changedRegisters = false;
@@ -202,15 +219,22 @@ struct SweepOutcome {
 // converter::settlingResults + count results in one data command
 // (converter::collectSettledBlock), drops the settling ones and measures
 // the rest. At the end, after Stop and after a failure, writes back what
-// it changed, as it found it. Messages (the EVM's failures) go to
-// `prompts`, as the panel gives them.
+// it changed, as it found it, and reads it back (converter::writeBack: the
+// port read out first, until quiet after an early end; each write and read
+// tried twice). A stop is honoured at once: before a calibration or a data
+// command none is sent, a calibration's wait ends, and the run goes to its
+// writing back, which waits only for what the converter cannot undo: a
+// block it accepted (waited out by the collection) and a calibration it
+// started, whose end rewrites OFC and FSC. Messages (the EVM's failures)
+// go to `prompts`, as the panel gives them.
 SweepOutcome runNoiseTable(link::Link& link, seams::Prompts& prompts, const SweepPlan& plan,
                            SweepView& view);
 
 // What the caller tells the user of the registers after a run: "The
-// registers were written back as they were found." or "The registers could
-// not be written back; read them before going on." (or nothing to say when
-// nothing was changed).
+// registers were written back as they were found.", or those that were
+// not, with what they read and what was found: "The registers could not
+// all be written back: DRATE 03 (F0 found), OFC0 not read (00 found)."
+// (or nothing to say when nothing was changed).
 std::optional<std::string> restoreNote(const SweepOutcome& outcome);
 
 }  // namespace orv::characterise

@@ -170,7 +170,11 @@ void NoiseTableWindow::endRun(const characterise::SweepOutcome& outcome, std::si
     QString said;
     switch (outcome.end) {
         case SweepEnd::Finished:
-            said = QStringLiteral("Finished: ") + count + QLatin1Char('.');
+            // Every cell measured, but registers left otherwise than found:
+            // the run did not do what it should.
+            said = (outcome.changedRegisters && !outcome.restored ? QStringLiteral("Failed: ")
+                                                                  : QStringLiteral("Finished: ")) +
+                   count + QLatin1Char('.');
             break;
         case SweepEnd::Stopped:
             progress_->setValue(0);

@@ -22,6 +22,7 @@
 #include "characterise/table_text.h"
 #include "cli/commands.h"
 #include "cli/evm_actions.h"
+#include "cli/fields.h"
 #include "cli/progress.h"
 #include "link/port_catalog.h"
 #include "link/reconnect.h"
@@ -74,6 +75,9 @@ public:
         bar_.showWaiting(resultsLeft, secondsLeft);
     }
     void cellMeasured(const NoiseCell&) override {}
+    void registersChanged(std::span<const converter::RegisterWrite> asFound) override {
+        bar_.setLeftChanged(asFound);
+    }
 
     void clear() { bar_.clear(); }
 
@@ -312,6 +316,16 @@ Outcome runSweep(Session& session, const SweepOptions& options) {
     }
     if (const auto note = characterise::restoreNote(outcome)) {
         session.note(*note);
+    }
+    // Registers left otherwise than found: the run failed, whatever else
+    // it did, and the user is given the write that puts them back.
+    if (outcome.changedRegisters && !outcome.restored) {
+        std::vector<converter::RegisterWrite> asFound;
+        for (const converter::RegisterLeft& left : outcome.left) {
+            asFound.push_back({left.address, left.found});
+        }
+        session.note("to write them back as found: " + writeCommandText(asFound));
+        exitCode = exit_code::kEvmFailed;
     }
     // A run that measured nothing leaves an earlier file of that name alone.
     if (!options.outputPath.empty() && !outcome.cells.empty() &&

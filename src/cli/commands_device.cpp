@@ -165,8 +165,21 @@ Outcome runCalibrate(Session& session, const CalibrateOptions& options) {
         return failure(exit_code::kNoEvm);
     }
     const Command calibration = options.calibration;
-    if (!calibrateAndWait(session, calibration)) {
-        return failure(exit_code::kEvmFailed);
+    const std::function<bool()>& stopRequested = session.environment().stopRequested;
+    const CalibrationRun run = calibrateAndWait(
+        session, calibration, [&stopRequested] { return stopRequested && stopRequested(); });
+    switch (run.end) {
+        case CalibrationRun::End::Done:
+            break;
+        case CalibrationRun::End::Failed:
+            return failure(exit_code::kEvmFailed);
+        case CalibrationRun::End::Stopped:
+            // A calibration cannot be called back: what the board does now.
+            session.note(run.busySeconds
+                             ? "stopped; " + calibrationGoesOnText(calibration, *run.busySeconds,
+                                                                   session.clock().localTime())
+                             : std::string("stopped; nothing was sent"));
+            return failure(exit_code::kInterrupted);
     }
     Link& link = session.link();
     const std::string name = link.portName(*port);

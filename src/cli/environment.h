@@ -36,9 +36,15 @@ struct CliEnvironment {
     std::ostream& out;  // the command's result: a table or one JSON document
     std::ostream& err;  // messages, and the progress bar
     bool errIsTerminal = false;
-    // True once the user asked the program to stop (Ctrl-C); looked at after
-    // every item of a collection, which then waits the EVM's block out.
+    // True once the user asked the program to stop (Ctrl-C, SIGTERM,
+    // SIGHUP); looked at after every item of a collection, which then waits
+    // the EVM's block out, before every command that starts something and
+    // during every wait.
     std::function<bool()> stopRequested;
+    // The exit code of a run that stopped for it: 128 plus the signal's
+    // number (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP). Empty:
+    // 130, as for Ctrl-C.
+    std::function<int()> stopExitCode = {};
     // Given each line a second Ctrl-C is to write as it ends the program at
     // once (stoppedAtOnceText in progress.h): the time the EVM stays busy
     // until while a stopped block is waited out, the plain line again once

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/evm_actions.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "cli/option_values.h"
+#include "cli/progress.h"
 #include "converter/settling.h"
 #include "link/commands.h"
 #include "link/port_catalog.h"
@@ -12,54 +15,50 @@ using namespace orv::link;
 
 namespace orv::cli {
 
-namespace {
-
-constexpr const char* kSelfCalibrationFailed = "Self calibration failed !";
-
-// The calibration page's self calibration, with its reply examined as
-// well, which the window never does: a program that exits with a status
-// must know whether the EVM answered 00 00 03. A wrong or missing reply
-// gets the message the window shows for a frame that could not be sent.
-bool selfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts) {
-    switch (SelfCalibrate(link, clock, prompts)) {
-        case SelfCalibration::Answered:
-            return true;
-        case SelfCalibration::NotAnswered:
-            prompts.message(kSelfCalibrationFailed, "Error");
-            return false;
-        case SelfCalibration::NotSent:
-            break;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool writeAndReadBack(Session& session, std::span<const converter::RegisterWrite> writes,
                       converter::RegisterImage& image) {
     return converter::writeRegisters(session.link(), session.prompts(), writes) == writes.size() &&
            session.readRegisters(image);
 }
 
-bool calibrateAndWait(Session& session, Command calibration) {
+CalibrationRun calibrateAndWait(Session& session, Command calibration,
+                                const std::function<bool()>& stopAsked) {
     Link& link = session.link();
     const RegisterRead drate = ReadRegister(link, converter::DRATE);
     const double rate = drate.outcome == RegisterRead::Outcome::Good
                             ? converter::dataRateOf(drate.value).value_or(0.0)
                             : 0.0;
-    const seams::Clock::TimePoint sent = session.clock().now();
-    const bool done = calibration == Command::SelfCal
-                          ? selfCalibrate(link, session.clock(), session.prompts())
-                          : Calibrate(link, session.prompts(), calibration);
-    if (!done) {
-        return false;
+    if (stopAsked && stopAsked()) {
+        return {CalibrationRun::End::Stopped, std::nullopt};
     }
-    converter::awaitCalibration(session.clock(), sent,
-                                calibration == Command::SelfCal
-                                    ? converter::Calibration::Self
-                                    : converter::Calibration::OneMeasurement,
-                                rate);
-    return true;
+    seams::Clock& clock = session.clock();
+    const seams::Clock::TimePoint sent = clock.now();
+    if (!Calibrate(link, session.prompts(), calibration)) {
+        return {CalibrationRun::End::Failed, std::nullopt};
+    }
+    const converter::Calibration kind = calibration == Command::SelfCal
+                                            ? converter::Calibration::Self
+                                            : converter::Calibration::OneMeasurement;
+    if (!converter::awaitCalibration(clock, sent, kind, rate,
+                                     [&] { return !stopAsked || !stopAsked(); })) {
+        const double since = std::chrono::duration<double>(clock.now() - sent).count();
+        return {CalibrationRun::End::Stopped,
+                std::max(0.0, converter::calibrationDoneSeconds(kind, rate) - since)};
+    }
+    return {CalibrationRun::End::Done, std::nullopt};
+}
+
+std::string calibrationGoesOnText(Command calibration, double busySeconds,
+                                  const seams::LocalTime& now) {
+    const bool offset = calibration != Command::SelfGainCal && calibration != Command::SysGainCal;
+    const bool gain = calibration != Command::SelfOffsetCal && calibration != Command::SysOffsetCal;
+    const std::string registers = offset && gain ? "OFC0 to FSC2"
+                                  : offset       ? "OFC0 to OFC2"
+                                                 : "FSC0 to FSC2";
+    std::string name = calibrationName(calibration);
+    std::replace(name.begin(), name.end(), '-', ' ');
+    return "the converter finishes the " + name + " calibration by itself, until about " +
+           timeOfDayText(now, busySeconds) + ", and then holds its results in " + registers;
 }
 
 std::string powerCommandName(Command command) {

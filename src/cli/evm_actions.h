@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,13 +25,36 @@ namespace orv::cli {
 bool writeAndReadBack(Session& session, std::span<const converter::RegisterWrite> writes,
                       converter::RegisterImage& image);
 
+// How calibrateAndWait ended.
+struct CalibrationRun {
+    enum class End {
+        Done,     // answered, and the converter is done with it
+        Failed,   // its message was given
+        Stopped,  // asked to stop: before the calibration (nothing sent) or in its wait
+    };
+    End end = End::Failed;
+    // Stopped in the wait: the seconds the converter is still busy with the
+    // calibration, which it finishes whatever the host does.
+    std::optional<double> busySeconds;
+};
+
 // The calibration `calibration` (one of the five of `calibrate`), then the
 // wait until the converter is done with it at its data rate (read first,
 // DRATE; the slowest rate when unread), so that a collection right after it
 // finds the converter free and its first result within the read time-out.
-// The self calibration's reply is examined as well ("Self calibration
-// failed !"). False after the message of what failed.
-bool calibrateAndWait(Session& session, link::Command calibration);
+// Every reply is examined, the self calibration's too ("Self calibration
+// failed !"), and read as it comes. `stopAsked`, when given, is asked once
+// DRATE is read (true: nothing is sent) and throughout the wait, which it
+// ends at once.
+CalibrationRun calibrateAndWait(Session& session, link::Command calibration,
+                                const std::function<bool()>& stopAsked = {});
+
+// What the converter does once a stop ended the wait of `calibration`
+// `busySeconds` before its end, from the local time `now`: "the converter
+// finishes the self calibration by itself, until about 10:42:04, and then
+// holds its results in OFC0 to FSC2".
+std::string calibrationGoesOnText(link::Command calibration, double busySeconds,
+                                  const seams::LocalTime& now);
 
 // The power commands by the names the command line gives them: "standby",
 // "wakeup", "power-down"; empty for any other command.

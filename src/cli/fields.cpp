@@ -192,6 +192,15 @@ std::vector<RegisterWrite> fieldWrites(const FieldSettings& settings, const Regi
     return writes;
 }
 
+std::string writeCommandText(std::span<const converter::RegisterWrite> writes) {
+    std::string text = "orvellin-cli write";
+    for (const converter::RegisterWrite& write : writes) {
+        text += std::string(" ") + converter::kRegisterNames[write.address] + '=' +
+                converter::registerText(write.value);
+    }
+    return text;
+}
+
 std::optional<std::uint8_t> registerAddress(std::string_view name) {
     for (std::size_t a = 0; a < kRegisterNames.size(); ++a) {
         if (sameWord(kRegisterNames[a], name)) {

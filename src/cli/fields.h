@@ -55,6 +55,10 @@ std::vector<converter::RegisterWrite> fieldWrites(const FieldSettings& settings,
 std::string parseRegisterWrite(std::string_view argument,
                                std::vector<converter::RegisterWrite>& writes);
 
+// The command that makes `writes` by hand, its arguments as
+// parseRegisterWrite reads them: "orvellin-cli write DRATE=F0 OFC0=00".
+std::string writeCommandText(std::span<const converter::RegisterWrite> writes);
+
 // A register's address by its name, without regard to case.
 std::optional<std::uint8_t> registerAddress(std::string_view name);
 

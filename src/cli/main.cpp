@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // orvellin-cli: the tool without a window. Everything but the process's
-// own pieces (the real serial ports, the clock, the streams, Ctrl-C) is in
-// the orvellin_cli library, which the tests drive.
+// own pieces (the real serial ports, the clock, the streams, the stop
+// signals) is in the orvellin_cli library, which the tests drive.
 
 #include <algorithm>
 #include <array>
@@ -36,17 +36,32 @@
 
 namespace {
 
-// Set by the first Ctrl-C; the collection looks at it after every item and
-// then waits the EVM's block out.
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The signal that asked the run to stop (SIGINT, SIGTERM or SIGHUP, all one
+// stop), 0 until one came; the run looks at it after every item of a
+// collection and during every wait, then waits the EVM's block out and
+// writes back what it changed.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// What a second Ctrl-C writes before it ends the program, made ready outside
+// The signals that stop a run: Ctrl-C, a polite kill (timeout, kill,
+// systemd) and a terminal that went away (a closed ssh session).
+#ifdef SIGHUP
+constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
+#else
+constexpr std::array kStopSignals{SIGINT, SIGTERM};
+#endif
+
+// The shell's exit code for a program ended by `signal`.
+int exitCodeFor(int signal) {
+    return 128 + signal;
+}
+
+// What a second signal writes before it ends the program, made ready outside
 // the handler, which only writes it out: each new line goes into the buffer
 // not on show, which is then put on show, so that the handler never reads a
 // line half made.
 struct StopLine {
-    std::array<char, 256> bytes{};
+    std::array<char, 1024> bytes{};
     std::size_t size = 0;
 };
 std::array<StopLine, 2> stopLines;
@@ -63,12 +78,13 @@ void prepareStopLine(const std::string& text, bool onTerminal) {
     stopLineShown.store(next);
 }
 
-// Async-signal-safe: the first Ctrl-C sets the flag; a second one writes the
-// line prepared and ends the program at once.
-extern "C" void onInterrupt(int) {
-    if (!interrupted.exchange(true)) {
+// Async-signal-safe: the first stop signal is noted; a second one, of any
+// of them, writes the line prepared and ends the program at once.
+extern "C" void onStopSignal(int signal) {
+    int none = 0;
+    if (stopSignal.compare_exchange_strong(none, signal)) {
 #ifdef _WIN32
-        std::signal(SIGINT, onInterrupt);  // reset to the default when it ran
+        std::signal(signal, onStopSignal);  // reset to the default when it ran
 #endif
         return;
     }
@@ -80,19 +96,24 @@ extern "C" void onInterrupt(int) {
     static_cast<void>(written);
 #endif
     orv::serial_port::removeHeldLockFiles();
-    std::_Exit(orv::cli::exit_code::kInterrupted);
+    std::_Exit(exitCodeFor(signal));
 }
 
-void handleInterrupt() {
+void handleStopSignals() {
+    for (const int signal : kStopSignals) {
 #ifdef _WIN32
-    std::signal(SIGINT, onInterrupt);
+        std::signal(signal, onStopSignal);
 #else
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (const int blocked : kStopSignals) {
+            sigaddset(&action.sa_mask, blocked);  // one handler at a time
+        }
+        sigaction(signal, &action, nullptr);
 #endif
+    }
 }
 
 bool errorStreamIsTerminal() {
@@ -112,7 +133,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const bool errIsTerminal = errorStreamIsTerminal();
     prepareStopLine(orv::cli::stoppedAtOnceText(), errIsTerminal);
-    handleInterrupt();
+    handleStopSignals();
 #ifndef _WIN32
     // Past a file-size limit a write fails (EFBIG) rather than the process
     // being killed, so that the file is discarded and the cause reported,
@@ -150,7 +171,12 @@ int main(int argc, char** argv) {
         .out = std::cout,
         .err = std::cerr,
         .errIsTerminal = errIsTerminal,
-        .stopRequested = [] { return interrupted.load(); },
+        .stopRequested = [] { return stopSignal.load() != 0; },
+        .stopExitCode =
+            [] {
+                const int signal = stopSignal.load();
+                return exitCodeFor(signal != 0 ? signal : SIGINT);
+            },
         .secondStopSays =
             [errIsTerminal](const std::string& text) { prepareStopLine(text, errIsTerminal); },
         .configFolder = orv::cli::userConfigFolder(variable),

@@ -6,12 +6,19 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/fields.h"
+
 namespace orv::cli {
 
 namespace {
 
 constexpr int kFull = 100;
 constexpr int kBarWidth = 40;
+
+// "the EVM stays busy with its block until about 10:42:13".
+std::string busyUntilText(const seams::LocalTime& now, double secondsLeft) {
+    return "the EVM stays busy with its block until about " + timeOfDayText(now, secondsLeft);
+}
 
 }  // namespace
 
@@ -45,7 +52,8 @@ bool ProgressView::stopAsked() {
 void ProgressView::showWaiting(int resultsLeft, double secondsLeft) {
     if (resultsLeft <= 0) {
         if (waiting_) {
-            secondStopSays(stoppedAtOnceText());  // the EVM is listening again
+            busyUntil_.clear();  // the EVM is listening again
+            secondStopSays();
         }
         waiting_ = false;
         return;
@@ -54,7 +62,8 @@ void ProgressView::showWaiting(int resultsLeft, double secondsLeft) {
     waiting_ = true;
     const std::string text = converter::waitingText(resultsLeft, secondsLeft);
     if (begins) {
-        secondStopSays(stoppedAtOnceText(environment_.clock.localTime(), secondsLeft));
+        busyUntil_ = busyUntilText(environment_.clock.localTime(), secondsLeft);
+        secondStopSays();
     }
     if (!environment_.errIsTerminal) {
         if (begins) {
@@ -69,10 +78,22 @@ void ProgressView::showWaiting(int resultsLeft, double secondsLeft) {
     }
 }
 
-void ProgressView::secondStopSays(const std::string& line) {
-    if (environment_.secondStopSays) {
-        environment_.secondStopSays(line);
+void ProgressView::setLeftChanged(std::span<const converter::RegisterWrite> asFound) {
+    leftChanged_ = leftChangedText(asFound);
+    secondStopSays();
+}
+
+void ProgressView::secondStopSays() {
+    if (!environment_.secondStopSays) {
+        return;
     }
+    std::string line = stoppedAtOnceText();
+    for (const std::string* part : {&busyUntil_, &leftChanged_}) {
+        if (!part->empty()) {
+            line += "; " + *part;
+        }
+    }
+    environment_.secondStopSays(line);
 }
 
 void ProgressView::draw(int percent) {
@@ -116,15 +137,31 @@ std::string stoppedAtOnceText() {
 }
 
 std::string stoppedAtOnceText(const seams::LocalTime& now, double secondsLeft) {
+    return stoppedAtOnceText() + "; " + busyUntilText(now, secondsLeft);
+}
+
+std::string timeOfDayText(const seams::LocalTime& now, double secondsAhead) {
     constexpr long long kDay = 24 * 3600;
     constexpr double kMilli = 1000.0;
     const double since = now.hour * 3600.0 + now.minute * 60.0 + now.second +
-                         now.millisecond / kMilli + std::max(secondsLeft, 0.0);
+                         now.millisecond / kMilli + std::max(secondsAhead, 0.0);
     const long long until = static_cast<long long>(std::ceil(since)) % kDay;
     char time[16];
     std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", until / 3600, until / 60 % 60,
                   until % 60);
-    return stoppedAtOnceText() + "; the EVM stays busy with its block until about " + time;
+    return time;
+}
+
+std::string leftChangedText(std::span<const converter::RegisterWrite> asFound) {
+    if (asFound.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const converter::RegisterWrite& write : asFound) {
+        names +=
+            (names.empty() ? "" : ", ") + std::string(converter::kRegisterNames[write.address]);
+    }
+    return "left changed: " + names + "; to write them back as found: " + writeCommandText(asFound);
 }
 
 }  // namespace orv::cli

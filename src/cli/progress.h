@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "cli/environment.h"
 #include "cli/stream_prompts.h"
 #include "converter/collect.h"
+#include "converter/register_io.h"
 #include "seams/clock.h"
 
 namespace orv::cli {
@@ -17,13 +19,14 @@ namespace orv::cli {
 // redrawn when its percentage grows, at most every kRedrawInterval but for
 // the full bar, which is always drawn.
 //
-// Ctrl-C (the environment's stopRequested) asks the collection to stop:
-// stopAsked stays true from then on, and the collection waits the EVM's
-// block out. The wait counts down in place of the bar on a terminal, or is
-// told once as a line when the error stream is not one; while it lasts, a
-// second Ctrl-C names the time the EVM stays busy until (secondStopSays).
-// Nothing here ends a collection at once: keepGoing is always true, the
-// second Ctrl-C ends the program itself.
+// A stop signal (the environment's stopRequested) asks the collection to
+// stop: stopAsked stays true from then on, and the collection waits the
+// EVM's block out. The wait counts down in place of the bar on a terminal,
+// or is told once as a line when the error stream is not one; while it
+// lasts, a second signal names the time the EVM stays busy until
+// (secondStopSays), and while a run has registers changed (setLeftChanged)
+// it names them too. Nothing here ends a collection at once: keepGoing is
+// always true, the second signal ends the program itself.
 class ProgressView final : public converter::CollectionView {
 public:
     static constexpr std::chrono::milliseconds kRedrawInterval{250};
@@ -47,10 +50,16 @@ public:
     // of a run of several.
     void restart();
 
+    // The registers the run has changed and not written back yet, each with
+    // the value it found: from now on the line a second signal writes names
+    // them and the `write` that puts them back (leftChangedText).
+    void setLeftChanged(std::span<const converter::RegisterWrite> asFound);
+
 private:
     void draw(int percent);
     void drawLine(const std::string& text);
-    void secondStopSays(const std::string& line);
+    // The line a second signal writes, from what is known now.
+    void secondStopSays();
 
     CliEnvironment& environment_;
     StreamPrompts& prompts_;
@@ -59,15 +68,26 @@ private:
     std::size_t lineWidth_ = 0;  // of the line drawn, while it shows
     bool onLine_ = false;
     seams::Clock::TimePoint lastDraw_{};
-    bool stopped_ = false;  // Ctrl-C was seen
-    bool waiting_ = false;  // a stopped block is being waited out
+    bool stopped_ = false;     // a stop signal was seen
+    bool waiting_ = false;     // a stopped block is being waited out
+    std::string busyUntil_;    // while it is: "the EVM stays busy ..."
+    std::string leftChanged_;  // "left changed: ..."
 };
 
-// What a second Ctrl-C says as it ends the program: "orvellin-cli: stopped
+// What a second signal says as it ends the program: "orvellin-cli: stopped
 // at once", and while a stopped block is waited out "orvellin-cli: stopped
 // at once; the EVM stays busy with its block until about 10:42:13", the
-// local time of day `secondsLeft` after `now`, rounded up to the second.
+// local time of day `secondsLeft` after `now` (timeOfDayText).
 std::string stoppedAtOnceText();
 std::string stoppedAtOnceText(const seams::LocalTime& now, double secondsLeft);
+
+// The local time of day `secondsAhead` after `now`, rounded up to the
+// second: "10:42:13".
+std::string timeOfDayText(const seams::LocalTime& now, double secondsAhead);
+
+// What a second signal adds while registers are changed: "left changed:
+// ADCON, DRATE; to write them back as found: orvellin-cli write ADCON=20
+// DRATE=F0". Empty for none.
+std::string leftChangedText(std::span<const converter::RegisterWrite> asFound);
 
 }  // namespace orv::cli

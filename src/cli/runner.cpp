@@ -57,6 +57,10 @@ int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environ
     if (outcome.exitCode == exit_code::kNoEvm && session.stoppedWaiting()) {
         outcome.exitCode = exit_code::kInterrupted;
     }
+    // A stop ends with the code of the signal that asked for it.
+    if (outcome.exitCode == exit_code::kInterrupted && environment.stopExitCode) {
+        outcome.exitCode = environment.stopExitCode();
+    }
     if (options.global.json) {
         if (outcome.exitCode != exit_code::kDone) {
             if (!outcome.json.is_object()) {

@@ -9,7 +9,8 @@
 namespace orv::cli {
 
 // Runs the command line `args` (without the program's name) and returns the
-// exit code (session.h, exit_code). Every argument is checked before any
+// exit code (session.h, exit_code; a stop's is the environment's
+// stopExitCode). Every argument is checked before any
 // port is listed or opened, so a bad command line sends nothing.
 //
 // Standard output gets the command's result: a readable table, or with

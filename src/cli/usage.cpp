@@ -288,7 +288,9 @@ JSON documents (--json):
 Exit codes:
   0    done
   1    the EVM failed: a time-out, a wrong reply, a bad item check byte; or
-       it was still sending the results of an earlier block at --busy-wait
+       it was still sending the results of an earlier block at --busy-wait;
+       or registers sweep changed do not read back as found (named, with
+       the write that puts them back)
   2    bad command line or value (an empty --port too), or log -o onto a
        trend of other settings; no data command was sent
   3    no EVM found: no port tried answered, or the port named is
@@ -296,9 +298,14 @@ Exit codes:
        (which the message names); nothing was sent to any other port
   4    a file could not be read or written (collect -o, sweep -o, log -o
        and --keep-blocks check theirs before a data command is sent)
-  130  stopped by Ctrl-C during a collection: collect and analyze write
-       nothing, sweep and log keep what they measured; or while an EVM
-       still sending an earlier block was waited on: nothing more was sent
+  130  stopped by Ctrl-C (SIGINT): nothing more is sent, a block the EVM
+       accepted is waited out, what sweep changed is written back; collect
+       and analyze write nothing, sweep and log keep what they measured,
+       calibrate says what the converter still does; also Ctrl-C while a
+       board still sending an earlier block is waited on. A second signal
+       ends at once, naming what it leaves
+  143  stopped by SIGTERM (kill, timeout), as by Ctrl-C
+  129  stopped by SIGHUP (the terminal closed), as by Ctrl-C
 )";
 }
 

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/register_restore.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "converter/register_io.h"
+#include "link/busy_board.h"
+#include "link/commands.h"
+#include "link/link.h"
 
 namespace orv::converter {
 
@@ -51,6 +56,18 @@ RegisterRestore restoreRegisters(link::Link& link, seams::Prompts& prompts,
     return restore;
 }
 
+namespace {
+
+// "MUX 01 (23 written)", "OFC0 not read (00 found)".
+std::string readAgainst(RegisterAddress address, std::optional<std::uint8_t> read,
+                        std::uint8_t expected, const char* expectedWord) {
+    return std::string(kRegisterNames[address]) + ' ' +
+           (read ? registerText(*read) : std::string("not read")) + " (" + registerText(expected) +
+           ' ' + expectedWord + ")";
+}
+
+}  // namespace
+
 std::string reconnectedText(const std::string& port, const RegisterRestore& restore) {
     std::string text = "Reconnected on " + port + ": ";
     switch (restore.outcome) {
@@ -64,9 +81,99 @@ std::string reconnectedText(const std::string& port, const RegisterRestore& rest
     text += "registers differ from those written:";
     for (std::size_t k = 0; k < restore.differing.size(); ++k) {
         const RegisterAddress a = restore.differing[k];
-        text += std::string(k == 0 ? " " : ", ") + kRegisterNames[a] + ' ' +
-                registerText(restore.read[a]) + " (" + registerText(restore.written[a]) +
-                " written)";
+        text += std::string(k == 0 ? " " : ", ") +
+                readAgainst(a, restore.read[a], restore.written[a], "written");
+    }
+    return text;
+}
+
+namespace {
+
+// Reads the port out: what has arrived, and with `untilQuiet`, or once
+// something had, on until it has been quiet for link::kQuietTime; at most
+// link::kBusyLimit in all.
+void readOut(link::Link& link, bool untilQuiet, const std::function<bool()>& keepWaiting) {
+    seams::Clock& clock = link.clock();
+    const auto start = clock.now();
+    auto lastByte = start;
+    std::array<std::uint8_t, 256> discarded{};
+    bool waiting = untilQuiet;
+    for (;;) {
+        const auto now = clock.now();
+        if (!link.isOpen() || now - start >= link::kBusyLimit ||
+            (waiting && now - lastByte >= link::kQuietTime)) {
+            return;
+        }
+        const auto bound =
+            waiting
+                ? std::chrono::ceil<std::chrono::milliseconds>(lastByte + link::kQuietTime - now)
+                : std::chrono::milliseconds(0);
+        const link::ReadResult read = link.ReceiveAny(discarded, bound);
+        if (read.count > 0) {
+            lastByte = clock.now();
+            waiting = true;
+        } else if (!waiting) {
+            return;  // nothing had arrived
+        }
+        if (keepWaiting && !keepWaiting()) {
+            return;
+        }
+    }
+}
+
+// One register written, once more when not confirmed; reported when the
+// second fails too.
+bool writeTwice(link::Link& link, seams::Prompts& prompts, const RegisterWrite& write) {
+    return link::WriteRegister(link, write.address, write.value) ||
+           link::WriteRegisterOrReport(link, prompts, write.address, write.value);
+}
+
+// One register read, once more when its read failed; reported when the
+// second fails too.
+std::optional<std::uint8_t> readTwice(link::Link& link, seams::Prompts& prompts,
+                                      std::uint8_t address) {
+    link::RegisterRead read = link::ReadRegister(link, address);
+    if (read.outcome == link::RegisterRead::Outcome::Good) {
+        return read.value;
+    }
+    std::uint8_t value = 0;
+    if (link.isOpen() && link::ReadRegisterOrReport(link, prompts, address, value)) {
+        return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+WriteBack writeBack(link::Link& link, seams::Prompts& prompts, std::span<const RegisterWrite> found,
+                    bool awaitQuiet, const std::function<bool()>& keepWaiting,
+                    const std::function<void(RegisterAddress)>& confirmed) {
+    readOut(link, awaitQuiet, keepWaiting);
+    for (const RegisterWrite& write : found) {
+        if (writeTwice(link, prompts, write) && confirmed) {
+            confirmed(static_cast<RegisterAddress>(write.address));
+        }
+        if (!link.isOpen()) {
+            break;  // gone, and said so: nothing more is sent
+        }
+    }
+    WriteBack back;
+    for (const RegisterWrite& write : found) {
+        const auto address = static_cast<RegisterAddress>(write.address);
+        const std::optional<std::uint8_t> reads =
+            link.isOpen() ? readTwice(link, prompts, write.address) : std::nullopt;
+        if (!reads || ((*reads ^ write.value) & keptBits(address, write.value)) != 0) {
+            back.left.push_back({address, write.value, reads});
+        }
+    }
+    return back;
+}
+
+std::string registersLeftText(std::span<const RegisterLeft> left) {
+    std::string text;
+    for (const RegisterLeft& register_ : left) {
+        text += (text.empty() ? "" : ", ") +
+                readAgainst(register_.address, register_.reads, register_.found, "found");
     }
     return text;
 }

@@ -37,6 +37,9 @@ void dropFirst(capture::CollectedBlock& block, int dropped) {
 int collectSettledBlock(link::Link& link, seams::Prompts& prompts, const BlockSettings& settings,
                         int count, CollectionView& view, capture::CollectedBlock& block) {
     const int dropped = settlingResults(settings.scale.rateHz.value_or(0.0));
+    if (view.stopAsked()) {
+        return kCollectionStopped;  // nothing asked for, nothing to wait out
+    }
     if (count + dropped <= kMaxDataCount) {
         const int status = collectBlock(link, prompts, settings, count + dropped, view, block);
         if (status == link::link_status::kSuccess) {
@@ -47,6 +50,9 @@ int collectSettledBlock(link::Link& link, seams::Prompts& prompts, const BlockSe
     const int status = collectBlock(link, prompts, settings, dropped, view, block);
     if (status != link::link_status::kSuccess) {
         return status;
+    }
+    if (view.stopAsked()) {
+        return kCollectionStopped;
     }
     return collectBlock(link, prompts, settings, count, view, block);
 }

@@ -71,7 +71,10 @@ inline constexpr int kMostSettlingResults = [] {
 // success the block holds the `count` results kept, their items and codes
 // alone, and its start is that of the data command holding them; the view
 // sees every result, the dropped ones too. Any other status is
-// collectBlock's, the block's items keeping what arrived.
+// collectBlock's, the block's items keeping what arrived. A view that asks
+// to stop before a data command (CollectionView::stopAsked) gets
+// kCollectionStopped without that command sent: a stop before a block sends
+// none, and there is nothing to wait out.
 int collectSettledBlock(link::Link& link, seams::Prompts& prompts, const BlockSettings& settings,
                         int count, CollectionView& view, capture::CollectedBlock& block);
 

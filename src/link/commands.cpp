@@ -18,6 +18,8 @@ Frame frameFor(const Link& link, Command command, std::uint8_t high = 0, std::ui
 
 const char* calibrationFailure(Command calibration) {
     switch (calibration) {
+        case Command::SelfCal:
+            return "Self calibration failed !";
         case Command::SelfOffsetCal:
             return "Self offset calibration failed !";
         case Command::SelfGainCal:

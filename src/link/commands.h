@@ -76,8 +76,12 @@ void SetCalibrationRegister(Link& link, std::uint8_t address, std::uint8_t value
 enum class SelfCalibration { NotSent, Answered, NotAnswered };
 SelfCalibration SelfCalibrate(Link& link, seams::Clock& clock, seams::Prompts& prompts);
 
-// Self or system offset or gain calibration (codes 0x04 to 0x07), each with
-// its own failure message. True when answered 00 00 <code>.
+// A calibration (codes 0x03 to 0x07) as an exchange of its own, each with
+// its own failure message ("Self calibration failed !" for 0x03). True when
+// answered 00 00 <code>. Unlike SelfCalibrate, the self calibration's reply
+// is read as it comes, without the calibration page's 200 ms pause: a run
+// that calibrates waits what the converter takes after it (converter/
+// settling.h) rather than a pause of its own.
 bool Calibrate(Link& link, seams::Prompts& prompts, Command calibration);
 
 // Standby, power-down and wake-up. "Send command failed !" when not sent; an

@@ -232,7 +232,10 @@ RegisterImage known(const Evm& evm) {
 void calibrate(const Evm& evm, const std::string& kind) {
     const link::Command calibration =
         std::get<cli::CalibrateOptions>(commandArguments("calibrate", {kind})).calibration;
-    released([&] { evm->calibrate(calibration); });
+    PythonStop stop;
+    if (!released([&] { return evm->calibrate(calibration, stop); })) {
+        stop.raiseIfStopped();
+    }
 }
 
 std::shared_ptr<Block> collect(const Evm& evm, py::object n, double vref, py::object progress) {
@@ -322,11 +325,6 @@ py::object sweep(const Evm& evm, py::object gains, py::object rates, py::object 
     PythonStop stop;
     const characterise::SweepOutcome outcome = released([&] { return evm->sweep(plan, stop); });
     stop.raiseIfStopped();
-    if (outcome.changedRegisters && !outcome.restored) {
-        if (const auto note = characterise::restoreNote(outcome)) {
-            PyErr_WarnEx(PyExc_RuntimeWarning, note->c_str(), 1);
-        }
-    }
     return pythonOf(cli::sweepCellsJson(outcome.cells).at("cells"));
 }
 
@@ -377,10 +375,11 @@ field, register or value (nothing is then sent). The port stays open and
 usable after either.
 
 Calls that take time (a collection, a sweep, a calibration's wait) release
-the GIL. Ctrl-C during collect(), blocks() or sweep() stops them as it
-stops orvellin-cli: the EVM's block is waited out (a board sends every
-result of a block it accepted), a sweep writes its registers back, and
-then KeyboardInterrupt is raised; the EVM is ready for the next call.
+the GIL. Ctrl-C during collect(), blocks(), sweep() or calibrate() stops
+them as it stops orvellin-cli: a wait for a calibration ends as soon as it
+notices, nothing more is sent, the EVM's block is waited out (a board sends
+every result of a block it accepted), a sweep writes its registers back,
+and then KeyboardInterrupt is raised; the EVM is ready for the next call.
 Nothing is printed meanwhile.
 
 One call runs at a time; calls from other threads wait their turn, and
@@ -457,7 +456,11 @@ gain), "self-offset", "self-gain", "system-offset" or "system-gain" (the
 input applied is the system's zero or full scale). Returns once the
 converter is done with it at its data rate, so that a collection right
 after it finds the converter free. Raises EvmError when the EVM does not
-confirm it ("Self calibration failed !"), ValueError for another kind.)doc";
+confirm it ("Self calibration failed !"), ValueError for another kind,
+and KeyboardInterrupt at once on Ctrl-C during its wait: the converter
+then finishes the calibration by itself, and a block asked for before it
+is done starts only after it, its first result maybe past the read
+time-out at the slow rates.)doc";
 
 constexpr const char* kStandbyDoc = R"doc(standby() -> None
 
@@ -526,9 +529,11 @@ is over range), mean_v, over_range_count. A list of them makes a pandas
 DataFrame as it is.
 
 The registers it changes are written back as found however it ends: a
-failure, Ctrl-C (KeyboardInterrupt once written back) or success. A
-failure raises EvmError, with the note when they could not be written
-back; so does a RuntimeWarning on success.
+failure, Ctrl-C (KeyboardInterrupt once written back; during a
+calibration's wait, without the cell's block) or success, and read back.
+A failure raises EvmError, and so does a run whose registers do not all
+read back as found, however it ended, naming each with what it reads and
+what was found.
 
 Raises ValueError with orvellin-cli's refusal for a gain or rate off the
 lists, one given twice, or a bad n or vref.)doc";

@@ -181,13 +181,16 @@ RegisterImage EvmConnection::set(const cli::FieldSettings& fields) {
     });
 }
 
-void EvmConnection::calibrate(link::Command calibration) {
-    operation([&] {
+bool EvmConnection::calibrate(link::Command calibration, PythonStop& stop) {
+    return operation([&] {
         ++changes_;
         known_.reset();  // OFC and FSC change
-        if (!cli::calibrateAndWait(*session_, calibration)) {
+        const cli::CalibrationRun run =
+            cli::calibrateAndWait(*session_, calibration, [&stop] { return stop.stopAsked(); });
+        if (run.end == cli::CalibrationRun::End::Failed) {
             fail(kEvmFailed);
         }
+        return run.end == cli::CalibrationRun::End::Done;
     });
 }
 
@@ -244,7 +247,8 @@ characterise::SweepOutcome EvmConnection::sweep(const characterise::SweepPlan& p
         characterise::SweepOutcome outcome =
             characterise::runNoiseTable(session_->link(), session_->prompts(), plan, view);
         outcome.origin.tool = cli::Session::tool();
-        if (outcome.end == characterise::SweepEnd::Failed) {
+        if (outcome.end == characterise::SweepEnd::Failed ||
+            (outcome.changedRegisters && !outcome.restored)) {
             fail(kEvmFailed, characterise::restoreNote(outcome).value_or(std::string()));
         }
         return outcome;

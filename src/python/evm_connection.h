@@ -74,8 +74,10 @@ public:
     // back.
     converter::RegisterImage write(std::span<const converter::RegisterWrite> writes);
     converter::RegisterImage set(const cli::FieldSettings& fields);
-    // `calibrate`, its wait included.
-    void calibrate(link::Command calibration);
+    // `calibrate`, its wait included. False when `stop` stopped it: before
+    // the calibration (nothing sent) or in its wait, which ends at once
+    // (the converter finishes the calibration by itself).
+    bool calibrate(link::Command calibration, PythonStop& stop);
     // standby, wakeup, power-down.
     void power(link::Command command);
     // The reset a detection sends, on this port.
@@ -86,8 +88,9 @@ public:
     bool collect(int count, double vref, PythonStop& stop, capture::CollectedBlock& block);
 
     // `sweep`: the noise table of `plan`, its registers written back however
-    // it ends. A failed run throws, with the note on the registers; a
-    // stopped one returns its outcome.
+    // it ends. A failed run throws, with the note on the registers, and so
+    // does a run whose registers do not all read back as found, however it
+    // ended; a stopped one returns its outcome.
     characterise::SweepOutcome sweep(const characterise::SweepPlan& plan, PythonStop& stop);
 
     // A long run as `log` runs it, one block a step (blocks()), without a

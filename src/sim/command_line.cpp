@@ -130,11 +130,12 @@ Reply parseReply(const std::string& text) {
     return reply;
 }
 
-std::vector<std::size_t> parseItems(std::string_view list) {
+// K[,K...], each a decimal number: `what` in a refusal.
+std::vector<std::size_t> parseNumbers(std::string_view list, const std::string& what) {
     std::vector<std::size_t> items;
     while (true) {
         const auto comma = list.find(',');
-        items.push_back(parseNumber<std::size_t>(list.substr(0, comma), 10, "item index"));
+        items.push_back(parseNumber<std::size_t>(list.substr(0, comma), 10, what));
         if (comma == std::string_view::npos) {
             return items;
         }
@@ -174,7 +175,7 @@ Fault parseFault(const std::string& text) {
     }
     if (name == "bad-checksum" && hasValue) {
         fault.kind = FaultKind::BadChecksum;
-        fault.items = parseItems(value);
+        fault.items = parseNumbers(value, "item index");
     } else if (name == "slow" && hasValue) {
         fault.kind = FaultKind::Slow;
         fault.delay = std::chrono::milliseconds(parseNumber<unsigned>(value, 10, "delay"));
@@ -187,6 +188,12 @@ Fault parseFault(const std::string& text) {
     } else if (name == "hang-up-after" && hasValue) {
         fault.kind = FaultKind::HangUpAfter;
         fault.count = parseNumber<std::size_t>(value, 10, "item count");
+    } else if ((name == "refused-write" || name == "unanswered-write") && hasValue) {
+        fault.kind = name == "refused-write" ? FaultKind::RefusedWrite : FaultKind::UnansweredWrite;
+        fault.writes = parseNumbers(value, "write number");
+    } else if (name == "late-calibration" && hasValue) {
+        fault.kind = FaultKind::LateCalibration;
+        fault.delay = std::chrono::milliseconds(parseNumber<unsigned>(value, 10, "delay"));
     } else {
         reject("unknown fault: '" + text + "' (see --help)");
     }
@@ -419,6 +426,14 @@ Faults:
   stray-byte              send a stray byte (00) before every answer
   split=MS                send an answer's first byte at once and the rest MS
                           milliseconds after the frame
+  refused-write=N[,N...]  register writes N... (from 1, as they arrive) are
+                          not carried out and answer with status 01
+  unanswered-write=N[,N...]
+                          register writes N... are lost: no write, no answer
+  late-calibration=MS     answer each calibration (03 to 07) MS milliseconds
+                          after its frame; past the tool's 1000 ms read
+                          time-out the answer arrives while the tool has
+                          moved on
 
 Examples:
   orvellin-evm-sim --fault slow=1500 --command 04

@@ -105,6 +105,9 @@ std::optional<Reaction> EvmModel::answer(const Frame& frame) {
         return std::nullopt;
     }
     const bool faulty = config_.fault.appliesTo(frame);
+    if (faulty && failsThisWrite(frame)) {
+        return failedWrite(frame);
+    }
     Reaction reaction;
     if (static_cast<Command>(frame[2]) == Command::ReadData) {
         reaction.conversionRate = dataRateOf(registers_[kDrate]);
@@ -203,9 +206,35 @@ void EvmModel::deliver(const Frame& frame, Reaction& reaction) const {
             }
             reaction.hangUp = true;
             break;
+        case FaultKind::LateCalibration:
+            if (calibrationPeriods(static_cast<Command>(frame[2])) > 0) {
+                reaction.delay = config_.fault.delay;
+            }
+            break;
         default:
             break;
     }
+}
+
+// The write faults count the register writes they apply to, and fail those
+// numbered: the write is lost, or refused.
+bool EvmModel::failsThisWrite(const Frame& frame) {
+    const FaultKind kind = config_.fault.kind;
+    if ((kind != FaultKind::RefusedWrite && kind != FaultKind::UnansweredWrite) ||
+        static_cast<Command>(frame[2]) != Command::WriteReg) {
+        return false;
+    }
+    const std::vector<std::size_t>& failing = config_.fault.writes;
+    return std::find(failing.begin(), failing.end(), ++writesCounted_) != failing.end();
+}
+
+// A failing write changes nothing; a refused one says so with status 01.
+std::optional<Reaction> EvmModel::failedWrite(const Frame& frame) const {
+    if (config_.fault.kind == FaultKind::UnansweredWrite) {
+        return std::nullopt;
+    }
+    const Reply reply{kBadStatus, 0x00, replyCheck(0x00, frame[2], frame[3], frame[4])};
+    return Reaction{.bytes = {reply.begin(), reply.end()}};
 }
 
 // The data byte of the reply, or nothing for a code the EVM does not know.

@@ -61,7 +61,8 @@ Inputs inputsOf(const EvmConfig& config);
 // waits for the rest. Every cut frame is logged; one with a wrong checksum or
 // for another EVM type is not answered, and neither is an unknown command.
 // A fault changes only the answer, never what the command does, except
-// FailingReset, whose reset leaves everything as it was.
+// FailingReset, whose reset leaves everything as it was, and the write
+// faults, whose failing write is lost.
 //
 // The data command's items are the converter's results (`converter.h`) for
 // the input MUX selects (`signal_source.h`); the calibrations measure the
@@ -84,7 +85,11 @@ public:
 
     const EvmConfig& config() const { return config_; }
     const Fault& fault() const { return config_.fault; }
-    void setFault(Fault fault) { config_.fault = std::move(fault); }
+    // A new fault; the write faults count the writes from now.
+    void setFault(Fault fault) {
+        config_.fault = std::move(fault);
+        writesCounted_ = 0;
+    }
 
 private:
     std::optional<Reaction> answer(const link::Frame& frame);
@@ -94,6 +99,8 @@ private:
     void deliver(const link::Frame& frame, Reaction& reaction) const;
     bool echoes(const link::Frame& frame) const;
     void post(const link::Frame& frame, Reaction reaction, std::vector<Reaction>& reactions) const;
+    bool failsThisWrite(const link::Frame& frame);
+    std::optional<Reaction> failedWrite(const link::Frame& frame) const;
 
     void writeRegister(std::uint8_t address, std::uint8_t value);
     void reset();
@@ -117,6 +124,7 @@ private:
     std::optional<Settling> settling_;
     std::vector<std::uint8_t> pending_;
     std::vector<link::Frame> frames_;
+    std::size_t writesCounted_ = 0;  // register writes the write faults apply to
 };
 
 }  // namespace orv::sim

@@ -31,21 +31,31 @@ enum class FaultKind {
     Echo,       // every frame comes back byte for byte before its answer
     StrayByte,  // one stray byte (00) before every answer
     Split,      // an answer's first byte at once, the rest `Fault::delay` after the frame
+    // Register writes that fail and calibrations answered late, for a run's writing back:
+    RefusedWrite,     // the write-register frames numbered in `Fault::writes` answer status 01
+    UnansweredWrite,  // the write-register frames numbered in `Fault::writes` get no answer
+    LateCalibration,  // a calibration (03 to 07) is answered `Fault::delay` after its frame
 };
 
 // A fault and the frames it applies to. Without a restriction it applies to
 // every frame its kind can affect: the reply faults (WrongStatus, WrongCheck,
 // ExactReply) leave the data command alone, the item faults (BadChecksum,
-// SilentAfter) touch only the data command. FailingReset and WrongHandshake
-// are bound to their command whatever `command` says.
+// SilentAfter) touch only the data command, the write faults (RefusedWrite,
+// UnansweredWrite) only register writes, LateCalibration only the
+// calibrations. FailingReset and WrongHandshake are bound to their command
+// whatever `command` says.
 struct Fault {
     FaultKind kind = FaultKind::None;
     std::optional<link::Command> command{};  // only frames with this command code
     std::optional<std::uint8_t> address{};   // only register writes and reads of this address
     link::Reply reply{};                     // ExactReply
     std::vector<std::size_t> items{};        // BadChecksum: 0-based item indexes
-    std::chrono::milliseconds delay{0};      // Slow, Split
+    std::chrono::milliseconds delay{0};      // Slow, Split, LateCalibration
     std::size_t count = 0;                   // SilentAfter, HangUpAfter: items sent first
+    // RefusedWrite, UnansweredWrite: which write-register frames fail, from 1
+    // in the order they arrive since the fault was set, counting only those
+    // the restriction lets through. A failing write changes no register.
+    std::vector<std::size_t> writes{};
 
     // Whether a frame that passed its checksum falls under the restriction.
     bool appliesTo(const link::Frame& frame) const {

@@ -58,7 +58,21 @@ public:
     }
     void showProgress(int) override {}
     bool keepGoing() override { return next(); }
+    bool stopAsked() override { return stop && stop(); }
     void cellMeasured(const characterise::NoiseCell& cell) override { measured.push_back(cell); }
+    void registersChanged(std::span<const converter::RegisterWrite> asFound) override {
+        changed.emplace_back(asFound.begin(), asFound.end());
+        if (clock != nullptr) {
+            changedAt.push_back(clock->now());
+        }
+    }
+
+    std::function<bool()> stop;  // Stop pressed, Ctrl-C: asked as the run asks
+    // The registers left changed, each time the run said: address and found
+    // value, and when, on `clock` when it is given.
+    std::vector<std::vector<converter::RegisterWrite>> changed;
+    const seams::Clock* clock = nullptr;
+    std::vector<seams::Clock::TimePoint> changedAt;
 
     struct Start {
         std::size_t index;

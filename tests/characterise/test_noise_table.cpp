@@ -20,6 +20,7 @@ using namespace orv::link;
 
 Q_DECLARE_METATYPE(SweepPlan)
 Q_DECLARE_METATYPE(SweepEnd)
+Q_DECLARE_METATYPE(orv::sim::Fault)
 
 namespace {
 
@@ -225,6 +226,125 @@ private slots:
         QCOMPARE(board.prompts.messages.empty(), ending == "none" || ending == "stop");
     }
 
+    // Stop (Ctrl-C) from a timer while a cell's self calibration is waited
+    // out: that cell's data command is not sent (a block of 19 results
+    // would take 7.6 s at 2.5 SPS), and the run writes back what it found,
+    // on a board that keeps its time, but not before the converter is done
+    // with the calibration, whose end rewrites OFC and FSC: 3.2 s after its
+    // frame at 2.5 SPS (the second cell's at 10.8 s), 0.8 s at 10 SPS.
+    void aStopDuringACalibrationSendsNoBlock_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("stopAt");      // seconds after the start
+        QTest::addColumn<int>("cells");          // measured before
+        QTest::addColumn<double>("calibrated");  // its end, at the least
+        QTest::newRow("2.5 SPS, first cell") << 2.5 << 1.0 << 0 << 3.2;
+        QTest::newRow("2.5 SPS, second cell") << 2.5 << 12.0 << 1 << 14.0;
+        QTest::newRow("10 SPS, first cell") << 10.0 << 0.5 << 0 << 0.8;
+    }
+    void aStopDuringACalibrationSendsNoBlock() {
+        QFETCH(double, rate);
+        QFETCH(double, stopAt);
+        QFETCH(int, cells);
+        QFETCH(double, calibrated);
+        SimulatedBoard board(SimulatedBoard::shorted(), sim::Wire::Paced);
+        const sim::Registers before = board.evm.registers();
+        RecordingSweepView view;
+        view.clock = &board.clock;
+        const auto start = board.clock.now();
+        view.stop = [&] {
+            return board.clock.now() - start >= std::chrono::duration<double>(stopAt);
+        };
+        const SweepOutcome outcome =
+            runNoiseTable(board.link, board.prompts, sweepPlanOf({1, 64}, {rate}, 16), view);
+        QCOMPARE(outcome.end, SweepEnd::Stopped);
+        QCOMPARE(outcome.cells.size(), std::size_t(cells));
+        QCOMPARE(framesOf(board.evm, Command::SelfCal).size(), std::size_t(cells + 1));
+        QCOMPARE(framesOf(board.evm, Command::ReadData).size(), std::size_t(cells));
+        QVERIFY(outcome.restored);
+        QCOMPARE(board.evm.registers(), before);
+        QVERIFY(board.prompts.messages.empty());
+        QVERIFY(!view.changed.empty() && view.changed.back().empty());
+        // The first register written back, told as it was confirmed.
+        std::size_t most = 0;
+        while (most + 1 < view.changed.size() &&
+               view.changed[most + 1].size() >= view.changed[most].size()) {
+            ++most;
+        }
+        QVERIFY(view.changedAt[most + 1] - start >= std::chrono::duration<double>(calibrated));
+    }
+
+    // The writing back after bytes that come late and writes that fail: a
+    // calibration answered after the read time-out (the run fails there),
+    // read out before the writes, or taken for the first write's reply,
+    // which is then sent again; a block that comes after its first result's
+    // time-out, read out to its end; a write refused or lost once, sent again; one
+    // refused or lost twice, left and named with what it reads and what was
+    // found. One cell at gain 8 and 1000 SPS (ADCON 23, DRATE A1), found
+    // as the power-on registers (ADCON 20, DRATE F0).
+    void writesBackThroughLateBytesAndFailedWrites_data() {
+        using namespace std::chrono_literals;
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<SweepEnd>("end");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("messages");
+        const QString back = "The registers were written back as they were found.";
+        QTest::newRow("calibration answered 0.2 s after its time-out")
+            << sim::Fault{.kind = sim::FaultKind::LateCalibration, .delay = 1200ms}
+            << SweepEnd::Failed << back << QStringList{"Self calibration failed !"};
+        QTest::newRow("calibration answered 0.5 s after its time-out")
+            << sim::Fault{.kind = sim::FaultKind::LateCalibration, .delay = 1500ms}
+            << SweepEnd::Failed << back << QStringList{"Self calibration failed !"};
+        QTest::newRow("a block that starts after its read time-out")
+            << sim::Fault{.kind = sim::FaultKind::Slow,
+                          .command = Command::ReadData,
+                          .delay = 1200ms}
+            << SweepEnd::Failed << back << QStringList{"Get item 0 failed !"};
+        // Writes 1 and 2 are the cell's ADCON and DRATE, 3 and 4 the first
+        // written back.
+        QTest::newRow("a write refused once")
+            << sim::Fault{.kind = sim::FaultKind::RefusedWrite, .writes = {4}} << SweepEnd::Finished
+            << back << QStringList{};
+        QTest::newRow("a write lost once")
+            << sim::Fault{.kind = sim::FaultKind::UnansweredWrite, .writes = {3}}
+            << SweepEnd::Finished << back << QStringList{};
+        QTest::newRow("ADCON refused twice")
+            << sim::Fault{.kind = sim::FaultKind::RefusedWrite, .address = ADCON, .writes = {2, 3}}
+            << SweepEnd::Finished
+            << "The registers could not all be written back: ADCON 23 (20 found)."
+            << QStringList{"Write register 02 fail !"};
+        QTest::newRow("DRATE lost twice")
+            << sim::Fault{.kind = sim::FaultKind::UnansweredWrite,
+                          .address = DRATE,
+                          .writes = {2, 3}}
+            << SweepEnd::Finished
+            << "The registers could not all be written back: DRATE A1 (F0 found)."
+            << QStringList{"Write register 03 fail !"};
+    }
+    void writesBackThroughLateBytesAndFailedWrites() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(SweepEnd, end);
+        QFETCH(QString, note);
+        QFETCH(QStringList, messages);
+        SimulatedBoard board(SimulatedBoard::shorted(), sim::Wire::Paced);
+        sim::Registers expected = board.evm.registers();
+        board.evm.setFault(fault);
+        RecordingSweepView view;
+        const SweepOutcome outcome =
+            runNoiseTable(board.link, board.prompts, sweepPlanOf({8}, {1000.0}, 16), view);
+        QCOMPARE(outcome.end, end);
+        QCOMPARE(QString::fromStdString(restoreNote(outcome).value_or("")), note);
+        QStringList shown;
+        for (const auto& message : board.prompts.messages) {
+            shown << QString::fromStdString(message.text);
+        }
+        QCOMPARE(shown, messages);
+        for (const converter::RegisterLeft& left : outcome.left) {
+            expected[left.address] = left.reads.value_or(0);
+        }
+        QCOMPARE(board.evm.registers(), expected);
+        QCOMPARE(view.changed.back().size(), outcome.left.size());
+    }
+
     // Nothing is changed, and nothing said of the registers, when they
     // cannot even be read.
     void changesNothingWithoutTheRegisters() {
@@ -267,22 +387,20 @@ private slots:
 
     // The floor of a cell: the longer of the conversions and the wire for
     // every result it collects, the 3 settling ones with the measured, and
-    // the calibration's frame and reply (9 bytes) with the longer of the
-    // 200 ms pause before its reply is read and the 8 conversion periods
-    // the converter is busy with it (0.8 s at 10 SPS).
+    // the calibration's frame and reply (9 bytes) with the 8 conversion
+    // periods the converter is busy with it (0.8 s at 10 SPS, 0.27 ms at
+    // 30000 SPS); no pause of the calibration page's.
     void estimatesTheRun_data() {
         QTest::addColumn<SweepPlan>("plan");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
-        const auto calibration = [](double rate) {
-            return 90.0 / 115200.0 + std::max(0.2, 8.0 / rate);
-        };
+        const auto calibration = [](double rate) { return 90.0 / 115200.0 + 8.0 / rate; };
         const double wire259 = 259 * 40 / 115200.0;  // 256 results and 3 settling
         QTest::newRow("default") << defaultSweepPlan()
                                  << 7 * (25.9 + 2.59 + 0.259 + wire259 + calibration(10.0) +
                                          calibration(100.0) + calibration(1000.0) +
                                          calibration(30000.0))
-                                 << "3 min 32 s";
+                                 << "3 min 29 s";
         QTest::newRow("20 results at 2.5 SPS")
             << sweepPlanOf({1}, {2.5}, 17, false) << 8.0 << "8 s";
         QTest::newRow("the wire's pace")
@@ -296,7 +414,7 @@ private slots:
             full += 7 * (std::max(259 / rate, wire259) + calibration(rate));
         }
         QTest::newRow("the whole table")
-            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 58 s";
+            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 47 s";
     }
     void estimatesTheRun() {
         QFETCH(SweepPlan, plan);

@@ -171,18 +171,37 @@ private slots:
     }
 
     // A board lost in the second cell fails the run: the first cell stays,
-    // the status line names the cell that failed and says the registers
-    // could not be written back, and the core's message was given.
+    // the status line names the cell that failed and each register that
+    // could not be written back, with what was found, and the core's
+    // message was given.
     void aLostBoardFailsTheRun() {
         NoiseTableFixture f;
         f.whenCell("Cell 2 of 4", [&] { f.bus.unplug(test::kPort); });
         f.run(test::smallPlan());
         QCOMPARE(f.window->cells().size(), std::size_t(1));
         QCOMPARE(f.status(), QString("Failed at gain 64 and 1000 SPS: 1 of 4 cells measured. "
-                                     "The registers could not be written back; read them "
-                                     "before going on."));
+                                     "The registers could not all be written back: ADCON "
+                                     "not read (20 found), DRATE not read (F0 found), OFC0 not "
+                                     "read (00 found), OFC1 not read (00 found), OFC2 not read "
+                                     "(00 found), FSC0 not read (3E found), FSC1 not read (5A "
+                                     "found), FSC2 not read (45 found)."));
         QVERIFY(!f.prompts.messages.empty());
         QVERIFY(!f.link.busy());
+    }
+
+    // Registers that do not read back as found fail a run that measured
+    // every cell: ADCON's writing back refused twice (the four cells' ADCON
+    // are writes 1 to 4), the status names it with what it reads and what
+    // was found, and the write's own message was given.
+    void aRegisterLeftFailsTheRun() {
+        NoiseTableFixture f;
+        f.evm.setFault(
+            {.kind = sim::FaultKind::RefusedWrite, .address = converter::ADCON, .writes = {5, 6}});
+        f.run(test::smallPlan());
+        QCOMPARE(f.window->cells().size(), std::size_t(4));
+        QCOMPARE(f.status(), QString("Failed: 4 of 4 cells measured. The registers could not all "
+                                     "be written back: ADCON 26 (20 found)."));
+        QCOMPARE(f.prompts.texts(), std::vector<std::string>{"Write register 02 fail !"});
     }
 
     // The time left counts down on the clock while a cell goes, as the

@@ -60,10 +60,10 @@ private slots:
         // 0.259 + 0.0899) + 7 x (0.8 + 3 x 0.2 + 4 x 0.0008) = 211.7 s
         QTest::newRow("default") << std::vector<int>{1, 2, 4, 8, 16, 32, 64}
                                  << std::vector<double>{10, 100, 1000, 30000} << 256 << true
-                                 << "At least 3 min 32 s";
+                                 << "At least 3 min 29 s";
         // 7 x 230.91 + 7 x 8.732 = 1677.5 s
         QTest::newRow("everything") << std::vector<int>{1, 2, 4, 8, 16, 32, 64} << all << 256
-                                    << true << "At least 27 min 58 s";
+                                    << true << "At least 27 min 47 s";
         QTest::newRow("slowest") << std::vector<int>{1} << std::vector<double>{2.5} << 256 << false
                                  << "At least 1 min 44 s";  // 259 / 2.5 = 103.6 s
         QTest::newRow("two gains") << std::vector<int>{1, 64} << std::vector<double>{10} << 256

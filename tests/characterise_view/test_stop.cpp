@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "converter/collect.h"
 #include "converter/register_io.h"
@@ -84,6 +86,50 @@ private slots:
         converter::RegisterImage read{};
         QVERIFY(converter::readRegisters(f.link, f.prompts, read));
         QVERIFY(read == before);
+        QVERIFY(f.prompts.messages.empty());
+    }
+
+    // Stop pressed while a cell's self calibration is waited out (3.2 s at
+    // 2.5 SPS), by a timer that presses it once the link's clock has come
+    // that far: the wait ends, that cell's data command is never sent (its
+    // block of 35 results would take 14 s), the cells before it stay, the
+    // registers are written back and the status says so.
+    void stopDuringACalibrationSendsNoBlock_data() {
+        QTest::addColumn<double>("stopAt");  // seconds after Start
+        QTest::addColumn<int>("cells");
+        QTest::newRow("first cell") << 1.0 << 0;
+        QTest::newRow("second cell") << 18.5 << 1;  // the first takes 3.2 s and 14 s
+    }
+    void stopDuringACalibrationSendsNoBlock() {
+        QFETCH(double, stopAt);
+        QFETCH(int, cells);
+        NoiseTableFixture f;
+        f.window->show();
+        const sim::Registers before = f.evm.registers();
+        const auto start = f.clock.now();
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, f.window, [&] {
+            if (f.clock.now() - start >= std::chrono::duration<double>(stopAt)) {
+                timer.stop();
+                f.press(QStringLiteral("Stop"));
+            }
+        });
+        timer.start();
+        f.run(test::sweepPlanOf({1, 64}, {2.5}, 32));
+
+        QVERIFY(!timer.isActive());
+        const auto sent = [&](link::Command command) {
+            return std::count_if(
+                f.evm.frames().begin(), f.evm.frames().end(),
+                [command](const link::Frame& frame) { return frame[2] == std::uint8_t(command); });
+        };
+        QCOMPARE(sent(link::Command::SelfCal), cells + 1);
+        QCOMPARE(sent(link::Command::ReadData), cells);
+        QCOMPARE(f.status(), QStringLiteral("Stopped: %1 of 2 cells measured. The registers were "
+                                            "written back as they were found.")
+                                 .arg(cells));
+        QVERIFY(f.evm.registers() == before);
         QVERIFY(f.prompts.messages.empty());
     }
 };

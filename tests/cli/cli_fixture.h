@@ -93,6 +93,7 @@ public:
             .err = err,
             .errIsTerminal = errIsTerminal,
             .stopRequested = stopRequested,
+            .stopExitCode = stopExitCode,
             .secondStopSays = [this](const std::string& line) { secondStopLines.push_back(line); },
             .configFolder = configFolder,
             .simulatorFolder = simulatorFolder,
@@ -128,7 +129,8 @@ public:
     std::string simulatorFolder;
     bool errIsTerminal = false;
     std::function<bool()> stopRequested;
-    std::vector<std::string> secondStopLines;  // what a second Ctrl-C would have said, in turn
+    std::function<int()> stopExitCode;         // none: 130, as for Ctrl-C
+    std::vector<std::string> secondStopLines;  // what a second signal would have said, in turn
     std::optional<sim::SimBus> simulated;      // --simulate's own bus, new every run
 
     int devicesMade = 0;

@@ -210,8 +210,8 @@ private slots:
               "reset", "collect", "analyze", "profile save", "profile load"}) {
             QVERIFY2(run.out.find(command) != std::string::npos, command);
         }
-        for (const char* exitCode :
-             {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "}) {
+        for (const char* exitCode : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 ",
+                                     "\n  143 ", "\n  129 "}) {
             QVERIFY2(run.out.find(exitCode) != std::string::npos, exitCode);
         }
         QVERIFY(run.err.empty());

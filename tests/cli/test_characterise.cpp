@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <chrono>
+#include <sstream>
 #include <system_error>
 
 #include "capture/capture.h"
@@ -33,6 +34,7 @@ using namespace orv::link;
 
 using Args = std::vector<std::string>;
 Q_DECLARE_METATYPE(Args)
+Q_DECLARE_METATYPE(orv::sim::Fault)
 
 namespace {
 
@@ -139,16 +141,17 @@ private slots:
     // for: each cell's results at its rate or on the wire (4 bytes of ten
     // bits at 115200 baud each), whichever is longer, the results being the
     // measured ones and the 3 of the filter's settling, and for a self
-    // calibration 9 bytes on the wire (0.78 ms) and the longer of its 200 ms
-    // pause and the 8 conversions the converter is busy with it. Default:
-    // 7 × (25.9 + 2.59 + 0.259 + 0.0899) s = 201.87 s, plus 7 × (0.8 + 3 ×
-    // 0.2 + 4 × 0.00078) s = 211.69 s; the full table at 2 results a cell
-    // 7 × 4.458 s of results, 7 × 8.732 s of calibrations = 92.33 s.
+    // calibration 9 bytes on the wire (0.78 ms) and the 8 conversions the
+    // converter is busy with it (no pause of the calibration page's 200 ms).
+    // Default: 7 × (25.9 + 2.59 + 0.259 + 0.0899) s = 201.87 s, plus 7 ×
+    // (0.8 + 0.08 + 0.008 + 0.00027 + 4 × 0.00078) s = 208.11 s; the full
+    // table at 2 results a cell 7 × 4.458 s of results, 7 × 7.138 s of
+    // calibrations = 81.17 s.
     void tellsTheLeastTimeFirst_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("estimate");
         QTest::newRow("default") << Args{"sweep"}
-                                 << "sweep of 28 cells, 256 results each: at least 3 min 32 s";
+                                 << "sweep of 28 cells, 256 results each: at least 3 min 29 s";
         QTest::newRow("without calibration")
             << Args{"sweep", "--no-calibrate"}
             << "sweep of 28 cells, 256 results each: at least 3 min 22 s";
@@ -158,7 +161,7 @@ private slots:
                                             "2.5,5,10,15,25,30,50,60,100,500,1000,2000,3750,7500,"
                                             "15000,30000",
                                             "-n", "2"}
-                                    << "sweep of 112 cells, 2 results each: at least 1 min 33 s";
+                                    << "sweep of 112 cells, 2 results each: at least 1 min 22 s";
     }
     void tellsTheLeastTimeFirst() {
         QFETCH(Args, args);
@@ -341,11 +344,68 @@ private slots:
         QVERIFY(rowHolds(lines[2], cells[1].toObject()));
         QCOMPARE(run.errSays("orvellin-cli: stopped after 2 of 4 cells\n"), ending == "stop");
         QVERIFY2(run.errSays(restored ? "The registers were written back as they were found."
-                                      : "The registers could not be written back;"),
+                                      : "The registers could not all be written back: ADCON "
+                                        "not read (20 found), DRATE not read (F0 found), "),
                  run.err.c_str());
         if (restored) {
             QCOMPARE(cli.evm.registers(), found);
         }
+    }
+
+    // Writing the registers back is a part of a sweep's success: one that
+    // does not read back as found fails the run, named with what it reads
+    // and what was found, and the write that puts it back is given, which
+    // does. A calibration answered after its time-out (the sweep fails
+    // there) or a write refused once leave nothing changed: the port is read
+    // out before the writes, and a write not confirmed is sent again.
+    void sweepFailsWhenRegistersAreLeft_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("said");
+        const QString back = "The registers were written back as they were found.";
+        QTest::newRow("late calibration answer")
+            << sim::Fault{.kind = sim::FaultKind::LateCalibration, .delay = 1500ms} << 1
+            << QStringList{"Self calibration failed !", back};
+        // Writes 1 and 2 are the cell's ADCON and DRATE, 3 and 4 the first
+        // written back.
+        QTest::newRow("a write refused once")
+            << sim::Fault{.kind = sim::FaultKind::RefusedWrite, .writes = {4}} << 0
+            << QStringList{back};
+        QTest::newRow("DRATE refused twice")
+            << sim::Fault{.kind = sim::FaultKind::RefusedWrite,
+                          .address = converter::DRATE,
+                          .writes = {2, 3}}
+            << 1
+            << QStringList{"Write register 03 fail !",
+                           "The registers could not all be written back: DRATE A1 (F0 found).",
+                           "to write them back as found: orvellin-cli write DRATE=F0"};
+    }
+    void sweepFailsWhenRegistersAreLeft() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(int, code);
+        QFETCH(QStringList, said);
+        CliFixture cli(shortedInput());
+        const sim::Registers found = cli.evm.registers();
+        cli.evm.setFault(fault);
+        const CliRun run = cli.run({"sweep", "--gain", "8", "--rate", "1000", "-n", "16"});
+        QCOMPARE(run.code, code);
+        std::string expected;
+        for (const QString& line : said) {
+            expected += "orvellin-cli: " + line.toStdString() + "\n";
+        }
+        QCOMPARE(run.err.substr(run.err.find('\n') + 1), expected);  // after the least time
+
+        cli.evm.setFault({});
+        const std::string given = "orvellin-cli write ";
+        if (const auto at = run.err.find(given); at != std::string::npos) {
+            Args write{"write"};
+            std::istringstream words(run.err.substr(at + given.size()));
+            for (std::string word; words >> word;) {
+                write.push_back(word);
+            }
+            QCOMPARE(cli.run(write).code, 0);
+        }
+        QCOMPARE(cli.evm.registers(), found);
     }
 
     // A sweep that ends before its first cell was measured writes nothing:

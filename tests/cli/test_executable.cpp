@@ -109,6 +109,24 @@ private:
     QByteArray seen_;
 };
 
+// Waits up to 20 s for `frame` (its six bytes in hex, as --log writes
+// them) to be in the simulator's frame log.
+bool frameLogged(const QString& log, const QByteArray& frame) {
+    for (int turn = 0; turn < 200; ++turn) {
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(frame)) {
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+// The frames of the self calibration and of a data command of N results,
+// as the frame log writes them.
+const QByteArray kSelfCalibrationFrame("55 01 03 00 00 FC");
+const QByteArray kDataCommandFrame("55 01 0F ");
+
 class ExecutableTest final : public QObject {
     Q_OBJECT
 private slots:
@@ -269,6 +287,139 @@ private slots:
 
         const ExecutableRun after = runCli(evm, {"--json", "regs"});
         QVERIFY2(after.code == 0, after.err.constData());
+        QCOMPARE(after.json()["registers"], before.json()["registers"]);
+    }
+
+    // SIGINT, SIGTERM and SIGHUP are one stop, sent to the real program
+    // while it waits: in a sweep's calibration (found by its frame in the
+    // simulator's log; 3.2 s at 2.5 SPS) no data command follows, in a
+    // block the block is waited out; calibrate ends its wait at once. Each
+    // exits 128 + the signal, and the next run finds the registers as they
+    // were (but for calibrate's OFC and FSC, which its calibration sets)
+    // and the files a run keeps.
+    void signalsStopEveryWait_data() {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("sentBefore");  // the frame the signal waits for
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("blockSent");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<QStringList>("files");
+        const QStringList slow{"--register", "03=03"};
+        const QStringList ten{"--register", "03=23"};
+        const QByteArray restored("The registers were written back as they were found.");
+        QTest::newRow("sweep, SIGTERM, in its calibration")
+            << slow << QStringList{"sweep", "--gain", "8", "--rate", "2.5", "-n", "16", "-o", "@"}
+            << kSelfCalibrationFrame << SIGTERM << false << restored << QStringList{};
+        QTest::newRow("sweep, SIGINT, in its calibration")
+            << slow << QStringList{"sweep", "--gain", "8", "--rate", "2.5", "-n", "16"}
+            << kSelfCalibrationFrame << SIGINT << false << restored << QStringList{};
+        QTest::newRow("sweep, SIGHUP, in its block")
+            << ten << QStringList{"sweep", "--gain", "8", "--rate", "10", "-n", "30", "-o", "@"}
+            << kDataCommandFrame << SIGHUP << true << restored << QStringList{};
+        QTest::newRow("calibrate, SIGTERM, in its wait")
+            << slow << QStringList{"calibrate", "self"} << kSelfCalibrationFrame << SIGTERM << false
+            << QByteArray("the converter finishes the self calibration by itself") << QStringList{};
+        QTest::newRow("collect, SIGHUP, in its block")
+            << ten << QStringList{"collect", "-n", "30", "-o", "@"} << kDataCommandFrame << SIGHUP
+            << true << QByteArray("stopped; nothing was written") << QStringList{};
+        QTest::newRow("log, SIGTERM, in its block")
+            << ten << QStringList{"log", "-n", "30", "-o", "@"} << kDataCommandFrame << SIGTERM
+            << true << QByteArray("keeps its 0 rows") << QStringList{"run.txt"};
+    }
+    void signalsStopEveryWait() {
+        QFETCH(QStringList, simulator);
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, sentBefore);
+        QFETCH(int, signal);
+        QFETCH(bool, blockSent);
+        QFETCH(QByteArray, said);
+        QFETCH(QStringList, files);
+        QTemporaryDir folder;
+        const QString log = folder.filePath("frames.log");
+        SimProcess evm(simulator + QStringList{"--log", log});
+        QVERIFY(!evm.path().isEmpty());
+        const ExecutableRun before = runCli(evm, {"--json", "regs"});
+        QCOMPARE(before.code, 0);
+        QTemporaryDir output;
+        args.replaceInStrings("@", output.filePath("run.txt"));
+
+        QProcess process;
+        process.start(cliPath(), QStringList{"--port", evm.path()} + args);
+        QVERIFY(process.waitForStarted());
+        QVERIFY(frameLogged(log, sentBefore));
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains(said), err.constData());
+        QVERIFY(!err.contains("stopped at once"));
+        QFile frames(log);
+        QVERIFY(frames.open(QIODevice::ReadOnly));
+        QCOMPARE(frames.readAll().contains(kDataCommandFrame), blockSent);
+        QCOMPARE(QDir(output.path()).entryList(QDir::Files), files);
+
+        const ExecutableRun after = runCli(evm, {"--json", "regs"});
+        QVERIFY2(after.code == 0, after.err.constData());
+        QJsonObject expected = before.json()["registers"].toObject();
+        const QJsonObject found = after.json()["registers"].toObject();
+        if (args.front() == "calibrate") {
+            for (const char* name : {"OFC0", "OFC1", "OFC2", "FSC0", "FSC1", "FSC2"}) {
+                expected[QLatin1String(name)] = found[QLatin1String(name)];
+            }
+        }
+        QCOMPARE(found, expected);
+    }
+
+    // A second signal while a sweep's block is waited out ends the program
+    // at once with the code of that signal, and names what it leaves: the
+    // registers the sweep changed and the write that puts back what it
+    // found, which, run once the board is free, does.
+    void secondSignalNamesWhatASweepLeaves() {
+        SimProcess evm;  // at 30000 SPS, DRATE F0
+        QVERIFY(!evm.path().isEmpty());
+        const ExecutableRun before = runCli(evm, {"--json", "regs"});
+        QCOMPARE(before.code, 0);
+        QProcess process;
+        process.start(cliPath(),
+                      {"--port", evm.path(), "sweep", "--gain", "8", "--rate", "10", "-n", "150"});
+        QVERIFY(process.waitForStarted());
+        QByteArray err;
+        const auto waitFor = [&](const QByteArray& text) {
+            for (int turn = 0; turn < 200 && !err.contains(text); ++turn) {
+                process.waitForReadyRead(100);
+                err += process.readAllStandardError();
+            }
+            return err.contains(text);
+        };
+        QVERIFY2(waitFor("sweep of 1 cell"), err.constData());
+        QTest::qWait(1500);  // the calibration (0.8 s) is over, the block under way
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY2(waitFor("Waiting for the EVM to finish the block: "), err.constData());
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(5000));  // of the 15 s the block takes
+        QCOMPARE(process.exitCode(), 143);
+        err += process.readAllStandardError();
+        const QRegularExpression line(
+            R"(\norvellin-cli: stopped at once; the EVM stays busy with its block until about )"
+            R"(\d\d:\d\d:\d\d; left changed: ADCON, DRATE, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2; )"
+            R"(to write them back as found: orvellin-cli write (ADCON=20 DRATE=F0 OFC0=00 OFC1=00 )"
+            R"(OFC2=00 FSC0=3E FSC1=5A FSC2=45)\n$)");
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(err));
+        QVERIFY2(match.hasMatch(), err.constData());
+
+        // The next run waits for the block to end; the registers are the
+        // sweep's until the write given puts them back.
+        const ExecutableRun left = runCli(evm, {"--json", "regs"});
+        QCOMPARE(left.code, 0);
+        const QJsonObject leftRegisters = left.json()["registers"].toObject();
+        QCOMPARE(leftRegisters["ADCON"].toString(), QStringLiteral("23"));
+        QCOMPARE(leftRegisters["DRATE"].toString(), QStringLiteral("23"));
+        const ExecutableRun write =
+            runCli(evm, QStringList{"write"} + match.captured(1).split(' '));
+        QCOMPARE(write.code, 0);
+        const ExecutableRun after = runCli(evm, {"--json", "regs"});
         QCOMPARE(after.json()["registers"], before.json()["registers"]);
     }
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ctrl-C in every command that collects, on a board that streams its block
-// to the end whatever the host does: the block is waited out, told as it
-// goes, what the command changed is put back, and the next command finds
-// the EVM listening. What a second Ctrl-C would say is recorded; the real
-// second Ctrl-C is test_executable's.
+// Ctrl-C (and SIGTERM, SIGHUP) in every command that waits, on a board
+// that streams its block to the end whatever the host does: the block is
+// waited out, told as it goes, a calibration's wait ends at once, what the
+// command changed is put back, and the next command finds the EVM
+// listening. What a second signal would say is recorded; the real signals
+// are test_executable's.
 
+#include <QDir>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 
 #include "cli/progress.h"
 #include "cli_fixture.h"
@@ -88,6 +92,7 @@ private slots:
         QTest::addColumn<QString>("waiting");
         QTest::addColumn<QString>("busyUntil");
         QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QString>("left");  // what a sweep leaves changed meanwhile
         using sim::BlockInput;
         const QStringList nothing{"stopped; nothing was written"};
         const QStringList sweep{"stopped after 0 of 1 cell",
@@ -100,27 +105,33 @@ private slots:
         QTest::newRow("collect, 10 SPS, held")
             << Args{"collect", "-n", kept(40, 10.0)} << BlockInput::Held << int(k10Sps) << 5
             << "35 results, about 4 s"
-            << "10:42:04" << nothing;
+            << "10:42:04" << nothing << "";
         QTest::newRow("collect, 1000 SPS, dropped")
             << Args{"collect", "-n", kept(3000, 1000.0), "-o", "@run.csv"} << BlockInput::Dropped
             << int(k1000Sps) << 100 << "2900 results, about 3 s"
-            << "10:42:03" << nothing;
+            << "10:42:03" << nothing << "";
         QTest::newRow("analyze, 10 SPS, dropped")
             << Args{"--json", "analyze", "-n", kept(40, 10.0)} << BlockInput::Dropped << int(k10Sps)
             << 5 << "35 results, about 4 s"
-            << "10:42:04" << nothing;
+            << "10:42:04" << nothing << "";
         QTest::newRow("log, 1000 SPS, held")
             << Args{"log", "-n", kept(3000, 1000.0), "-o", "@trend.csv"} << BlockInput::Held
             << int(k1000Sps) << 100 << "2900 results, about 3 s"
-            << "10:42:03" << QStringList{"stopped; @trend.csv keeps its 0 rows"};
+            << "10:42:03" << QStringList{"stopped; @trend.csv keeps its 0 rows"} << "";
         QTest::newRow("sweep, 10 SPS, dropped")
             << Args{"sweep", "--gain", "8", "--rate", "10", "-n", kept(40, 10.0)}
             << BlockInput::Dropped << int(k1000Sps) << 5 << "35 results, about 4 s"
-            << "10:42:04" << sweep;
+            << "10:42:04" << sweep
+            << "left changed: ADCON, DRATE, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2; to write them "
+               "back as found: orvellin-cli write ADCON=20 DRATE=A1 OFC0=00 OFC1=00 OFC2=00 "
+               "FSC0=3E FSC1=5A FSC2=45";
         QTest::newRow("sweep, 1000 SPS, held")
             << Args{"sweep", "--gain", "8", "--rate", "1000", "-n", kept(3000, 1000.0)}
             << BlockInput::Held << int(k10Sps) << 100 << "2900 results, about 3 s"
-            << "10:42:03" << sweep;
+            << "10:42:03" << sweep
+            << "left changed: ADCON, DRATE, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2; to write them "
+               "back as found: orvellin-cli write ADCON=20 DRATE=23 OFC0=00 OFC1=00 OFC2=00 "
+               "FSC0=3E FSC1=5A FSC2=45";
     }
     void stopWaitsTheBlockOut() {
         QFETCH(Args, args);
@@ -130,6 +141,7 @@ private slots:
         QFETCH(QString, waiting);
         QFETCH(QString, busyUntil);
         QFETCH(QStringList, notes);
+        QFETCH(QString, left);
         CliFixture cli = boardAt(input, static_cast<std::uint8_t>(drate));
         cli.clock.setLocalTime({2026, 12, 11, 10, 42, 0, 0});
         const sim::Registers found = cli.evm.registers();
@@ -148,17 +160,133 @@ private slots:
             QVERIFY2(run.errSays("orvellin-cli: " + note.toStdString() + "\n"), run.err.c_str());
         }
         QVERIFY(run.err.find(line) < run.err.find("orvellin-cli: stopped"));
-        const std::vector<std::string> secondStop{
+        // A sweep's line names what it leaves changed as well, until it is
+        // written back.
+        const std::string busy =
             "orvellin-cli: stopped at once; the EVM stays busy with its block until about " +
-                busyUntil.toStdString(),
-            "orvellin-cli: stopped at once"};
-        QCOMPARE(cli.secondStopLines, secondStop);
+            busyUntil.toStdString();
+        const std::string plain = "orvellin-cli: stopped at once";
+        if (left.isEmpty()) {
+            QCOMPARE(cli.secondStopLines, (std::vector<std::string>{busy, plain}));
+        } else {
+            const auto& lines = cli.secondStopLines;
+            QVERIFY(std::find(lines.begin(), lines.end(), busy + "; " + left.toStdString()) !=
+                    lines.end());
+            QCOMPARE(lines.back(), plain);
+        }
 
         cli.stopRequested = {};
         const CliRun after = cli.run({"--json", "regs"});
         QVERIFY2(after.code == 0, after.err.c_str());
         QCOMPARE(after.json()["registers"], before.json()["registers"]);
         QCOMPARE(cli.evm.registers(), found);
+    }
+
+    // A stop from a timer, by each of the three signals, at each moment a
+    // command waits: a sweep's calibration (in the first cell, in a later
+    // one), a block (waited out), calibrate's wait, and before calibrate
+    // sends anything. The exit code is the signal's; no data command or
+    // calibration is sent after the stop; the registers are as found (after
+    // calibrate, but for OFC and FSC, which the converter's calibration sets
+    // whatever the host does); the files are those a run keeps. While a
+    // sweep waits, a second signal would name what it leaves changed.
+    void stopsAtEveryMoment_data() {
+        QTest::addColumn<Args>("args");
+        QTest::addColumn<int>("drate");      // of the board at the start
+        QTest::addColumn<double>("stopAt");  // seconds into the run
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("calibrations");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("named");  // what the second signal's line ends with
+        constexpr std::uint8_t k2_5Sps = 0x03;
+        constexpr std::uint8_t k30000Sps = 0xF0;
+        const QString restored = "The registers were written back as they were found.";
+        // 2.5 SPS: each calibration keeps the converter busy 3.2 s, each
+        // result 0.4 s; 10 SPS: 0.8 s and 0.1 s.
+        QTest::newRow("sweep, SIGINT, first cell's calibration")
+            << Args{"sweep", "--gain", "8", "--rate", "2.5", "-n", "16", "-o", "@table.csv"}
+            << int(k2_5Sps) << 1.0 << SIGINT << 1 << 0
+            << QStringList{"stopped after 0 of 1 cell", restored} << QStringList{}
+            << "left changed: ADCON, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2; to write them back as "
+               "found: orvellin-cli write ADCON=20 OFC0=00 OFC1=00 OFC2=00 FSC0=3E FSC1=5A "
+               "FSC2=45";
+        QTest::newRow("sweep, SIGTERM, second cell's calibration")
+            << Args{"sweep", "--gain", "1,8", "--rate", "2.5", "-n", "2", "-o", "@table.csv"}
+            << int(k30000Sps) << 6.0 << SIGTERM << 2 << 1
+            << QStringList{"stopped after 1 of 2 cells", restored} << QStringList{"table.csv"}
+            << "left changed: ADCON, DRATE, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2; to write them "
+               "back as found: orvellin-cli write ADCON=20 DRATE=F0 OFC0=00 OFC1=00 OFC2=00 "
+               "FSC0=3E FSC1=5A FSC2=45";
+        QTest::newRow("sweep, SIGHUP, in the block")
+            << Args{"sweep", "--gain", "8", "--rate", "10", "-n", "37", "-o", "@table.csv"}
+            << int(k30000Sps) << 2.0 << SIGHUP << 1 << 1
+            << QStringList{"stopped after 0 of 1 cell", restored} << QStringList{}
+            << "left changed: ADCON, DRATE, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2; to write them "
+               "back as found: orvellin-cli write ADCON=20 DRATE=F0 OFC0=00 OFC1=00 OFC2=00 "
+               "FSC0=3E FSC1=5A FSC2=45";
+        QTest::newRow("collect, SIGTERM, in the block")
+            << Args{"collect", "-n", "37", "-o", "@run.csv"} << int(k10Sps) << 2.0 << SIGTERM << 0
+            << 1 << QStringList{"stopped; nothing was written"} << QStringList{} << "";
+        QTest::newRow("log, SIGHUP, in the block")
+            << Args{"log", "-n", "37", "-o", "@trend.csv"} << int(k10Sps) << 2.0 << SIGHUP << 0 << 1
+            << QStringList{"stopped; @trend.csv keeps its 0 rows"} << QStringList{"trend.csv"}
+            << "";
+        QTest::newRow("calibrate, SIGTERM, in its wait")
+            << Args{"calibrate", "self"} << int(k2_5Sps) << 1.0 << SIGTERM << 1 << 0
+            << QStringList{"stopped; the converter finishes the self calibration by itself, "
+                           "until about 10:42:03, and then holds its results in OFC0 to FSC2"}
+            << QStringList{} << "";
+        QTest::newRow("calibrate, SIGINT, before it is sent")
+            << Args{"calibrate", "self-gain"} << int(k2_5Sps) << 0.0 << SIGINT << 0 << 0
+            << QStringList{"stopped; nothing was sent"} << QStringList{} << "";
+    }
+    void stopsAtEveryMoment() {
+        QFETCH(Args, args);
+        QFETCH(int, drate);
+        QFETCH(double, stopAt);
+        QFETCH(int, signal);
+        QFETCH(int, calibrations);
+        QFETCH(int, blocks);
+        QFETCH(QStringList, notes);
+        QFETCH(QStringList, files);
+        QFETCH(QString, named);
+        CliFixture cli = boardAt(sim::BlockInput::Held, static_cast<std::uint8_t>(drate));
+        cli.clock.setLocalTime({2026, 12, 11, 10, 42, 0, 0});
+        const sim::Registers found = cli.evm.registers();
+        const auto start = cli.clock.now();
+        cli.stopRequested = [&] {
+            return cli.clock.now() - start >= std::chrono::duration<double>(stopAt);
+        };
+        cli.stopExitCode = [signal] { return 128 + signal; };
+        QTemporaryDir folder;
+        const CliRun run = cli.run(inFolder(args, folder));
+
+        QCOMPARE(run.code, 128 + signal);
+        for (QString note : notes) {
+            note.replace("@", folder.path() + '/');
+            QVERIFY2(run.errSays("orvellin-cli: " + note.toStdString() + "\n"), run.err.c_str());
+        }
+        const int sent = int(cli.framesOf(link::Command::SelfCal).size() +
+                             cli.framesOf(link::Command::SelfGainCal).size());
+        QCOMPARE(sent, calibrations);
+        QCOMPARE(int(cli.framesOf(link::Command::ReadData).size()), blocks);
+        const sim::Registers after = cli.evm.registers();
+        const bool calibrated = args.front() == "calibrate" && calibrations > 0;
+        const std::ptrdiff_t kept =
+            calibrated ? std::ptrdiff_t{converter::OFC0} : std::ssize(found);
+        QVERIFY(std::equal(found.begin(), found.begin() + kept, after.begin()));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), files);
+        if (!named.isEmpty()) {
+            const auto& lines = cli.secondStopLines;
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&](const std::string& line) {
+                                     return line.ends_with("; " + named.toStdString());
+                                 }),
+                     lines.empty() ? "none" : lines.front().c_str());
+            QCOMPARE(lines.back(), std::string("orvellin-cli: stopped at once"));
+        }
     }
 
     // Ctrl-C before the data command: none is sent, so there is nothing to

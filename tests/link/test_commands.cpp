@@ -111,6 +111,7 @@ private slots:
     void calibrations_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("failure");
+        QTest::newRow("self") << 0x03 << "Self calibration failed !";
         QTest::newRow("self offset") << 0x04 << "Self offset calibration failed !";
         QTest::newRow("self gain") << 0x05 << "Self gain calibration failed !";
         QTest::newRow("system offset") << 0x06 << "System offset calibration failed !";

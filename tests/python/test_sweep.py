@@ -66,3 +66,35 @@ def test_a_failed_sweep_says_why_and_writes_the_registers_back(start_sim):
         # length before it starts.
         assert str(failure.value) == "\n".join(cli_messages(err).splitlines()[1:])
         assert evm.registers == before
+
+
+# The registers written back are read back: one that reads otherwise fails
+# the sweep, EvmError after restoring what it could, named with what it
+# reads and what was found, as it fails orvellin-cli sweep (exit 1, which
+# also gives the write that puts it back). A write refused once is sent
+# again, and a calibration answered after its time-out (which fails the
+# sweep) is read out before the writes: neither leaves anything changed.
+# Writes 1 and 2 are the cell's ADCON and DRATE, 3 and 4 the first written
+# back; of DRATE's alone, 2 is the first written back and 3 its second try.
+@pytest.mark.parametrize("fault, code, left", [
+    (["--fault", "refused-write=2,3", "--address", "03"], 1, {"DRATE": 0xA1}),
+    (["--fault", "refused-write=4"], 0, {}),
+    (["--fault", "late-calibration=1500"], 1, {}),
+])
+def test_registers_left_fail_the_sweep(start_sim, fault, code, left):
+    args = ["--gain", "8", "--rate", "1000", "-n", "16"]
+    cli_code, _, err = run_cli("--port", start_sim(*fault), "sweep", *args)
+    assert cli_code == code, err
+    with orvellin.open(start_sim(*fault)) as evm:
+        before = evm.registers
+        if code == 0:
+            assert len(evm.sweep(gains=[8], rates=[1000], n=16)) == 1
+        else:
+            with pytest.raises(orvellin.EvmError) as failure:
+                evm.sweep(gains=[8], rates=[1000], n=16)
+            # The command line's lines but the run's length and the write
+            # to type.
+            said = cli_messages(err).splitlines()[1:]
+            assert str(failure.value) == "\n".join(
+                line for line in said if not line.startswith("to write them back"))
+        assert evm.registers == {**before, **left}

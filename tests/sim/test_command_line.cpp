@@ -68,6 +68,15 @@ private slots:
             << sim::Fault{.kind = FaultKind::StrayByte, .command = Command::Handshake};
         QTest::newRow("split") << QStringList{"--fault", "split=1200"}
                                << sim::Fault{.kind = FaultKind::Split, .delay = 1200ms};
+        QTest::newRow("refused writes")
+            << QStringList{"--fault", "refused-write=2,3", "--address", "03"}
+            << sim::Fault{.kind = FaultKind::RefusedWrite, .address = 0x03, .writes = {2, 3}};
+        QTest::newRow("lost write")
+            << QStringList{"--fault", "unanswered-write=7"}
+            << sim::Fault{.kind = FaultKind::UnansweredWrite, .writes = {7}};
+        QTest::newRow("late calibration")
+            << QStringList{"--fault", "late-calibration=1500"}
+            << sim::Fault{.kind = FaultKind::LateCalibration, .delay = 1500ms};
         QTest::newRow("register restriction")
             << QStringList{"--address", "0A", "--fault", "wrong-status", "--command", "02"}
             << sim::Fault{
@@ -88,6 +97,7 @@ private slots:
         QCOMPARE(parsed.items, fault.items);
         QCOMPARE(parsed.delay, fault.delay);
         QCOMPARE(parsed.count, fault.count);
+        QCOMPARE(parsed.writes, fault.writes);
     }
 
     // Decimals take a point whatever the locale.
@@ -196,6 +206,8 @@ private slots:
         QTest::newRow("fault without its value") << QStringList{"--fault", "slow"};
         QTest::newRow("value on a plain fault") << QStringList{"--fault", "no-answer=1"};
         QTest::newRow("bad item list") << QStringList{"--fault", "bad-checksum=3,,7"};
+        QTest::newRow("write fault without its writes") << QStringList{"--fault", "refused-write"};
+        QTest::newRow("bad write number") << QStringList{"--fault", "unanswered-write=x"};
         QTest::newRow("two faults") << QStringList{"--fault", "no-answer", "--reply", "00 00 F1"};
         QTest::newRow("short exact reply") << QStringList{"--reply", "00 F1"};
         QTest::newRow("long exact reply") << QStringList{"--reply", "00 00 F1 00"};

@@ -228,6 +228,12 @@ private slots:
                               << false;
         QTest::newRow("hang up") << sim::Fault{.kind = FaultKind::HangUpAfter} << handshake
                                  << QByteArray() << 0 << true;
+        QTest::newRow("late calibration")
+            << sim::Fault{.kind = FaultKind::LateCalibration, .delay = 1500ms}
+            << QByteArray("55 01 03 00 00 FC") << QByteArray("00 00 03") << 1500 << false;
+        QTest::newRow("late calibration, not a calibration")
+            << sim::Fault{.kind = FaultKind::LateCalibration, .delay = 1500ms} << read03
+            << QByteArray("00 F0 F5") << 0 << false;
         QTest::newRow("other command")
             << sim::Fault{.kind = FaultKind::NoAnswer, .command = Command::SelfOffsetCal}
             << handshake << QByteArray("00 00 F0") << 0 << false;
@@ -310,6 +316,43 @@ private slots:
         stuck.setRegister(0x03, 0x23);
         stuck.receive(toBytes(CommandFrame(1, Command::Reset)));
         QCOMPARE(stuck.registerValue(0x03), std::uint8_t{0x23});
+    }
+
+    // The write faults count the register writes since they were set (of
+    // their address alone, with one) and fail the numbered ones: a refused
+    // write answers status 01, a lost one nothing; neither changes its
+    // register, and every other write is carried out and answered.
+    void writeFaultsFailTheNumberedWrites_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<QByteArrayList>("replies");  // to 03=11, 04=22, 03=33, 04=44
+        QTest::addColumn<QByteArray>("after");        // registers 03 and 04
+        QTest::newRow("second and fourth refused")
+            << sim::Fault{.kind = FaultKind::RefusedWrite, .writes = {2, 4}}
+            << QByteArrayList{"00 00 15", "01 00 27", "00 00 37", "01 00 49"}
+            << QByteArray("33 E1");
+        QTest::newRow("third lost")
+            << sim::Fault{.kind = FaultKind::UnansweredWrite, .writes = {3}}
+            << QByteArrayList{"00 00 15", "00 00 27", "", "00 00 49"} << QByteArray("11 44");
+        QTest::newRow("second of address 03 refused")
+            << sim::Fault{.kind = FaultKind::RefusedWrite, .address = 0x03, .writes = {2}}
+            << QByteArrayList{"00 00 15", "00 00 27", "01 00 37", "00 00 49"}
+            << QByteArray("11 44");
+    }
+    void writeFaultsFailTheNumberedWrites() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(QByteArrayList, replies);
+        QFETCH(QByteArray, after);
+        EvmModel model;
+        answer(model, CommandFrame(1, Command::WriteReg, 0x03, 0x99));  // before the fault
+        model.setFault(fault);
+        const std::array<std::pair<std::uint8_t, std::uint8_t>, 4> writes{
+            {{0x03, 0x11}, {0x04, 0x22}, {0x03, 0x33}, {0x04, 0x44}}};
+        for (std::size_t k = 0; k < writes.size(); ++k) {
+            const auto [address, value] = writes[k];
+            QCOMPARE(toHex(answer(model, CommandFrame(1, Command::WriteReg, address, value))),
+                     replies[qsizetype(k)]);
+        }
+        QCOMPARE(toHex(Bytes{model.registerValue(0x03), model.registerValue(0x04)}), after);
     }
 
     // Ten items asked for; what arrives compared with a fault-free EVM.

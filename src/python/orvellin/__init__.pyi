@@ -139,7 +139,8 @@ class Evm:
     @buffer.setter
     def buffer(self, on: bool | str) -> None: ...
     def calibrate(self, kind: _Calibration = "self") -> None:
-        """Calibrates, and returns once the converter is done with it."""
+        """Calibrates, and returns once the converter is done with it;
+        KeyboardInterrupt at once on Ctrl-C in its wait."""
     def standby(self) -> None: ...
     def wakeup(self) -> None: ...
     def power_down(self) -> None: ...
@@ -156,7 +157,8 @@ class Evm:
               rates: _Iterable[float] | float = (10, 1000), n: int = 256,
               calibrate: bool = True, vref: float = 2.5) -> list[dict[str, _Any]]:
         """The noise table as `orvellin-cli sweep` measures it, a dict a cell
-        keyed as its --json cells; the registers written back however it ends."""
+        keyed as its --json cells; the registers written back however it
+        ends and read back (EvmError naming any that reads otherwise)."""
 
 class BlockIterator(_Iterator[Block]):
     """The blocks of Evm.blocks()."""
