@@ -122,21 +122,32 @@ void readOut(link::Link& link, bool untilQuiet, const std::function<bool()>& kee
 }
 
 // One register written, once more when not confirmed; reported when the
-// second fails too.
-bool writeTwice(link::Link& link, seams::Prompts& prompts, const RegisterWrite& write) {
-    return link::WriteRegister(link, write.address, write.value) ||
-           link::WriteRegisterOrReport(link, prompts, write.address, write.value);
+// second fails too. Before the second try the port is read out until quiet:
+// a reply that came late, or bytes that arrived after the read-out, would
+// otherwise be taken for the second try's reply too, and every exchange
+// after it would read the one before's.
+bool writeTwice(link::Link& link, seams::Prompts& prompts, const RegisterWrite& write,
+                const std::function<bool()>& keepWaiting) {
+    if (link::WriteRegister(link, write.address, write.value)) {
+        return true;
+    }
+    readOut(link, true, keepWaiting);
+    return link::WriteRegisterOrReport(link, prompts, write.address, write.value);
 }
 
-// One register read, once more when its read failed; reported when the
-// second fails too.
+// One register read, once more, after the port is read out as for a write,
+// when its read failed; reported when the second fails too.
 std::optional<std::uint8_t> readTwice(link::Link& link, seams::Prompts& prompts,
-                                      std::uint8_t address) {
+                                      std::uint8_t address,
+                                      const std::function<bool()>& keepWaiting) {
     link::RegisterRead read = link::ReadRegister(link, address);
     if (read.outcome == link::RegisterRead::Outcome::Good) {
         return read.value;
     }
     std::uint8_t value = 0;
+    if (link.isOpen()) {
+        readOut(link, true, keepWaiting);
+    }
     if (link.isOpen() && link::ReadRegisterOrReport(link, prompts, address, value)) {
         return value;
     }
@@ -150,7 +161,7 @@ WriteBack writeBack(link::Link& link, seams::Prompts& prompts, std::span<const R
                     const std::function<void(RegisterAddress)>& confirmed) {
     readOut(link, awaitQuiet, keepWaiting);
     for (const RegisterWrite& write : found) {
-        if (writeTwice(link, prompts, write) && confirmed) {
+        if (writeTwice(link, prompts, write, keepWaiting) && confirmed) {
             confirmed(static_cast<RegisterAddress>(write.address));
         }
         if (!link.isOpen()) {
@@ -161,7 +172,7 @@ WriteBack writeBack(link::Link& link, seams::Prompts& prompts, std::span<const R
     for (const RegisterWrite& write : found) {
         const auto address = static_cast<RegisterAddress>(write.address);
         const std::optional<std::uint8_t> reads =
-            link.isOpen() ? readTwice(link, prompts, write.address) : std::nullopt;
+            link.isOpen() ? readTwice(link, prompts, write.address, keepWaiting) : std::nullopt;
         if (!reads || ((*reads ^ write.value) & keptBits(address, write.value)) != 0) {
             back.left.push_back({address, write.value, reads});
         }

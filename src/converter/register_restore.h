@@ -82,7 +82,8 @@ struct WriteBack {
 // The read-out ends at the latest after link::kBusyLimit, and `keepWaiting`
 // runs between its reads (false ends it there). Then each write is sent,
 // once more when the EVM does not confirm it, and each register written is
-// read back, once more when its read fails, and compared with `found`. A
+// read back, once more when its read fails, and compared with `found`; the
+// port is read out until quiet before each second try. A
 // write or read that failed twice is reported with its own message ("Write
 // register 02 fail !", "Read Register Address 03 Failed !"); once the port
 // has gone, nothing more is sent after the write that found it gone (and
