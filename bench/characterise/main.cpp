@@ -13,8 +13,7 @@
 //    longer).
 // 2. Soak: a long run in-process on the in-memory simulator, paced in
 //    virtual time at 2.5 SPS, K blocks of 16 results into a trend file: the
-//    heap in use (less the simulator's frame log) and the resident memory
-//    after block 100, 1000 ... K.
+//    heap in use and the resident memory after block 100, 1000 ... K.
 //
 // Exits 1 when a run failed (a missed goal is only reported), 2 on a bad
 // command line.
@@ -219,28 +218,21 @@ public:
     bool shown = false;
 };
 
-// The heap is sampled less the simulated EVM's own frame log, which keeps
-// every frame it was sent (the tests read it) and so grows by one data
-// command a block: a board would hold nothing of it in this process.
 class SamplingView final : public LongRunView {
 public:
-    SamplingView(std::size_t blocks, const sim::EvmModel& evm) : blocks_(blocks), evm_(evm) {}
+    explicit SamplingView(std::size_t blocks) : blocks_(blocks) {}
     void blockStarted(std::size_t) override {}
     void showProgress(int) override {}
     bool keepGoing() override { return true; }
     void blockDone(std::size_t number, const TrendRow&) override {
         if (number == 100 || number == 1000 || number % 5000 == 0 || number == blocks_) {
-            Memory memory = memoryNow();
-            memory.heapKib -=
-                static_cast<double>(evm_.frames().capacity() * sizeof(link::Frame)) / 1024.0;
-            samples.emplace_back(number, memory);
+            samples.emplace_back(number, memoryNow());
         }
     }
     std::vector<std::pair<std::size_t, Memory>> samples;
 
 private:
     std::size_t blocks_;
-    const sim::EvmModel& evm_;
 };
 
 bool soakRun(const Options& options) {
@@ -254,7 +246,8 @@ bool soakRun(const Options& options) {
     sim::EvmConfig config;
     config.toneHz = 0.0;
     config.powerOn[0x03] = 0x03;  // DRATE: 2.5 SPS
-    const sim::EvmModel& evm = bus.addEvm("SIM", config, sim::Wire::Paced);
+    config.keepFrames = false;    // as a board, which keeps nothing in this process
+    bus.addEvm("SIM", config, sim::Wire::Paced);
     link::Link link({"SIM"}, bus.factory(), clock);
     QuietPrompts prompts;
     if (FindEvm(link, prompts, 1) != 1) {
@@ -272,7 +265,7 @@ bool soakRun(const Options& options) {
     LongRunPlan plan;
     plan.count = kSoakCount;
     plan.blocks = options.blocks;
-    SamplingView view(options.blocks, evm);
+    SamplingView view(options.blocks);
     const auto virtualStart = clock.now();
     const auto started = std::chrono::steady_clock::now();
     const LongRunOutcome outcome = runLongRun(link, prompts, plan, info, trend, view);

@@ -79,7 +79,9 @@ std::vector<Reaction> EvmModel::receive(std::span<const std::uint8_t> bytes) {
         Frame frame{};
         std::copy_n(cursor, kFrameSize, frame.begin());
         cursor += kFrameSize;
-        frames_.push_back(frame);
+        if (config_.keepFrames) {
+            frames_.push_back(frame);
+        }
         if (auto reaction = answer(frame)) {
             reactions.push_back(std::move(*reaction));
         }

@@ -3,7 +3,18 @@
 
 namespace orv::sim {
 
-SimulatedEvm::SimulatedEvm() : model_(bus_.addEvm(name_)) {}
+namespace {
+
+// Nothing reads its frames: it keeps none.
+EvmConfig configWithoutFrameLog() {
+    EvmConfig config;
+    config.keepFrames = false;
+    return config;
+}
+
+}  // namespace
+
+SimulatedEvm::SimulatedEvm() : model_(bus_.addEvm(name_, configWithoutFrameLog())) {}
 
 void SimulatedEvm::setRegisters(const Registers& registers) {
     for (std::size_t address = 0; address < registers.size(); ++address) {

@@ -13,7 +13,8 @@ namespace orv::sim {
 // line's --simulate, the Python module's simulate=True): one EVM with the
 // simulator's default board behaviours on the paced wire, behind the port
 // "SIM" of a bus of its own, on a clock of its own that moves only as its
-// answers need. It must outlive the devices its factory makes.
+// answers need. It keeps no log of the frames it receives. It must outlive
+// the devices its factory makes.
 class SimulatedEvm {
 public:
     SimulatedEvm();
