@@ -10,6 +10,7 @@
 #include "environment.h"
 #include "errors.h"
 #include "serial_port/port_list.h"
+#include "simulator_choice.h"
 
 namespace py = pybind11;
 
@@ -58,10 +59,11 @@ std::vector<std::string> portNames(py::handle given) {
     return names;
 }
 
-py::list scan(py::handle given, bool simulate) {
+py::list scan(py::handle given, bool simulate, bool simulateInstant, py::handle simulateSeed) {
     cli::GlobalOptions options;
     options.ports = portNames(given);
     options.simulate = simulate;
+    options.simulator = simulatorChoice(simulate, simulateInstant, simulateSeed);
     cli::Outcome outcome;
     std::string messages;
     {
@@ -95,11 +97,13 @@ The serial ports the system lists now, as orvellin-cli lists them for
 scan: each with its description and, for a USB adapter, its ids and serial
 number. Opens nothing.)doc";
 
-constexpr const char* kScanDoc = R"doc(scan(ports=None, simulate=False) -> list[tuple[str, bool]]
+constexpr const char* kScanDoc = R"doc(scan(ports=None, simulate=False, *, simulate_instant=False,
+     simulate_seed=None) -> list[tuple[str, bool]]
 
 Every candidate port and whether an EVM answered there, as `orvellin-cli
 scan` does it, in the same order: the ports named in `ports` (one name or
-a list of them), the in-memory simulated EVM ("SIM") with simulate=True,
+a list of them), the in-memory simulated EVM ("SIM") with simulate=True
+(made as open() makes it, simulate_instant and simulate_seed alike),
 the port that answered last time, then the system's ports, USB adapters
 first. A port that cannot be opened, or where nothing answers, is
 (name, False).
@@ -124,7 +128,8 @@ void bindPorts(py::module_& m) {
     py::options options;
     options.disable_function_signatures();
     m.def("ports", &ports, kPortsDoc);
-    m.def("scan", &scan, py::arg("ports") = py::none(), py::arg("simulate") = false, kScanDoc);
+    m.def("scan", &scan, py::arg("ports") = py::none(), py::arg("simulate") = false, py::kw_only(),
+          py::arg("simulate_instant") = false, py::arg("simulate_seed") = py::none(), kScanDoc);
 }
 
 }  // namespace orv::python

@@ -65,7 +65,9 @@ Inputs inputsOf(const EvmConfig& config) {
 }
 
 EvmModel::EvmModel(EvmConfig config)
-    : config_(std::move(config)), registers_(config_.powerOn), signal_(inputsOf(config_)) {}
+    : config_(std::move(config)),
+      registers_(config_.powerOn),
+      signal_(inputsOf(config_), config_.noiseSeed) {}
 
 std::vector<Reaction> EvmModel::receive(std::span<const std::uint8_t> bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());

@@ -46,6 +46,8 @@ struct EvmConfig {
     BlockInput blockInput = BlockInput::Held;
     bool calibrationTime = true;
     bool filterSettling = true;
+    // The noise generator's seed; a reset starts its noise again from it.
+    std::uint32_t noiseSeed = kDefaultNoiseSeed;
     // Whether the frames cut are kept for frames() (the tests read them);
     // a simulated EVM that nobody asks for them keeps none, so that a day's
     // run leaves its memory as it was.
