@@ -7,8 +7,9 @@
 # With "analysis" first, runs the analysis figures benchmark alone instead,
 # then the same work in numpy, then the module's analyze beside numpy; the
 # arguments after it go to all three, e.g. analysis --repeats 500. With
-# "characterise" first, the noise table against the paced simulator and a
-# long run's memory over 10000 blocks, e.g. characterise --rate 10,1000.
+# "characterise" first, the noise table against the paced simulator, a
+# long run's memory over 10000 blocks and orvellin-cli log's over a day of
+# blocks, e.g. characterise --rate 10,1000.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -2,7 +2,7 @@
 // Measures the characterisation runs:
 //
 //   orvellin-bench-characterise --sim PATH --cli PATH [--gain LIST] [--rate LIST]
-//                               [-n N] [--blocks K]
+//                               [-n N] [--blocks K] [--cli-blocks K]
 //
 // 1. Sweep: `orvellin-cli sweep` over the given gains and rates against
 //    orvellin-evm-sim pacing its bytes at 115200 baud and its results at the
@@ -12,16 +12,21 @@
 //    calibration's frame, reply and 8 conversions).
 // 2. Soak: a long run in-process on the in-memory simulator, paced in
 //    virtual time at 2.5 SPS, K blocks of 16 results into a trend file: the
-//    heap in use (less the simulator's frame log) and the resident memory
-//    after block 100, 1000 ... K.
+//    heap in use and the resident memory after block 100, 1000 ... K.
+// 3. Command-line soak: `orvellin-cli --simulate-instant log` of K blocks of
+//    16 results at 2.5 SPS (13500 by default: a day of blocks), its resident
+//    set read from /proc as it runs, against the blocks written by then.
 //
 // Exits 1 when a run failed (a missed goal is only reported), 2 on a bad
 // command line.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -52,16 +57,22 @@ constexpr double kGoalSweepOverFloor = 1.01;
 constexpr int kSoakCount = 16;
 constexpr std::size_t kDefaultSoakBlocks = 10000;
 constexpr double kGoalHeapGrowthKib = 4.0;
+// A day of blocks of 16 results at 2.5 SPS (6.4 s each).
+constexpr std::size_t kDefaultCliSoakBlocks = 13500;
+constexpr double kGoalResidentGrowthKib = 64.0;
+constexpr int kResidentSampleMs = 10;
 
 constexpr const char* kUsage =
     "Usage: orvellin-bench-characterise --sim PATH --cli PATH [--gain LIST] [--rate LIST]\n"
-    "                                   [-n N] [--blocks K]\n"
-    "  --sim PATH    the orvellin-evm-sim executable\n"
-    "  --cli PATH    the orvellin-cli executable\n"
-    "  --gain LIST   the sweep's gains (default 1,8,64)\n"
-    "  --rate LIST   the sweep's data rates in SPS (default 60,1000,30000)\n"
-    "  -n N          results per cell (default 256)\n"
-    "  --blocks K    blocks of the soak, at least 1000 (default 10000)\n";
+    "                                   [-n N] [--blocks K] [--cli-blocks K]\n"
+    "  --sim PATH        the orvellin-evm-sim executable\n"
+    "  --cli PATH        the orvellin-cli executable\n"
+    "  --gain LIST       the sweep's gains (default 1,8,64)\n"
+    "  --rate LIST       the sweep's data rates in SPS (default 60,1000,30000)\n"
+    "  -n N              results per cell (default 256)\n"
+    "  --blocks K        blocks of the soak, at least 1000 (default 10000)\n"
+    "  --cli-blocks K    blocks of the command line's soak, at least 2000 (default\n"
+    "                    13500, a day at 2.5 SPS)\n";
 
 struct Options {
     QString sim;
@@ -70,6 +81,7 @@ struct Options {
     QString rates = QStringLiteral("60,1000,30000");
     int count = kDefaultSweepCount;
     std::size_t blocks = kDefaultSoakBlocks;
+    std::size_t cliBlocks = kDefaultCliSoakBlocks;
 };
 
 std::optional<SweepPlan> planOf(const Options& options) {
@@ -116,6 +128,9 @@ std::optional<Options> parseOptions(const QStringList& arguments) {
         } else if (name == "--blocks") {
             options.blocks = value.toULongLong(&ok);
             ok = ok && options.blocks >= 1000;
+        } else if (name == "--cli-blocks") {
+            options.cliBlocks = value.toULongLong(&ok);
+            ok = ok && options.cliBlocks >= 2000;
         } else {
             return std::nullopt;
         }
@@ -218,28 +233,21 @@ public:
     bool shown = false;
 };
 
-// The heap is sampled less the simulated EVM's own frame log, which keeps
-// every frame it was sent (the tests read it) and so grows by one data
-// command a block: a board would hold nothing of it in this process.
 class SamplingView final : public LongRunView {
 public:
-    SamplingView(std::size_t blocks, const sim::EvmModel& evm) : blocks_(blocks), evm_(evm) {}
+    explicit SamplingView(std::size_t blocks) : blocks_(blocks) {}
     void blockStarted(std::size_t) override {}
     void showProgress(int) override {}
     bool keepGoing() override { return true; }
     void blockDone(std::size_t number, const TrendRow&) override {
         if (number == 100 || number == 1000 || number % 5000 == 0 || number == blocks_) {
-            Memory memory = memoryNow();
-            memory.heapKib -=
-                static_cast<double>(evm_.frames().capacity() * sizeof(link::Frame)) / 1024.0;
-            samples.emplace_back(number, memory);
+            samples.emplace_back(number, memoryNow());
         }
     }
     std::vector<std::pair<std::size_t, Memory>> samples;
 
 private:
     std::size_t blocks_;
-    const sim::EvmModel& evm_;
 };
 
 bool soakRun(const Options& options) {
@@ -253,7 +261,8 @@ bool soakRun(const Options& options) {
     sim::EvmConfig config;
     config.toneHz = 0.0;
     config.powerOn[0x03] = 0x03;  // DRATE: 2.5 SPS
-    const sim::EvmModel& evm = bus.addEvm("SIM", config, sim::Wire::Paced);
+    config.keepFrames = false;    // as a board, which keeps nothing in this process
+    bus.addEvm("SIM", config, sim::Wire::Paced);
     link::Link link({"SIM"}, bus.factory(), clock);
     QuietPrompts prompts;
     if (FindEvm(link, prompts, 1) != 1) {
@@ -271,7 +280,7 @@ bool soakRun(const Options& options) {
     LongRunPlan plan;
     plan.count = kSoakCount;
     plan.blocks = options.blocks;
-    SamplingView view(options.blocks, evm);
+    SamplingView view(options.blocks);
     const auto virtualStart = clock.now();
     const auto started = std::chrono::steady_clock::now();
     const LongRunOutcome outcome = runLongRun(link, prompts, plan, info, trend, view);
@@ -298,6 +307,128 @@ bool soakRun(const Options& options) {
     return true;
 }
 
+// The resident set of process `pid` now, from /proc; negative when it is
+// gone.
+double residentKibOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1.0;
+    }
+    for (const QByteArray& text : status.readAll().split('\n')) {
+        if (text.startsWith("VmRSS:")) {
+            return text.mid(6).trimmed().split(' ').front().toDouble();
+        }
+    }
+    return -1.0;
+}
+
+// orvellin-cli's own simulated EVM through a long run, in virtual time: its
+// resident set read every few milliseconds beside the trend's size, whose
+// rows (all of one length but the first's) tell the blocks written by then.
+bool cliSoakRun(const Options& options) {
+    std::printf(
+        "Command-line soak, orvellin-cli --simulate-instant log, %zu blocks of %d results "
+        "at 2.5 SPS\n",
+        options.cliBlocks, kSoakCount);
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    QProcess set;
+    set.setProcessEnvironment(environment);
+    if (!bench::runToEnd(
+            set, options.cli,
+            {QStringLiteral("--simulate-fresh"), QStringLiteral("--simulate-instant"),
+             QStringLiteral("set"), QStringLiteral("rate=2.5"), QStringLiteral("mux=AIN2,AIN3")},
+            60000)) {
+        return false;
+    }
+    const QString path = home.filePath(QStringLiteral("trend.csv"));
+    QProcess log;
+    log.setProcessEnvironment(environment);
+    log.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    log.setStandardOutputFile(QProcess::nullDevice());
+    const auto started = std::chrono::steady_clock::now();
+    log.start(options.cli,
+              {QStringLiteral("--simulate-instant"), QStringLiteral("log"), QStringLiteral("-n"),
+               QString::number(kSoakCount), QStringLiteral("--blocks"),
+               QString::number(options.cliBlocks), QStringLiteral("-o"), path});
+    if (!log.waitForStarted(bench::kSimulatorStartMs)) {
+        std::fprintf(stderr, "%s did not start\n", qPrintable(options.cli));
+        return false;
+    }
+    struct Sample {
+        qint64 trendBytes;
+        double residentKib;
+    };
+    std::vector<Sample> samples;
+    const qint64 pid = log.processId();
+    while (!log.waitForFinished(kResidentSampleMs)) {
+        const double resident = residentKibOf(pid);
+        if (resident > 0.0) {
+            samples.push_back({QFileInfo(path).size(), resident});
+        }
+    }
+    const double real =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (log.exitStatus() != QProcess::NormalExit || log.exitCode() != 0) {
+        std::fprintf(stderr, "orvellin-cli log failed (exit code %d)\n", log.exitCode());
+        return false;
+    }
+    // The header's bytes (the "#" lines and the column names) and each
+    // row's.
+    QFile written(path);
+    if (!written.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray whole = written.readAll();
+    qint64 header = 0;
+    std::size_t rows = 0;
+    for (const QByteArray& text : whole.split('\n')) {
+        if (text.isEmpty()) {
+            continue;
+        }
+        if (text.startsWith('#') || text.startsWith("start_utc")) {
+            header += text.size() + 1;
+        } else {
+            ++rows;
+        }
+    }
+    if (rows != options.cliBlocks || samples.size() < 2) {
+        std::fprintf(stderr, "the trend has %zu rows, %zu samples were taken\n", rows,
+                     samples.size());
+        return false;
+    }
+    const double rowBytes = static_cast<double>(whole.size() - header) / static_cast<double>(rows);
+    const auto blocksBy = [&](const Sample& sample) {
+        return std::max(0.0, static_cast<double>(sample.trendBytes - header) / rowBytes);
+    };
+    line("real time taken", "%.2f s, %zu samples", real, samples.size());
+    // The first sample past block 1000, then one past each further tenth,
+    // and the last.
+    const Sample* early = nullptr;
+    double next = 1000.0;
+    double shown = -1.0;
+    for (const Sample& sample : samples) {
+        const double blocks = blocksBy(sample);
+        if (blocks >= next || (&sample == &samples.back() && blocks > shown)) {
+            char label[64];
+            std::snprintf(label, sizeof label, "at block %.0f: resident", blocks);
+            line(label, "%.0f KiB", sample.residentKib);
+            early = early ? early : &sample;
+            shown = blocks;
+            next += static_cast<double>(options.cliBlocks) / 10.0;
+        }
+    }
+    const Sample& last = samples.back();
+    const double growth = last.residentKib - early->residentKib;
+    const double perBlock = growth * 1024.0 / std::max(1.0, blocksBy(last) - blocksBy(*early));
+    line("resident growth from the first", "%.0f KiB, %.1f bytes a block (goal <= %.0f KiB: %s)",
+         growth, perBlock, kGoalResidentGrowthKib, yesNo(growth <= kGoalResidentGrowthKib));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,5 +440,6 @@ int main(int argc, char** argv) {
     }
     const bool swept = sweepRun(*options);
     const bool soaked = soakRun(*options);
-    return swept && soaked ? 0 : 1;
+    const bool cliSoaked = cliSoakRun(*options);
+    return swept && soaked && cliSoaked ? 0 : 1;
 }

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 
 #include "app/main_window.h"
@@ -32,8 +35,14 @@ AppOptions parseCommandLine(QCoreApplication& application) {
         QStringLiteral("simulate"),
         QStringLiteral("Serve a simulated EVM on a pseudo-terminal inside the tool and try it "
                        "after the --port ports."));
+    const QCommandLineOption seed(
+        QStringLiteral("seed"),
+        QStringLiteral("The simulated EVM's noise seed, 0 to 4294967295: the same seed gives the "
+                       "same results. Without it every run's noise is new."),
+        QStringLiteral("N"));
     parser.addOption(port);
     parser.addOption(simulate);
+    parser.addOption(seed);
     parser.process(application);
 
     AppOptions options;
@@ -41,13 +50,24 @@ AppOptions parseCommandLine(QCoreApplication& application) {
         options.ports.push_back(name.toStdString());
     }
     options.simulate = parser.isSet(simulate);
+    if (parser.isSet(seed)) {
+        bool read = false;
+        const uint value = parser.value(seed).toUInt(&read);
+        if (!read) {
+            std::fprintf(stderr, "orvellin: bad --seed '%s' (a whole number from 0 to %u)\n",
+                         qPrintable(parser.value(seed)),
+                         unsigned{std::numeric_limits<std::uint32_t>::max()});
+            std::exit(EXIT_FAILURE);
+        }
+        options.seed = static_cast<std::uint32_t>(value);
+    }
     return options;
 }
 
 int COrvellinApp::InitInstance(QApplication& application) {
     const AppOptions options = parseCommandLine(application);
 
-    SimulatedPort simulator;
+    SimulatedPort simulator(options.seed);
     if (options.simulate && !simulator.start()) {
         return 1;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ namespace orv::app {
 struct AppOptions {
     std::vector<std::string> ports;  // --port NAME, tried first, in order
     bool simulate = false;           // --simulate: serve a simulated EVM and try it next
+    // --seed: the simulated EVM's noise seed (--simulate, or the Device
+    // menu's Simulated EVM); none: one from the system's entropy.
+    std::optional<std::uint32_t> seed;
 };
 
 // Parses the command line; exits the process for --help and for errors.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/link.h"
@@ -9,13 +11,14 @@
 
 namespace orv::app {
 
-// The simulated EVM that --simulate offers. Where the platform has
-// pseudo-terminals it is served on one, so that the tool reaches it through
-// the real serial port; elsewhere it is an in-memory port, and devices for
-// that one name are made on it instead.
+// The simulated EVM that --simulate offers, in a board's time. Where the
+// platform has pseudo-terminals it is served on one, so that the tool
+// reaches it through the real serial port; elsewhere it is an in-memory
+// port, and devices for that one name are made on it instead. Its noise
+// comes from `seed` (--seed), else from the system's entropy.
 class SimulatedPort {
 public:
-    SimulatedPort();
+    explicit SimulatedPort(std::optional<std::uint32_t> seed = {});
     ~SimulatedPort();
     SimulatedPort(const SimulatedPort&) = delete;
     SimulatedPort& operator=(const SimulatedPort&) = delete;
@@ -34,6 +37,7 @@ public:
 
 private:
     struct Impl;
+    std::optional<std::uint32_t> seed_;
     std::unique_ptr<Impl> impl_;
     std::string name_;
 };

@@ -26,6 +26,15 @@ struct UsbIdentity {
     std::optional<std::string> serialNumber;  // any serial number when none
 };
 
+// How the simulated EVM of --simulate is made: keeping a board's time, or
+// instant (--simulate-instant: in virtual time, a board's pacing counted but
+// not waited); its noise from the seed given (--seed), else from the
+// system's entropy.
+struct SimulatorChoice {
+    bool instant = false;
+    std::optional<std::uint32_t> seed;
+};
+
 // The options every command takes: where to look for the EVM, and how to
 // print the result.
 struct GlobalOptions {
@@ -36,6 +45,8 @@ struct GlobalOptions {
     // --simulate-fresh: --simulate from the power-on registers, not those
     // the last run left.
     bool simulateFresh = false;
+    // --simulate-instant and --seed.
+    SimulatorChoice simulator;
     bool json = false;
     // --busy-wait: how long a board still sending an earlier run's block is
     // waited on before the run gives up (link::BusyWait).

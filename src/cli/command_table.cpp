@@ -364,8 +364,9 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
              "--simulate's port are tried as well"},
     {.name = {"--simulate", "", false},
      .apply = [](GlobalOptions& options, const std::string&) { options.simulate = true; },
-     .help = "use an in-memory simulated EVM (port SIM); its registers stay\n"
-             "from one run to the next, as a board's do while powered"},
+     .help = "use an in-memory simulated EVM (port SIM), as slow as a board;\n"
+             "its registers stay from one run to the next, as a board's do\n"
+             "while powered"},
     {.name = {"--simulate-fresh", "", false},
      .apply =
          [](GlobalOptions& options, const std::string&) {
@@ -373,6 +374,24 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
              options.simulateFresh = true;
          },
      .help = "--simulate from the power-on registers (then kept as well)"},
+    {.name = {"--simulate-instant", "", false},
+     .apply =
+         [](GlobalOptions& options, const std::string&) {
+             options.simulate = true;
+             options.simulator.instant = true;
+         },
+     .help = "--simulate in virtual time, for tests and quick trials: a\n"
+             "board's pacing is counted but not waited"},
+    {.name = {"--seed", ""},
+     .value = "N",
+     .apply =
+         [](GlobalOptions& options, const std::string& text) {
+             options.simulate = true;
+             options.simulator.seed = noiseSeed(text);
+         },
+     .help = "--simulate with its noise from seed N (0 to 4294967295): two\n"
+             "runs of one seed give the same results; without it every run's\n"
+             "noise is new"},
     {.name = {"--busy-wait", ""},
      .value = "SECONDS",
      .apply = [](GlobalOptions& options,

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/arguments.h"
 #include "converter/registers.h"
 #include "link/serial_device.h"
 #include "seams/clock.h"
@@ -29,9 +30,9 @@ struct CliEnvironment {
     link::PortLister systemPorts;
     // Devices for the system's ports and the --port names.
     link::SerialDeviceFactory devices;
-    // Makes the simulated EVM of --simulate; called once, and only when
-    // asked for.
-    std::function<SimulatedEvmPort()> simulator;
+    // Makes the simulated EVM of --simulate as chosen; called once, and
+    // only when asked for.
+    std::function<SimulatedEvmPort(const SimulatorChoice&)> simulator;
     seams::Clock& clock;
     std::ostream& out;  // the command's result: a table or one JSON document
     std::ostream& err;  // messages, and the progress bar

@@ -146,8 +146,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     orv::seams::SystemClock clock;
-    // --simulate: a simulated EVM in memory, on a clock of its own that moves
-    // only as its answers need, its registers kept from one run to the next.
+    // --simulate: a simulated EVM in memory, in a board's time on the system
+    // clock or instant on a clock of its own (--simulate-instant), its
+    // registers kept from one run to the next.
     std::optional<orv::sim::SimulatedEvm> simulator;
     const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
 
@@ -155,8 +156,9 @@ int main(int argc, char** argv) {
         .systemPorts = orv::serial_port::listSerialPorts,
         .devices = [] { return std::make_unique<orv::serial_port::SerialPortDevice>(); },
         .simulator =
-            [&] {
-                simulator.emplace();
+            [&](const orv::cli::SimulatorChoice& choice) {
+                simulator.emplace(
+                    orv::sim::SimulatedEvmChoice{.instant = choice.instant, .seed = choice.seed});
                 return orv::cli::SimulatedEvmPort{
                     .name = simulator->name(),
                     .factory = simulator->factory(),

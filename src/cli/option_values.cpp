@@ -140,6 +140,16 @@ std::chrono::milliseconds busyWaitLimit(const std::string& text) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*seconds * 1000.0)));
 }
 
+std::uint32_t noiseSeed(const std::string& text) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::uint32_t>::max();
+    const auto seed = numbers::digitsValue(text, kLargest);
+    if (!seed) {
+        throw Refusal("bad --seed '" + text + "' (a whole number from 0 to " +
+                      std::to_string(kLargest) + ")");
+    }
+    return static_cast<std::uint32_t>(*seed);
+}
+
 int dataCount(const std::string& text) {
     return countIn(text, 1, kMaxDataCount);
 }

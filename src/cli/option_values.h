@@ -34,6 +34,10 @@ std::string portName(const std::string& text);
 // milliseconds.
 std::chrono::milliseconds busyWaitLimit(const std::string& text);
 
+// --seed: the simulated EVM's noise seed, a whole number from 0 to
+// 4294967295.
+std::uint32_t noiseSeed(const std::string& text);
+
 // -n of collect, analyze and log: 1 to 65535.
 int dataCount(const std::string& text);
 // -n of sweep: 2 to 65532, the most results a cell can measure.

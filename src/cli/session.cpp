@@ -102,7 +102,7 @@ Link& Session::link() {
     }
     SerialDeviceFactory devices = environment_.devices;
     if (options_.simulate && environment_.simulator) {
-        SimulatedEvmPort simulated = environment_.simulator();
+        SimulatedEvmPort simulated = environment_.simulator(options_.simulator);
         simulatorPort_ = simulated.name;
         startSimulator(simulated);
         devices = routedDevices(simulated.name, std::move(simulated.factory), std::move(devices));

@@ -16,9 +16,10 @@ ModuleEnvironment::ModuleEnvironment(std::function<bool()> stopRequested)
           .devices =
               guardedDevices([] { return std::make_unique<serial_port::SerialPortDevice>(); }),
           .simulator =
-              [this] {
+              [this](const cli::SimulatorChoice& choice) {
                   if (!simulated_) {
-                      simulated_ = std::make_unique<sim::SimulatedEvm>();
+                      simulated_ = std::make_unique<sim::SimulatedEvm>(
+                          sim::SimulatedEvmChoice{.instant = choice.instant, .seed = choice.seed});
                   }
                   return cli::SimulatedEvmPort{simulated_->name(), simulated_->factory()};
               },

@@ -22,6 +22,7 @@
 #include "json_objects.h"
 #include "numbers/format.h"
 #include "python_stop.h"
+#include "simulator_choice.h"
 
 namespace py = pybind11;
 
@@ -180,9 +181,11 @@ py::tuple muxTuple(std::uint8_t mux) {
 // --- The calls -----------------------------------------------------------------
 
 // Ctrl-C while a busy board is waited on ends the wait and is raised.
-Evm openEvm(py::object port, py::object usb, bool simulate) {
+Evm openEvm(py::object port, py::object usb, bool simulate, bool simulateInstant,
+            py::object simulateSeed) {
     EvmPlace place;
     place.simulate = simulate;
+    place.simulator = simulatorChoice(simulate, simulateInstant, simulateSeed);
     if (!port.is_none()) {
         place.port = optionValue(
             &cli::portName, py::module_::import("os").attr("fspath")(port).cast<std::string>());
@@ -330,7 +333,9 @@ py::object sweep(const Evm& evm, py::object gains, py::object rates, py::object 
 
 // --- The manual ----------------------------------------------------------------
 
-constexpr const char* kOpenDoc = R"doc(open(port=None, *, usb=None, simulate=False) -> Evm
+constexpr const char* kOpenDoc =
+    R"doc(open(port=None, *, usb=None, simulate=False, simulate_instant=False,
+     simulate_seed=None) -> Evm
 
 Finds the EVM by the handshake alone, as every orvellin-cli command does,
 and holds its port open: the converter keeps its settings (nothing is
@@ -352,7 +357,16 @@ usb: "VID:PID" or "VID:PID:SERIAL" (hexadecimal ids, as --usb takes them):
 of the system's ports, only those of that adapter are tried.
 simulate: adds a fresh simulated EVM in memory, port "SIM", with the
 simulator's board behaviours (paced results, calibrations that take time,
-the filter settling after a change), as orvellin-cli --simulate does.
+the filter settling after a change), as orvellin-cli --simulate does. It
+takes a board's time: every byte at 115200 baud, every result no sooner
+than the data rate converts it, every wait as long as on a board.
+simulate_instant: the simulated EVM in virtual time instead, a board's
+pacing counted but not waited (orvellin-cli --simulate-instant), for tests
+and quick trials.
+simulate_seed: the simulated EVM's noise seed, an integer from 0 to
+4294967295 (orvellin-cli --seed): the same seed, registers and calls give
+the same results, in a board's time or instant. Without it every open()
+draws a seed from the system's entropy, so two sessions' noise differs.
 
 A board still sending an earlier program's block is waited on (up to
 60 s) before its handshake, as orvellin-cli waits; Ctrl-C ends the wait at
@@ -363,8 +377,9 @@ tried) or when the port given cannot be used, with its cause ("Cannot use
 the port "/dev/ttyUSB1": No such file or directory.", "...: not a serial
 port (not a terminal).", "...: in use by orvellin, process 4242."),
 EvmError when the only board there stayed busy, ValueError for a bad usb
-or an empty port name, and Error when the port is open already in this
-process (another Evm holds it, under any spelling).)doc";
+or seed, an empty port name, or simulate_instant or simulate_seed without
+simulate=True, and Error when the port is open already in this process
+(another Evm holds it, under any spelling).)doc";
 
 constexpr const char* kEvmDoc = R"doc(An EVM found by orvellin.open(), its port held open.
 
@@ -613,7 +628,8 @@ void bindEvm(py::module_& m) {
              py::arg("vref") = analysis::kDefaultVref, kSweepDoc);
 
     m.def("open", &openEvm, py::arg("port") = py::none(), py::kw_only(),
-          py::arg("usb") = py::none(), py::arg("simulate") = false, kOpenDoc);
+          py::arg("usb") = py::none(), py::arg("simulate") = false,
+          py::arg("simulate_instant") = false, py::arg("simulate_seed") = py::none(), kOpenDoc);
 
     py::module_::import("atexit").attr("register")(py::cpp_function(&closeEveryEvm));
 }

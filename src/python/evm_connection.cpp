@@ -32,7 +32,8 @@ std::string heldText(const std::string& port) {
 EvmConnection::EvmConnection(const EvmPlace& place, std::function<bool()> stopRequested)
     : options_{.ports = place.port ? std::vector{*place.port} : std::vector<std::string>{},
                .usb = place.usb,
-               .simulate = place.simulate} {
+               .simulate = place.simulate,
+               .simulator = place.simulator} {
     if (place.port) {
         if (portHeld(*place.port)) {
             throw Failure{Failure::kStateError, heldText(*place.port)};

@@ -30,6 +30,7 @@ struct EvmPlace {
     std::optional<std::string> port;      // that port alone
     std::optional<cli::UsbIdentity> usb;  // --usb: of the system's ports, this adapter's
     bool simulate = false;                // --simulate: a fresh simulated EVM of its own
+    cli::SimulatorChoice simulator;       // made so (--simulate-instant, --seed)
 };
 
 // One EVM found and held open, for orvellin.Evm: the command line's session

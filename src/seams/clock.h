@@ -19,8 +19,9 @@ struct LocalTime {
 };
 
 // The one source of time for everything that waits, times out or stamps:
-// the system clock in the tool, a manual clock in tests and in the in-memory
-// simulated EVM, so that a one-second time-out costs no real second there.
+// the system clock in the tool and in the simulated EVM that keeps a
+// board's time, a manual clock in tests and in the instant simulated EVM,
+// so that a one-second time-out costs no real second there.
 class Clock {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -28,6 +29,8 @@ public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     virtual void sleepFor(std::chrono::milliseconds duration) = 0;
+    // Until now() is at least `when`; at once when it is already.
+    virtual void sleepUntil(TimePoint when) = 0;
     virtual LocalTime localTime() const = 0;
     virtual LocalTime utcTime() const = 0;
 };
@@ -36,6 +39,7 @@ class SystemClock final : public Clock {
 public:
     TimePoint now() const override;
     void sleepFor(std::chrono::milliseconds duration) override;
+    void sleepUntil(TimePoint when) override;
     LocalTime localTime() const override;
     LocalTime utcTime() const override;
 };
@@ -45,6 +49,7 @@ class ManualClock final : public Clock {
 public:
     TimePoint now() const override { return now_; }
     void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
+    void sleepUntil(TimePoint when) override { advanceTo(when); }
     LocalTime localTime() const override { return local_; }
     LocalTime utcTime() const override { return utc_; }
 

@@ -14,6 +14,10 @@ void SystemClock::sleepFor(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
+void SystemClock::sleepUntil(TimePoint when) {
+    std::this_thread::sleep_until(when);
+}
+
 namespace {
 
 // Now, as the seconds the C library splits into calendar fields and the

@@ -232,6 +232,7 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
     Fault& fault = options.evm.fault;
     std::optional<Command> command;
     std::optional<std::uint8_t> address;
+    std::optional<std::uint32_t> seed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const auto value = [&]() -> const std::string& {
@@ -272,6 +273,8 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
             if (options.frameLog.empty()) {
                 reject("--log needs a file name");
             }
+        } else if (option == "--seed") {
+            seed = parseNumber<std::uint32_t>(value(), 10, "seed");
         } else if (option == "--tone") {
             options.evm.toneHz = parseFrequency(value());
         } else if (option == "--input") {
@@ -320,6 +323,7 @@ SimOptions parseCommandLine(std::span<const std::string> args) {
     }
     fault.command = command;
     fault.address = address;
+    options.evm.noiseSeed = seed ? *seed : freshNoiseSeed();
     return options;
 }
 
@@ -371,6 +375,10 @@ Options:
                           AIN0 at 0 V
   --register ADDR=VALUE   power-on value of a register (hex; ADDR 00 to 0A);
                           a reset restores it; may be repeated
+  --seed N                the noise generator's seed (0 to 4294967295): the
+                          same seed, registers and commands give the same
+                          results; by default a seed from the system's
+                          entropy, so every run's noise is new
   --type CODE             EVM type to answer (decimal, default 1); frames for
                           other types get no answer
   --fault FAULT           misbehave as FAULT (one fault at a time, see below)

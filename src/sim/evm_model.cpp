@@ -66,7 +66,9 @@ Inputs inputsOf(const EvmConfig& config) {
 }
 
 EvmModel::EvmModel(EvmConfig config)
-    : config_(std::move(config)), registers_(config_.powerOn), signal_(inputsOf(config_)) {}
+    : config_(std::move(config)),
+      registers_(config_.powerOn),
+      signal_(inputsOf(config_), config_.noiseSeed) {}
 
 std::vector<Reaction> EvmModel::receive(std::span<const std::uint8_t> bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -80,7 +82,9 @@ std::vector<Reaction> EvmModel::receive(std::span<const std::uint8_t> bytes) {
         Frame frame{};
         std::copy_n(cursor, kFrameSize, frame.begin());
         cursor += kFrameSize;
-        frames_.push_back(frame);
+        if (config_.keepFrames) {
+            frames_.push_back(frame);
+        }
         if (echoes(frame)) {
             reactions.push_back({.bytes = {frame.begin(), frame.end()}});
         }

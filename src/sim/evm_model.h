@@ -46,6 +46,12 @@ struct EvmConfig {
     BlockInput blockInput = BlockInput::Held;
     bool calibrationTime = true;
     bool filterSettling = true;
+    // The noise generator's seed; a reset starts its noise again from it.
+    std::uint32_t noiseSeed = kDefaultNoiseSeed;
+    // Whether the frames cut are kept for frames() (the tests read them);
+    // a simulated EVM that nobody asks for them keeps none, so that a day's
+    // run leaves its memory as it was.
+    bool keepFrames = true;
 };
 
 // The inputs a configuration gives: the defaults with the test tone at
@@ -58,7 +64,8 @@ Inputs inputsOf(const EvmConfig& config);
 //
 // Frames are cut from the byte stream wherever they fall: bytes before a 0x55
 // are skipped, the next six bytes from a 0x55 make a frame, and a partial frame
-// waits for the rest. Every cut frame is logged; one with a wrong checksum or
+// waits for the rest. Every cut frame is logged (unless the configuration
+// keeps none); one with a wrong checksum or
 // for another EVM type is not answered, and neither is an unknown command.
 // A fault changes only the answer, never what the command does, except
 // FailingReset, whose reset leaves everything as it was, and the write
@@ -80,6 +87,7 @@ public:
     const Registers& registers() const { return registers_; }
     const Inputs& inputs() const { return signal_.inputs(); }
 
+    // The frames cut so far, in order, unless the configuration keeps none.
     const std::vector<link::Frame>& frames() const { return frames_; }
     void clearFrames() { frames_.clear(); }
 

@@ -150,7 +150,6 @@ void PtyServer::serve() {
     Outbox outbox(wire_);
     std::array<std::uint8_t, 512> input{};
     auto lastWrite = SteadyClock::now();
-    std::size_t framesTold = 0;  // of the model's frame log, to onFrame_
     while (true) {
         auto now = SteadyClock::now();
         bool full = false;
@@ -201,9 +200,13 @@ void PtyServer::serve() {
                 const auto arrived = SteadyClock::now();
                 const auto bytes = std::span(input).first(static_cast<std::size_t>(count));
                 feed(model_, outbox, arrived, bytes);
-                for (; onFrame_ && framesTold < model_.frames().size(); ++framesTold) {
-                    onFrame_(model_.frames()[framesTold]);
+                // Told once and forgotten: a serving of days keeps no log.
+                for (const link::Frame& frame : model_.frames()) {
+                    if (onFrame_) {
+                        onFrame_(frame);
+                    }
                 }
+                model_.clearFrames();
             }
         }
     }

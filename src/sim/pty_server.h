@@ -42,8 +42,8 @@ public:
     void stop();
 
     // Runs on the server thread for every frame the model cuts from the
-    // bytes it receives, in their order (the model's frame log as it
-    // grows). Set before start().
+    // bytes it receives, in their order; the server keeps none of them
+    // after. Set before start().
     void setFrameHandler(std::function<void(const link::Frame&)> onFrame) {
         onFrame_ = std::move(onFrame);
     }

@@ -11,8 +11,6 @@ namespace orv::sim {
 
 namespace {
 
-constexpr std::uint32_t kSeed = 0x5EED0A11;
-
 // Input-referred noise at the slowest rate: the input stage's (independent of
 // the gain), the input buffer's, and the stages after the gain (divided by it).
 constexpr double kSlowestRate = 2.5;
@@ -22,7 +20,13 @@ constexpr double kBackNoise = 0.19e-6;
 
 }  // namespace
 
-SignalSource::SignalSource(Inputs inputs) : inputs_(std::move(inputs)), generator_(kSeed) {}
+std::uint32_t freshNoiseSeed() {
+    std::random_device entropy;
+    return static_cast<std::uint32_t>(entropy());
+}
+
+SignalSource::SignalSource(Inputs inputs, std::uint32_t seed)
+    : inputs_(std::move(inputs)), seed_(seed), generator_(seed) {}
 
 double SignalSource::next(const Registers& registers) {
     const double rate = dataRateOf(registers[kDrate]);
@@ -42,7 +46,7 @@ double SignalSource::applied(const Registers& registers) const {
 }
 
 void SignalSource::restart() {
-    generator_.seed(kSeed);
+    generator_.seed(seed_);
     spare_.reset();
     index_ = 0;
     segmentIndex_ = 0;

@@ -58,7 +58,7 @@ public:
         }
         const auto deadline = now() + bound;
         if (const auto next = outbox().nextDue(); !hasDue() && next && *next <= deadline) {
-            bus_.clock_.advanceTo(*next);
+            bus_.clock_.sleepUntil(*next);
         }
         if (const std::size_t count = takeDue(buffer); count > 0) {
             return {count, IoStatus::Ok};
@@ -68,7 +68,7 @@ public:
             port_->present = false;
             return {0, IoStatus::Lost};
         }
-        bus_.clock_.advanceTo(deadline);
+        bus_.clock_.sleepUntil(deadline);
         return {0, IoStatus::TimedOut};
     }
 

@@ -15,14 +15,17 @@
 
 namespace orv::sim {
 
-// Named in-memory serial ports for tests, on a manual clock: a read that has
-// to wait moves the clock instead of sleeping, so every exchange is
-// deterministic and costs no real time. The bus outlives its devices.
+// Named in-memory serial ports on a clock. On a manual clock (the tests, the
+// instant simulated EVM) a read that has to wait moves the clock instead of
+// sleeping, so every exchange is deterministic and costs no real time; on
+// the system clock (the simulated EVM that keeps a board's time) it sleeps
+// until the byte is due, as a read of a real port blocks until the byte has
+// come. The bus outlives its devices.
 //
 // A device's read hands out what is due at once; otherwise, if something
-// becomes due within the bound, it moves the clock there and hands that out;
-// otherwise it moves the clock by the whole bound and times out. Writes feed
-// the EVM at the clock's time and take none. When the EVM hangs up, reads give
+// becomes due within the bound, it sleeps on the clock until then and hands
+// that out; otherwise it sleeps out the whole bound and times out. Writes
+// feed the EVM at the clock's time and take none. When the EVM hangs up, reads give
 // Lost once the bytes before the hang-up are taken, and the port is gone from
 // the bus: later opens of its name fail.
 //
@@ -31,7 +34,7 @@ namespace orv::sim {
 // and the rest of a block keeps coming at its pace to the next open device.
 class SimBus {
 public:
-    explicit SimBus(seams::ManualClock& clock) : clock_(clock) {}
+    explicit SimBus(seams::Clock& clock) : clock_(clock) {}
 
     // An EVM behind port `name`; its model lives as long as the bus, across
     // opens. Names are unique.
@@ -81,7 +84,7 @@ private:
     Port& addPort(const std::string& name, std::unique_ptr<EvmModel> model, Wire wire);
     const Port* find(const std::string& name) const;
 
-    seams::ManualClock& clock_;
+    seams::Clock& clock_;
     std::map<std::string, Port> ports_;  // map nodes stay put while devices point at them
 };
 

@@ -3,7 +3,26 @@
 
 namespace orv::sim {
 
-SimulatedEvm::SimulatedEvm() : model_(bus_.addEvm(name_)) {}
+namespace {
+
+std::unique_ptr<seams::Clock> clockFor(const SimulatedEvmChoice& choice) {
+    if (choice.instant) {
+        return std::make_unique<seams::ManualClock>();
+    }
+    return std::make_unique<seams::SystemClock>();
+}
+
+EvmConfig configFor(const SimulatedEvmChoice& choice) {
+    EvmConfig config;
+    config.noiseSeed = choice.seed ? *choice.seed : freshNoiseSeed();
+    config.keepFrames = false;
+    return config;
+}
+
+}  // namespace
+
+SimulatedEvm::SimulatedEvm(const SimulatedEvmChoice& choice)
+    : clock_(clockFor(choice)), bus_(*clock_), model_(bus_.addEvm(name_, configFor(choice))) {}
 
 void SimulatedEvm::setRegisters(const Registers& registers) {
     for (std::size_t address = 0; address < registers.size(); ++address) {

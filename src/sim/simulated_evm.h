@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "link/serial_device.h"
@@ -9,14 +12,27 @@
 
 namespace orv::sim {
 
+// How the simulated EVM a program offers is made.
+struct SimulatedEvmChoice {
+    // False: it keeps a board's time, every byte and every wait as long as
+    // on a board (the system clock). True: in virtual time, a board's pacing
+    // counted but not waited (a manual clock that moves as its answers
+    // need), for tests and quick trials.
+    bool instant = false;
+    // Its noise generator's seed; none: one from the system's entropy, so
+    // that two runs differ as two boards' do.
+    std::optional<std::uint32_t> seed;
+};
+
 // The simulated EVM a program offers beside the real ports (the command
 // line's --simulate, the Python module's simulate=True): one EVM with the
 // simulator's default board behaviours on the paced wire, behind the port
-// "SIM" of a bus of its own, on a clock of its own that moves only as its
-// answers need. It must outlive the devices its factory makes.
+// "SIM" of a bus of its own, on a clock of its own: the system clock, or a
+// manual one when instant. It keeps no log of the frames it receives. It
+// must outlive the devices its factory makes.
 class SimulatedEvm {
 public:
-    SimulatedEvm();
+    explicit SimulatedEvm(const SimulatedEvmChoice& choice = {});
     SimulatedEvm(const SimulatedEvm&) = delete;
     SimulatedEvm& operator=(const SimulatedEvm&) = delete;
 
@@ -35,8 +51,8 @@ public:
 
 private:
     std::string name_ = "SIM";
-    seams::ManualClock clock_;
-    SimBus bus_{clock_};
+    std::unique_ptr<seams::Clock> clock_;
+    SimBus bus_;
     EvmModel& model_;
 };
 

@@ -72,8 +72,9 @@ public:
                     return bus.factory()();
                 },
             .simulator =
-                [this] {
+                [this](const cli::SimulatorChoice& choice) {
                     ++simulatorsMade;
+                    simulatorChoice = choice;
                     simulated.emplace(clock);
                     sim::EvmModel& model = simulated->addEvm("SIM");
                     return cli::SimulatedEvmPort{
@@ -131,7 +132,10 @@ public:
     std::function<bool()> stopRequested;
     std::function<int()> stopExitCode;         // none: 130, as for Ctrl-C
     std::vector<std::string> secondStopLines;  // what a second signal would have said, in turn
-    std::optional<sim::SimBus> simulated;      // --simulate's own bus, new every run
+    // --simulate's own bus, new every run, always on the manual clock
+    // whatever the run chose, which is kept beside it.
+    std::optional<sim::SimBus> simulated;
+    std::optional<cli::SimulatorChoice> simulatorChoice;
 
     int devicesMade = 0;
     int listings = 0;

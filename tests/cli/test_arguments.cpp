@@ -167,6 +167,15 @@ private slots:
         QTest::newRow("busy-wait -1")
             << Args{"--busy-wait", "-1", "regs"} << "bad --busy-wait '-1'";
         QTest::newRow("busy-wait 1m") << Args{"regs", "--busy-wait=1m"} << "bad --busy-wait '1m'";
+        const char* seedTakes = "(a whole number from 0 to 4294967295)";
+        QTest::newRow("seed -1") << Args{"--seed=-1", "regs"}
+                                 << QString("bad --seed '-1' ") + seedTakes;
+        QTest::newRow("seed past 32 bits") << Args{"--seed", "4294967296", "regs"}
+                                           << QString("bad --seed '4294967296' ") + seedTakes;
+        QTest::newRow("seed in hex") << Args{"--seed", "0x10", "regs"} << "bad --seed '0x10'";
+        QTest::newRow("seed without a value") << Args{"regs", "--seed"} << "--seed needs a value";
+        QTest::newRow("instant with a value")
+            << Args{"--simulate-instant=1", "regs"} << "takes no value";
     }
     void refusesBadCommandLines() {
         QFETCH(Args, args);

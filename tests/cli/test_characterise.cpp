@@ -1052,7 +1052,7 @@ private slots:
         const QString trend = QDir::toNativeSeparators(folder.filePath("trend.csv"));
         const QString kept = QDir::toNativeSeparators(folder.filePath("blocks"));
         QProcess process;
-        process.start(cli, {"--simulate", "log", "-n", "64", "--blocks", "100", "-o", trend,
+        process.start(cli, {"--simulate-instant", "log", "-n", "64", "--blocks", "100", "-o", trend,
                             "--keep-blocks", kept});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);

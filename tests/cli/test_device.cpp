@@ -196,6 +196,35 @@ private slots:
         QCOMPARE(cli.simulatorsMade, 2);
     }
 
+    // The simulated EVM is made as the line chooses it: in a board's time
+    // unless --simulate-instant asks for virtual time, its noise from --seed
+    // or else new; either option alone brings it, as --simulate does.
+    void simulatedEvmIsMadeAsChosen_data() {
+        QTest::addColumn<Args>("args");
+        QTest::addColumn<bool>("instant");
+        QTest::addColumn<qint64>("seed");  // -1: none
+        QTest::newRow("--simulate") << Args{"--simulate"} << false << qint64(-1);
+        QTest::newRow("instant") << Args{"--simulate-instant"} << true << qint64(-1);
+        QTest::newRow("seed") << Args{"--seed", "4294967295"} << false << qint64(4294967295);
+        QTest::newRow("both") << Args{"--seed=0", "--simulate-instant"} << true << qint64(0);
+    }
+    void simulatedEvmIsMadeAsChosen() {
+        QFETCH(Args, args);
+        QFETCH(bool, instant);
+        QFETCH(qint64, seed);
+        CliFixture cli;
+        args.insert(args.end(), {"--json", "reset"});
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.json()["port"].toString(), QStringLiteral("SIM"));
+        QVERIFY(cli.simulatorChoice);
+        QCOMPARE(cli.simulatorChoice->instant, instant);
+        QCOMPARE(cli.simulatorChoice->seed.has_value(), seed >= 0);
+        if (seed >= 0) {
+            QCOMPARE(qint64(*cli.simulatorChoice->seed), seed);
+        }
+    }
+
     // Each calibration sends its own frame, after reading DRATE for the
     // time to wait for it; each failure has the window's message, and the
     // self calibration's reply, which the window never examines, decides

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real orvellin-cli against orvellin-evm-sim on a pseudo-terminal: the
 // real serial code, settings kept from one run to the next, and Ctrl-C
-// (once, and twice) while the progress bar runs on a terminal of its own.
+// (once, and twice) while the progress bar runs on a terminal of its own;
+// and its own simulated EVM (--simulate): its time, its noise, its folder.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <algorithm>
+#include <climits>
 
 #include "capture/capture.h"
 #include "sim_process.h"
@@ -57,6 +61,32 @@ ExecutableRun runCli(const SimProcess& simulator, QStringList args) {
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+// The executable run with `environment`, without a port of its own: the
+// simulated EVM's tests.
+ExecutableRun runWith(const QProcessEnvironment& environment, const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(cliPath(), args);
+    ExecutableRun result;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
+        result.code = process.exitCode();
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// The environment with the user's folders in `home`: settings, the
+// simulated EVM's registers and the transform's plans of this test alone.
+QProcessEnvironment ownFolders(const QTemporaryDir& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("HOME", home.filePath("home"));
+    return environment;
 }
 
 // A pseudo-terminal whose far end serves as a process's error stream.
@@ -163,24 +193,11 @@ private slots:
     void simulatedEvmKeepsItsRegistersInItsFolder() {
         QTemporaryDir home;
         const auto run = [&](const QStringList& unset, const QStringList& args) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-            environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-            environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-            environment.insert("HOME", home.filePath("home"));
+            QProcessEnvironment environment = ownFolders(home);
             for (const QString& name : unset) {
                 environment.remove(name);
             }
-            QProcess process;
-            process.setProcessEnvironment(environment);
-            process.start(cliPath(), QStringList{"--simulate", "--json"} + args);
-            ExecutableRun result;
-            if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit) {
-                result.code = process.exitCode();
-            }
-            result.out = process.readAllStandardOutput();
-            result.err = process.readAllStandardError();
-            return result;
+            return runWith(environment, QStringList{"--simulate-instant", "--json"} + args);
         };
         const auto gainShown = [&](const QStringList& unset) {
             const ExecutableRun regs = run(unset, {"regs"});
@@ -203,6 +220,60 @@ private slots:
         const QJsonObject fresh = run({}, {"--simulate-fresh", "regs"}).json();
         QCOMPARE(fresh["fields"]["gain"].toInt(), 1);
         QCOMPARE(gainShown({}), 1);
+    }
+
+    // --simulate keeps a board's time: in two seconds a board at 100 SPS
+    // delivers at most 13 blocks of 16 results (0.16 s each, the first with
+    // the 3 results of the filter's settling, the last one begun waited
+    // out). --simulate-instant counts that pacing without waiting it, so the
+    // same two seconds hold far more.
+    void simulatedEvmKeepsABoardsTimeUnlessInstant_data() {
+        QTest::addColumn<QString>("simulate");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        QTest::newRow("a board's time") << "--simulate" << 1 << 13;
+        QTest::newRow("instant") << "--simulate-instant" << 100 << INT_MAX;
+    }
+    void simulatedEvmKeepsABoardsTimeUnlessInstant() {
+        QFETCH(QString, simulate);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        QTemporaryDir home;
+        const QProcessEnvironment environment = ownFolders(home);
+        QCOMPARE(runWith(environment, {"--simulate-fresh", "set", "rate=100"}).code, 0);
+        const QString trend = home.filePath("trend.csv");
+        const ExecutableRun run =
+            runWith(environment, {simulate, "log", "-n", "16", "--for", "2s", "-o", trend});
+        QCOMPARE(run.code, 0);
+        QFile file(trend);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        const auto rows = std::count_if(lines.begin(), lines.end(),
+                                        [](const QByteArray& line) {
+                                            return !line.isEmpty() && !line.startsWith('#');
+                                        }) -
+                          1;  // less the column names
+        QVERIFY2(rows >= least && rows <= most, QByteArray::number(qint64(rows)).constData());
+        QVERIFY2(run.out.startsWith(QByteArray::number(qint64(rows)) + " blocks from SIM"),
+                 run.out.constData());
+    }
+
+    // A fresh simulated EVM's noise differs from run to run, as a board's
+    // does; --seed repeats it, in a board's time and instant alike.
+    void simulatedNoiseIsNewUnlessSeeded() {
+        QTemporaryDir home;
+        const auto codes = [&](const QStringList& choice) {
+            const ExecutableRun run =
+                runWith(ownFolders(home),
+                        choice + QStringList{"--simulate-fresh", "--json", "collect", "-n", "100"});
+            return run.code == 0 ? run.json()["codes"].toArray() : QJsonArray();
+        };
+        const QJsonArray first = codes({"--simulate-instant"});
+        QCOMPARE(first.size(), 100);
+        QVERIFY(first != codes({"--simulate-instant"}));
+        const QJsonArray seeded = codes({"--seed", "11"});
+        QCOMPARE(seeded.size(), 100);
+        QCOMPARE(codes({"--simulate-instant", "--seed", "11"}), seeded);
     }
 
     // The capture names the port by its full name.

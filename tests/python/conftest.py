@@ -54,7 +54,8 @@ class Simulators:
         """Starts `orvellin-evm-sim ARGS...` and returns its port's path, the
         first line it prints. With no arguments it behaves as a board does:
         paced, a block streamed whole, calibrations that take time, a filter
-        that settles; "--instant" for a test of something else."""
+        that settles, noise new on every start; "--instant" for a test of
+        something else, "--seed", N for two whose results are compared."""
         if not EVM_SIM:
             pytest.fail("ORVELLIN_EVM_SIM must name the orvellin-evm-sim executable")
         process = subprocess.Popen([EVM_SIM, *map(str, args)], stdout=subprocess.PIPE,

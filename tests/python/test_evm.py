@@ -42,8 +42,9 @@ def noise_volts(gain, rate, buffer=False):
 
 @pytest.fixture
 def sim_evm():
-    """An Evm on a fresh in-memory simulated EVM, closed after the test."""
-    with orvellin.open(simulate=True) as evm:
+    """An Evm on a fresh in-memory simulated EVM, instant (a board's pacing
+    in virtual time), closed after the test."""
+    with orvellin.open(simulate=True, simulate_instant=True) as evm:
         yield evm
 
 
@@ -69,10 +70,11 @@ def test_open_through_a_pseudo_terminal_sends_the_handshake_alone(start_sim, fol
 
 @pytest.fixture(params=["memory", "pty"])
 def any_evm(request, start_sim):
-    """An Evm on the in-memory simulated EVM, then on orvellin-evm-sim through
-    a pseudo-terminal, both with a board's behaviours."""
-    with orvellin.open(simulate=True) if request.param == "memory" else \
-            orvellin.open(start_sim()) as evm:
+    """An Evm on the in-memory simulated EVM (instant), then on
+    orvellin-evm-sim through a pseudo-terminal, both with a board's
+    behaviours."""
+    with orvellin.open(simulate=True, simulate_instant=True) if request.param == "memory" \
+            else orvellin.open(start_sim()) as evm:
         yield evm
 
 
@@ -256,11 +258,53 @@ def test_no_evm_is_the_command_lines_no_evm_error(folder):
     assert isinstance(failure.value, orvellin.Error)
 
 
-def test_a_bad_usb_identity_is_refused_in_the_command_lines_words():
-    code, _, err = run_cli("--usb", "0451", "regs")
+@pytest.mark.parametrize("kwargs,args", [
+    ({"usb": "0451"}, ["--usb", "0451"]),
+    ({"simulate": True, "simulate_seed": -1}, ["--seed", "-1"]),
+    ({"simulate": True, "simulate_seed": 2**32}, ["--seed", "4294967296"]),
+    ({"simulate": True, "simulate_seed": 1.5}, ["--seed", "1.5"]),
+], ids=["usb", "seed -1", "seed beyond 32 bits", "seed 1.5"])
+def test_a_bad_place_is_refused_in_the_command_lines_words(kwargs, args):
+    code, _, err = run_cli(*args, "regs")
     assert code == 2
     with pytest.raises(ValueError, match=re.escape(cli_messages(err))):
-        orvellin.open(usb="0451")
+        orvellin.open(**kwargs)
+
+
+@pytest.mark.parametrize("kwargs", [{"simulate_instant": True}, {"simulate_seed": 5}])
+def test_a_simulated_evms_choice_without_simulate_is_refused(kwargs):
+    for call in (orvellin.open, orvellin.scan):
+        with pytest.raises(ValueError, match="simulate=True"):
+            call(**kwargs)
+
+
+def collected(port=None, **simulated):
+    """200 results of a fresh EVM at its power-on settings."""
+    with orvellin.open(port, **simulated) as evm:
+        return evm.collect(200).codes.tolist()
+
+
+def test_the_noise_differs_from_run_to_run_unless_seeded(start_sim):
+    # A fresh simulated EVM has noise of its own, as every board has; a seed
+    # repeats it, in a board's time, instant or on a pseudo-terminal: the
+    # one model behind all three.
+    instant = {"simulate": True, "simulate_instant": True}
+    assert collected(**instant) != collected(**instant)
+    assert collected(start_sim("--instant")) != collected(start_sim("--instant"))
+    seeded = collected(simulate=True, simulate_seed=11)
+    assert collected(**instant, simulate_seed=np.int64(11)) == seeded
+    assert collected(start_sim("--seed", 11)) == seeded
+
+
+def test_the_simulated_evm_keeps_a_boards_time():
+    # 20 results at 100 SPS, after the 3 of the filter's settling that the
+    # rate's change brings, are converted over 0.23 s on a board; nothing
+    # can hand them out sooner.
+    with orvellin.open(simulate=True) as evm:
+        evm.rate = 100
+        start = time.monotonic()
+        evm.collect(20)
+        assert time.monotonic() - start >= 23 / 100
 
 
 @pytest.mark.parametrize("power", ["standby", "wakeup", "power_down"])
@@ -302,9 +346,9 @@ def test_a_collection_after_a_change_reads_the_settled_level_from_its_first_resu
 
 
 def test_a_collection_is_the_command_lines(start_sim):
-    # Two simulators with the same history give the same results: the
-    # command line's collection and the module's are one.
-    cli_port, module_port = start_sim("--instant"), start_sim("--instant")
+    # Two simulators of one seed with the same history give the same
+    # results: the command line's collection and the module's are one.
+    cli_port, module_port = (start_sim("--instant", "--seed", 7) for _ in range(2))
     assert run_cli("--port", cli_port, "set", "gain=8", "rate=1000", "mux=AIN2,AIN3")[0] == 0
     code, out, err = run_cli("--port", cli_port, "collect", "-n", "300", "--json")
     assert code == 0, err
@@ -438,7 +482,7 @@ USES = {
 
 @pytest.mark.parametrize("use", USES)
 def test_a_closed_evm_is_an_error_naming_its_port(use):
-    evm = orvellin.open(simulate=True)
+    evm = orvellin.open(simulate=True, simulate_instant=True)
     evm.close()
     evm.close()  # again: nothing
     with pytest.raises(orvellin.Error, match="SIM is closed"):
@@ -448,7 +492,8 @@ def test_a_closed_evm_is_an_error_naming_its_port(use):
 @pytest.mark.parametrize("left", [
     "evm = orvellin.open(PORT)",
     "evm = orvellin.open(PORT); blocks = evm.blocks(10); next(blocks)",
-    "evms = [orvellin.open(simulate=True) for _ in range(3)]; evms.append(evms)",
+    "evms = [orvellin.open(simulate=True, simulate_instant=True) for _ in range(3)]; "
+    "evms.append(evms)",
 ], ids=["open", "blocks under way", "in a cycle"])
 def test_the_interpreters_exit_closes_what_is_open(pty_sim, left):
     done = subprocess.run(

@@ -89,7 +89,7 @@ def test_a_scan_lets_other_threads_run_while_it_waits():
 
 def test_the_simulated_evm_is_scanned_after_the_named_ports(tmp_path):
     missing = str(tmp_path / "no-such-port")
-    scanned = orvellin.scan(ports=[missing], simulate=True)
+    scanned = orvellin.scan(ports=[missing], simulate=True, simulate_instant=True)
     assert scanned[:2] == [(missing, False), ("SIM", True)]
 
 

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The Python sessions of README.md, run as the reader would type them:
 every `pycon` block in turn, in one namespace, on the in-memory simulated
-EVM, each output compared with what the README shows. Only the time a
-block was created differs from one run to the next."""
+EVM in a board's time, seeded as the README seeds it, each output compared
+with what the README shows. Only the time a block was created differs from
+one run to the next."""
 
 import doctest
 import pathlib

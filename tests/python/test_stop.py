@@ -61,7 +61,7 @@ def test_ctrl_c_waits_the_block_out_restores_and_raises(pty_sim, name):
 
 
 def test_ctrl_c_while_progress_runs_stops_the_in_memory_collection(tmp_path):
-    with orvellin.open(simulate=True) as evm:
+    with orvellin.open(simulate=True, simulate_instant=True) as evm:
         before = evm.registers
         told = []
 

@@ -12,19 +12,21 @@ from conftest import cli_messages, run_cli
 
 
 def test_the_cells_are_the_command_lines(start_sim):
-    # Two simulators with the same history measure the same cells: the
-    # module's sweep is the command line's, to its JSON keys and doubles.
+    # Two simulators of one seed with the same history measure the same
+    # cells: the module's sweep is the command line's, to its JSON keys and
+    # doubles.
     args = ["--gain", "1,8", "--rate", "1000,30000", "-n", "64"]
-    code, out, err = run_cli("--port", start_sim("--instant"), "sweep", *args, "--json")
+    code, out, err = run_cli("--port", start_sim("--instant", "--seed", 7), "sweep", *args,
+                             "--json")
     assert code == 0, err
-    with orvellin.open(start_sim("--instant")) as evm:
+    with orvellin.open(start_sim("--instant", "--seed", 7)) as evm:
         cells = evm.sweep(gains=[1, 8], rates=(1000, 30000.0), n=64)
     assert [list(cell) for cell in cells] == [list(cell) for cell in json.loads(out)["cells"]]
     assert cells == json.loads(out)["cells"]
 
 
 def test_the_defaults_run_rate_by_rate_and_write_the_registers_back():
-    with orvellin.open(simulate=True) as evm:
+    with orvellin.open(simulate=True, simulate_instant=True) as evm:
         evm.set(mux=("AIN2", "AIN3"), gain=2, rate=500)
         before = evm.registers
         cells = evm.sweep()
@@ -40,7 +42,7 @@ def test_the_defaults_run_rate_by_rate_and_write_the_registers_back():
 def test_the_figures_of_the_shorted_pair_are_its_noise(rate):
     gains = (1, 8, 64)
     n = 2048
-    with orvellin.open(simulate=True) as evm:
+    with orvellin.open(simulate=True, simulate_instant=True) as evm:
         evm.mux = ("AIN2", "AIN3")
         cells = evm.sweep(gains=gains, rates=[rate], n=n)
     for gain, cell in zip(gains, cells):

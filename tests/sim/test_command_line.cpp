@@ -146,6 +146,7 @@ private slots:
         QCOMPARE(options.wire, sim::Wire::Paced);
         QCOMPARE(options.evm.toneHz, 12.5);
         QCOMPARE(options.evm.type, 2);
+        QCOMPARE(parse({"--seed", "4294967295"}).evm.noiseSeed, 4294967295u);
         QVERIFY(!options.help);
         QVERIFY(parse({"--help"}).help);
     }
@@ -236,6 +237,9 @@ private slots:
         QTest::newRow("usb id too big") << QStringList{"--usb", "10000:0001"};
         QTest::newRow("usb empty serial") << QStringList{"--usb", "0451:BC01:"};
         QTest::newRow("log without a name") << QStringList{"--log", ""};
+        QTest::newRow("negative seed") << QStringList{"--seed", "-1"};
+        QTest::newRow("seed past 32 bits") << QStringList{"--seed", "4294967296"};
+        QTest::newRow("seed not a number") << QStringList{"--seed", "7x"};
     }
     void rejects() {
         QFETCH(QStringList, arguments);

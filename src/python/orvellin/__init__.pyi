@@ -11,6 +11,7 @@ from typing import Any as _Any
 from typing import Iterable as _Iterable
 from typing import NamedTuple as _NamedTuple
 from typing import Sequence as _Sequence
+from typing import SupportsIndex as _SupportsIndex
 
 import numpy as _np
 import numpy.typing as _npt
@@ -44,7 +45,8 @@ def ports() -> list[Port]:
     """The serial ports the system lists now."""
 
 def scan(ports: str | _Iterable[str] | None = None,
-         simulate: bool = False) -> list[tuple[str, bool]]:
+         simulate: bool = False, *, simulate_instant: bool = False,
+         simulate_seed: _SupportsIndex | None = None) -> list[tuple[str, bool]]:
     """Every candidate port and whether an EVM answered there, as
     `orvellin-cli scan`: the ports named (and "SIM" with simulate=True)
     alone when given; every EVM that answers is reset."""
@@ -167,8 +169,10 @@ class BlockIterator(_Iterator[Block]):
     def __next__(self) -> Block: ...
 
 def open(port: _Path | None = None, *, usb: str | None = None,
-         simulate: bool = False) -> Evm:
+         simulate: bool = False, simulate_instant: bool = False,
+         simulate_seed: _SupportsIndex | None = None) -> Evm:
     """Finds the EVM by the handshake alone: the port given and no other
     (NoEvmError with its cause when it cannot be used), or the ports
     orvellin-cli tries, in its order; simulate=True adds a fresh simulated
-    EVM in memory ("SIM")."""
+    EVM in memory ("SIM"), in a board's time unless simulate_instant, its
+    noise from simulate_seed or else new."""

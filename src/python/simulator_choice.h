@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "cli/arguments.h"
+
+namespace orv::python {
+
+// How open() and scan() make the simulated EVM of simulate=True:
+// simulate_instant and simulate_seed as the command line's
+// --simulate-instant and --seed choose it. The seed is any integer (int,
+// numpy's, whatever operator.index takes) that --seed's reader takes; None
+// draws one from the system's entropy. Either of them without simulate=True
+// is a ValueError, as is a bad seed.
+cli::SimulatorChoice simulatorChoice(bool simulate, bool instant, pybind11::handle seed);
+
+}  // namespace orv::python
