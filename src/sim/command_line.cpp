@@ -173,6 +173,12 @@ Fault parseFault(const std::string& text) {
     if (name == "bad-checksum" && hasValue) {
         fault.kind = FaultKind::BadChecksum;
         fault.items = parseItems(value);
+    } else if (name == "duplicate-item" && hasValue) {
+        fault.kind = FaultKind::DuplicateItem;
+        fault.items = parseItems(value);
+    } else if (name == "dropped-byte" && hasValue) {
+        fault.kind = FaultKind::DroppedByte;
+        fault.items = parseItems(value);
     } else if (name == "slow" && hasValue) {
         fault.kind = FaultKind::Slow;
         fault.delay = std::chrono::milliseconds(parseNumber<unsigned>(value, 10, "delay"));
@@ -410,6 +416,11 @@ Faults:
   silent-after=K          the data command sends K items, then nothing
   hang-up-after=K         the data command sends K items, then hangs up; other
                           commands hang up instead of answering
+  duplicate-item=K[,K...] data items K... (from 0) are sent twice, the copy
+                          in the next item's time, so the block ends an item
+                          long
+  dropped-byte=K[,K...]   data items K... (from 0) lose their first byte, so
+                          the block ends a byte short per item
 
 Examples:
   orvellin-evm-sim --fault slow=1500 --command 04

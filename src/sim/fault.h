@@ -27,21 +27,26 @@ enum class FaultKind {
     SilentAfter,     // the data command sends `Fault::count` items, then nothing
     HangUpAfter,     // the data command sends `Fault::count` items, then hangs up;
                      // any other command hangs up instead of answering
+    // A block not the one asked for: one item too many, or a byte too few.
+    DuplicateItem,  // the data items at `Fault::items` are sent twice, the copy in a slot of its
+                    // own
+    DroppedByte,    // the data items at `Fault::items` lose their first byte
 };
 
 // A fault and the frames it applies to. Without a restriction it applies to
 // every frame its kind can affect: the reply faults (WrongStatus, WrongCheck,
 // ExactReply) leave the data command alone, the item faults (BadChecksum,
-// SilentAfter) touch only the data command. FailingReset and WrongHandshake
-// are bound to their command whatever `command` says.
+// SilentAfter, DuplicateItem, DroppedByte) touch only the data command. FailingReset and
+// WrongHandshake are bound to their command whatever `command` says.
 struct Fault {
     FaultKind kind = FaultKind::None;
     std::optional<link::Command> command{};  // only frames with this command code
     std::optional<std::uint8_t> address{};   // only register writes and reads of this address
     link::Reply reply{};                     // ExactReply
-    std::vector<std::size_t> items{};        // BadChecksum: 0-based item indexes
-    std::chrono::milliseconds delay{0};      // Slow
-    std::size_t count = 0;                   // SilentAfter, HangUpAfter: items sent first
+    std::vector<std::size_t>
+        items{};  // BadChecksum, DuplicateItem, DroppedByte: 0-based item indexes
+    std::chrono::milliseconds delay{0};  // Slow
+    std::size_t count = 0;               // SilentAfter, HangUpAfter: items sent first
 
     // Whether a frame that passed its checksum falls under the restriction.
     bool appliesTo(const link::Frame& frame) const {
