@@ -576,8 +576,10 @@ private slots:
     }
 
     // On a paced wire the manual clock moves with the data: 256 results
-    // take 1024 bytes at 11520 bytes a second, 88.9 ms, so in one second
-    // 12 blocks start, the last at 977.8 ms.
+    // take 1024 bytes at 11520 bytes a second, 88.9 ms (the first block 3
+    // settling results more, 89.9 ms), and each block ends with the 21 ms
+    // its collection watches the port after it, so in one second 10 blocks
+    // start, the last at 990.0 ms.
     void logForAWhile() {
         CliFixture cli(shortedInput());
         cli.bus.addEvm("ttyPaced", shortedInput(), sim::Wire::Paced);
@@ -586,10 +588,10 @@ private slots:
         const std::string path = pathIn(folder, "trend.csv");
         const CliRun run = cli.run({"log", "--for", "1s", "-o", path});
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.out, "12 blocks from ttyPaced written to " + path + "\n");
+        QCOMPARE(run.out, "10 blocks from ttyPaced written to " + path + "\n");
         const std::optional<capture::Trend> trend = trendIn(path);
         QVERIFY(trend);
-        QCOMPARE(trend->rows.size(), std::size_t(12));
+        QCOMPARE(trend->rows.size(), std::size_t(10));
         const auto last = trend->rows.back().start - trend->rows.front().start;
         QVERIFY(last > 970ms && last < 1000ms);
     }

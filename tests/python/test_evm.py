@@ -215,6 +215,14 @@ FAULTS = {
                        lambda evm: evm.collect(10), ["collect", "-n", "10"]),
     "items stop": (["--fault", "silent-after=5"],
                    lambda evm: evm.collect(10), ["collect", "-n", "10"]),
+    # A block of the wrong length. The item sent twice comes at once: how
+    # long after the block a paced board's extra item is looked for is the
+    # C++ tests' business, on virtual time; here a loaded machine could
+    # delay the simulator's thread past it.
+    "an item twice": (["--instant", "--fault", "duplicate-item=3"],
+                      lambda evm: evm.collect(10), ["collect", "-n", "10"]),
+    "a byte dropped": (["--fault", "dropped-byte=3"],
+                       lambda evm: evm.collect(10), ["collect", "-n", "10"]),
     "write not confirmed": (["--fault", "wrong-status", "--command", "01"],
                             lambda evm: evm.set(gain=8), ["set", "gain=8"]),
     "register unreadable": (["--fault", "wrong-check", "--command", "02", "--address", "03"],
