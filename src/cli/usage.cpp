@@ -292,8 +292,9 @@ Exit codes:
   2    bad command line or value, or log -o onto a trend of other
        settings; no data command was sent
   3    no EVM found
-  4    a file could not be read or written (collect -o, sweep -o, log -o
-       and --keep-blocks check theirs before a data command is sent)
+  4    a file or standard output could not be written, or a file read
+       (collect -o, sweep -o, log -o and --keep-blocks check theirs before
+       a data command is sent)
   130  stopped by Ctrl-C during a collection: collect and analyze write
        nothing, sweep and log keep what they measured
 )";
