@@ -244,7 +244,8 @@ JSON documents (--json):
   write, set, profile load
                   {"written": {"MUX": "23", ...}, "registers": {...},
                    "fields": {...}}; profile load adds "warnings", an array
-                   of sentences, one for each key missing (empty when none)
+                   of sentences, one for each key missing or value
+                   without a hexadecimal digit (empty when none)
   profile save    {"file": "...", "registers": {...}, "fields": {...}}
   scan            {"ports": [{"port": "/dev/pts/3", "opened": true,
                    "answered": true, "reset": true}, ...],
