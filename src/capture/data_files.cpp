@@ -5,23 +5,31 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "numbers/parse.h"
 
 namespace orv::capture {
 
@@ -189,16 +197,110 @@ Destination destinationOf(const std::string& path) {
     }
 }
 
-// A new file beside `file`, in its folder, under a name no file has:
-// ".run.csv.<time>-<n>.tmp". Its descriptor, or -1 with errno set.
+// --- Our temporary files, and those a killed run left ---------------------------
+
+// A temporary file is named after the file it becomes, the host and the
+// process that writes it: ".run.csv.<host>.<pid>-<n>.tmp". A process killed
+// while saving leaves it behind; a later write to the same folder removes
+// it once no process of that id lives on this host. The host keeps a
+// folder shared between machines (a network home) from losing a file
+// another machine's live process is writing.
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+#ifdef _WIN32
+long long ownProcessId() {
+    return _getpid();
+}
+std::string hostName() {
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr ? name : "";
+}
+// Not known here: no temporary file is taken for a dead process's.
+bool processGone(long long) {
+    return false;
+}
+#else
+long long ownProcessId() {
+    return ::getpid();
+}
+std::string hostName() {
+    std::array<char, 256> name{};
+    return ::gethostname(name.data(), name.size() - 1) == 0 ? std::string(name.data())
+                                                            : std::string();
+}
+// No process of that id: kill() finds none (EPERM: one of another user).
+bool processGone(long long pid) {
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+           ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+#endif
+
+const std::string& ownHost() {
+    static const std::string host = hostName();
+    return host;
+}
+
+// The process id in a name of ours of this host, ".<file>.<host>.<pid>-<n>.tmp";
+// nothing for any other name.
+std::optional<long long> writerOf(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(kTemporaryEnd)) {
+        return std::nullopt;
+    }
+    name.remove_suffix(kTemporaryEnd.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view head = name.substr(0, dot);
+    const std::string_view tail = name.substr(dot + 1);
+    const std::string hostEnd = "." + ownHost();
+    const std::size_t dash = tail.find('-');
+    if (head.size() <= hostEnd.size() || !head.ends_with(hostEnd) ||
+        dash == std::string_view::npos || !numbers::integerValue<unsigned>(tail.substr(dash + 1)) ||
+        tail.starts_with('-')) {
+        return std::nullopt;
+    }
+    const std::optional<long long> pid = numbers::integerValue<long long>(tail.substr(0, dash));
+    return pid && *pid > 0 ? pid : std::nullopt;
+}
+
+// The temporary files of ours in `folder` whose process is gone, removed;
+// each folder once in a process's life, at its first write there. What
+// cannot be listed or removed is left.
+void removeLeftovers(const fs::path& folder) {
+    static std::mutex mutex;
+    static std::set<fs::path> swept;
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(where).second) {
+            return;
+        }
+    }
+    std::error_code error;
+    for (fs::directory_iterator entry(where, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const std::optional<long long> writer = writerOf(name);
+        std::error_code ignored;
+        if (writer && *writer != ownProcessId() && entry->is_regular_file(ignored) &&
+            !entry->is_symlink(ignored) && processGone(*writer)) {
+            fs::remove(entry->path(), ignored);
+        }
+    }
+}
+
+// A new file beside `file`, in its folder, under a name no file has, ours
+// (writerOf). Its descriptor, or -1 with errno set.
 int createBeside(const fs::path& file, fs::path& temporary) {
     static std::atomic<unsigned> counter{0};
+    removeLeftovers(file.parent_path());
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         fs::path name(".");
         name += file.filename();
-        name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp";
+        name += "." + ownHost() + "." + std::to_string(ownProcessId()) + "-" +
+                std::to_string(counter++) + std::string(kTemporaryEnd);
         temporary = file.parent_path() / name;
         errno = 0;
         const int descriptor = openFile(temporary, kCreateNew);

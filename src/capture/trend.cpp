@@ -2,6 +2,7 @@
 #include "capture/trend.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/noise.h"
@@ -190,8 +191,7 @@ TrendReading readRows(std::string_view text, Lines& lines, Trend trend, bool num
             continue;
         }
         if (Lines rest = lines; !lastLineEnded && !rest.next()) {
-            warning = placeOf(numbered, lines) +
-                      ": the last row was cut short (it has no line end) and is left out";
+            warning = placeOf(numbered, lines) + std::string(kRowCutShort);
             break;
         }
         TrendRow row;
@@ -207,6 +207,14 @@ TrendReading readRows(std::string_view text, Lines& lines, Trend trend, bool num
         trend.rows.push_back(row);
     }
     return {std::move(trend), {}, std::move(warning)};
+}
+
+// Whether `volts` are the volts of a whole code within the converter's
+// range at `scale`, as a row's minimum and maximum are.
+bool voltsOfACode(double volts, const analysis::Scale& scale) {
+    const double code = std::round(volts / scale.voltsPerCode());
+    return code >= -analysis::kHalfScaleCodes && code < analysis::kHalfScaleCodes &&
+           scale.volts(static_cast<std::int32_t>(code)) == volts;
 }
 
 std::string rateText(const std::optional<double>& rate) {
@@ -229,6 +237,16 @@ TrendReading readTrend(std::string_view text) {
         return {std::nullopt, *refused, {}};
     }
     return readRows(text, lines, Trend{std::move(header.info), *header.count, {}}, true);
+}
+
+std::optional<TrendRow> wholeRowButItsLineEnd(std::string_view line, const analysis::Scale& scale) {
+    TrendRow row;
+    if (readRow(line, row) || trendRowText(row) != std::string(line) + '\n' ||
+        !voltsOfACode(row.minV, scale) || !voltsOfACode(row.maxV, scale) ||
+        !(row.minV <= row.meanV && row.meanV <= row.maxV) || !(row.rmsNoiseUv >= 0.0)) {
+        return std::nullopt;
+    }
+    return row;
 }
 
 TrendReading readTrendRows(std::string_view text) {

@@ -114,6 +114,11 @@ struct TrendReading {
     std::string warning;  // a last row cut short was left out; empty when none
 };
 
+// What follows the place ("line 14", "near the end") in the warning of a
+// last row left out.
+inline constexpr std::string_view kRowCutShort =
+    ": the last row was cut short (it has no line end) and is left out";
+
 // Reads a trend file: the header as a capture's (the same keys and checks),
 // then rows of the five columns, in time order; "#" lines among them (the
 // joins of appended runs, the reconnects) and empty lines are skipped. A row counts only
@@ -128,6 +133,16 @@ TrendReading readTrend(std::string_view text);
 // its info and count empty; an error or warning names no line ("near the
 // end: ..."), the line numbers of a part being unknown.
 TrendReading readTrendRows(std::string_view text);
+
+// The row `line` holds when it is a trend's last line, without its line
+// end, and a row whole but for that: exactly what trendRowText writes for
+// the values it reads as (every number its shortest text), its minimum and
+// maximum the volts of a whole code at `scale` (the header's, which every
+// row of a run is measured with), its mean between them and its noise not
+// negative. A row cut short within its last number ("8.1e-0" or "8.1" of
+// "8.1e-05") is not one: what is left of a number is hardly ever the volts
+// of a whole code. Nothing when it is not.
+std::optional<TrendRow> wholeRowButItsLineEnd(std::string_view line, const analysis::Scale& scale);
 
 // What differs between the trend `trend` and a run of `count` results a
 // block at the reference `vref` and with the registers `registers` (not

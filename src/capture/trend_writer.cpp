@@ -30,8 +30,20 @@ bool lineEndedAt(const std::string& path, std::uintmax_t offset) {
 
 }  // namespace
 
+// The file appears only once its header is on the disk, whole (WholeFile):
+// a write that fails (a full disk) creates nothing and leaves a file of that
+// name as it was. The rows then go on at its end.
 bool TrendWriter::create(const std::string& path, std::string_view header) {
-    return open(path, std::ios::trunc, 0) && put(header);
+    close();
+    path_ = path;
+    rows_ = 0;
+    error_.clear();
+    WholeFile file(path);
+    if (!file.write(header) || !file.commit()) {
+        error_ = file.error();
+        return false;
+    }
+    return open(path, std::ios::app, header.size());
 }
 
 bool TrendWriter::join(const std::string& path, std::uintmax_t wholeBytes,
@@ -78,7 +90,7 @@ bool TrendWriter::open(const std::string& path, std::ios::openmode mode,
     errno = 0;
     stream_.open(pathOf(path), std::ios::binary | std::ios::out | mode);
     if (!stream_.is_open()) {
-        fail(mode & std::ios::trunc ? "Cannot create" : "Cannot write");
+        fail("Cannot write");
         return false;
     }
     return true;
@@ -184,9 +196,22 @@ TrendEndReading readTrendEnd(const std::string& path) {
         rows.erase(rows.begin(), rows.end() - 1);
     }
     if (!reading.warning.empty()) {
-        trendEnd.warning = std::move(reading.warning);
+        // A last row whole but for its line end is kept, to be joined after
+        // the line end it lacks; one cut short is cut off.
         const std::size_t lineStart = last.rfind('\n') + 1;  // 0 when there is none
-        trendEnd.wholeBytes = size - (last.size() - lineStart);
+        const std::optional<TrendRow> row =
+            wholeRowButItsLineEnd(last.substr(lineStart), trendEnd.trend.info.scale);
+        if (row && (rows.empty() || rows.back().start <= row->start)) {
+            rows.assign(1, *row);
+            const std::string_view place =
+                std::string_view(reading.warning)
+                    .substr(0, reading.warning.size() - kRowCutShort.size());
+            trendEnd.warning =
+                std::string(place) + ": the last row has no line end; it is kept, and one is added";
+        } else {
+            trendEnd.warning = std::move(reading.warning);
+            trendEnd.wholeBytes = size - (last.size() - lineStart);
+        }
     }
     return {std::move(trendEnd), {}, false};
 }

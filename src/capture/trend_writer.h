@@ -19,8 +19,9 @@ namespace orv::capture {
 // last whole line, the rows before stay, and nothing more is written.
 class TrendWriter {
 public:
-    // Creates `path` (replacing a file of that name) and writes `header`.
-    // False after a failure, with error() saying why.
+    // Creates `path` (replacing a file of that name) with `header`, which
+    // is on the disk before the file takes the name: after a failure,
+    // with error() saying why, false and nothing made.
     bool create(const std::string& path, std::string_view header);
     // Joins the trend `path` whose whole lines take its first `wholeBytes`
     // (TrendEnd's): cuts off what follows them, a row a crash cut short,
@@ -57,11 +58,16 @@ private:
 // An existing trend as appending to it needs it, read from its first and
 // last 64 KiB only, however long the run that wrote it: its header (every
 // row of the first 64 KiB read as readTrend reads them), its last row, and
-// how many bytes its whole lines take.
+// how many bytes its whole lines take. A last row without its line end is
+// kept when it is whole but for it (wholeRowButItsLineEnd), joining then
+// adds the line end; else it is cut short, and joining cuts it off.
 struct TrendEnd {
     Trend trend;  // the header; rows: the last one, if any
     std::uintmax_t wholeBytes = 0;
-    std::string warning;  // a last row cut short, which joining cuts off
+    // A last row without its line end: kept, "line 14: the last row has no
+    // line end; it is kept, and one is added", or cut off (readTrend's
+    // warning); empty when none.
+    std::string warning;
 };
 
 struct TrendEndReading {

@@ -229,6 +229,7 @@ double calibrationSeconds(double rateSps) {
 
 double cellFloorSeconds(const SweepPlan& plan, double rateSps) {
     return collectionSeconds(plan.count + settlingResults(rateSps), rateSps) +
+           std::chrono::duration<double>(afterBlockWatch(rateSps)).count() +
            (plan.calibrate ? calibrationSeconds(rateSps) : 0.0);
 }
 

@@ -82,7 +82,8 @@ std::vector<SweepCell> cellsOf(const SweepPlan& plan);
 double calibrationSeconds(double rateSps);
 // A cell of `plan` at `rateSps`: its collection of every result it takes
 // (collectionSeconds, converter/collect.h), the settling results it drops
-// (converter::settlingResults) included, plus the calibration when the
+// (converter::settlingResults) included, and the watch of the port after
+// its block (converter::afterBlockWatch), plus the calibration when the
 // plan calibrates.
 double cellFloorSeconds(const SweepPlan& plan, double rateSps);
 // The sum over the plan's cells: what the user is told before the start.

@@ -250,7 +250,8 @@ noise.)",
         .readArguments = profileFile,
         .help = "write the profile's eleven registers in address\n"
                 "order, then read all back; a key missing from\n"
-                "[REG] is written as 00 with a warning, and a\n"
+                "[REG], or one whose value has no hexadecimal\n"
+                "digit, is written as 00 with a warning, and a\n"
                 "profile without any of them is refused",
         .manual = R"(Write a profile's eleven registers in address order and read them back.)",
         .runner = runner<runProfileLoad>,

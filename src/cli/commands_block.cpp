@@ -64,6 +64,7 @@ public:
         return inner_.keepGoing();
     }
 
+    bool keepWatching() override { return inner_.keepWatching(); }
     bool stopAsked() override {
         stopped_ = inner_.stopAsked();
         return stopped_;

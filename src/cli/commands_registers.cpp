@@ -104,8 +104,9 @@ Outcome runProfileSave(Session& session, const ProfileOptions& options) {
 
 // The file is read and checked before any port is opened: a profile the
 // window would refuse sends nothing, and so does one without any register
-// key, which the window would load as eleven zeros. A missing key is
-// written as 0, with a warning. The eleven registers are written in address
+// key, which the window would load as eleven zeros. A missing key, and a
+// value without a hexadecimal digit to read ("zz"), is written as 0, with a
+// warning. The eleven registers are written in address
 // order, as the all-registers page writes them.
 Outcome runProfileLoad(Session& session, const ProfileOptions& options) {
     const std::string& path = options.file;
@@ -122,11 +123,21 @@ Outcome runProfileLoad(Session& session, const ProfileOptions& options) {
                                   "Error !");
         return failure(exit_code::kFileFailed);
     }
+    // In address order, what each register written as 00 lacked.
     std::vector<std::string> warnings;
-    for (const std::string_view key : profile.missingKeys) {
-        const auto address = std::find(kProfileKeys.begin(), kProfileKeys.end(), key);
-        warnings.push_back("\"" + path + "\" has no " + std::string(key) + " under [REG]: " +
-                           kRegisterNames[address - kProfileKeys.begin()] + " is written as 00");
+    for (std::size_t a = 0; a < kProfileKeys.size(); ++a) {
+        const std::string key(kProfileKeys[a]);
+        const std::string writtenAs = std::string(kRegisterNames[a]) + " is written as 00";
+        const auto missing = std::find(profile.missingKeys.begin(), profile.missingKeys.end(), key);
+        const auto unreadable = std::find_if(
+            profile.unreadableValues.begin(), profile.unreadableValues.end(),
+            [&key](const ProfileReading::Unreadable& value) { return value.key == key; });
+        if (missing != profile.missingKeys.end()) {
+            warnings.push_back("\"" + path + "\" has no " + key + " under [REG]: " + writtenAs);
+        } else if (unreadable != profile.unreadableValues.end()) {
+            warnings.push_back("\"" + path + "\" has no hexadecimal number in " + key + "=" +
+                               unreadable->shownValue + " under [REG]: " + writtenAs);
+        }
     }
     if (!session.options().json) {
         for (const std::string& warning : warnings) {

@@ -36,6 +36,10 @@ struct CliEnvironment {
     seams::Clock& clock;
     std::ostream& out;  // the command's result: a table or one JSON document
     std::ostream& err;  // messages, and the progress bar
+    // The system's error number of the first write to `out` that failed (0
+    // while none has), for the message that names the cause once `out`
+    // reports a failure. Empty: the cause is not known.
+    std::function<int()> outError = {};
     bool errIsTerminal = false;
     // True once the user asked the program to stop (Ctrl-C, SIGTERM,
     // SIGHUP); looked at after every item of a collection, which then waits

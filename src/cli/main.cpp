@@ -23,6 +23,7 @@
 #endif
 
 #include "analysis/spectrum.h"
+#include "cli/descriptor_output.h"
 #include "cli/progress.h"
 #include "cli/remembered_port.h"
 #include "cli/runner.h"
@@ -145,6 +146,11 @@ int main(int argc, char** argv) {
     orv::analysis::keepPlansIn(orv::analysis::defaultPlanFile());
     const std::vector<std::string> args(argv + 1, argv + argc);
 
+    // Standard output through its descriptor, so that a failed write is
+    // told with its cause and the run exits 4.
+    orv::cli::DescriptorOutput standardOutput(1);
+    std::ostream out(&standardOutput);
+
     orv::seams::SystemClock clock;
     // --simulate: a simulated EVM in memory, in a board's time on the system
     // clock or instant on a clock of its own (--simulate-instant), its
@@ -170,8 +176,9 @@ int main(int argc, char** argv) {
                 };
             },
         .clock = clock,
-        .out = std::cout,
+        .out = out,
         .err = std::cerr,
+        .outError = [&standardOutput] { return standardOutput.error(); },
         .errIsTerminal = errIsTerminal,
         .stopRequested = [] { return stopSignal.load() != 0; },
         .stopExitCode =

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/runner.h"
 
+#include "capture/data_files.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "cli/session.h"
@@ -22,6 +23,20 @@ void printJson(std::ostream& out, const Json& document) {
     out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
 }
 
+// Standard output once the command's result is on it and flushed: when any
+// of it could not be written, the error stream names the system's cause and
+// a run that had succeeded exits 4 (one that failed keeps its own code).
+int outputWritten(CliEnvironment& environment, StreamPrompts& prompts, int exitCode) {
+    environment.out.flush();
+    if (environment.out.good()) {
+        return exitCode;
+    }
+    const int cause = environment.outError ? environment.outError() : 0;
+    prompts.message("Cannot write the standard output: " + capture::causeText(cause) + ".", "Error",
+                    seams::MessageIcon::Error);
+    return exitCode == exit_code::kDone ? exit_code::kFileFailed : exitCode;
+}
+
 }  // namespace
 
 int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environment) {
@@ -33,16 +48,13 @@ int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environ
             printJson(environment.out,
                       {{"error", errorJson(exit_code::kBadCommandLine, prompts.shown())}});
         }
-        return exit_code::kBadCommandLine;
+        return outputWritten(environment, prompts, exit_code::kBadCommandLine);
     }
     const CliOptions& options = *parsed.options;
-    if (options.help) {
-        environment.out << usageText() << std::flush;
-        return exit_code::kDone;
-    }
-    if (options.version) {
-        environment.out << versionText() << std::flush;
-        return exit_code::kDone;
+    if (options.help || options.version) {
+        environment.out << (options.help ? usageText() : versionText());
+        StreamPrompts prompts(environment.err);
+        return outputWritten(environment, prompts, exit_code::kDone);
     }
 
     Session session(options.global, environment);
@@ -70,9 +82,9 @@ int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environ
         }
         printJson(environment.out, outcome.json);
     } else {
-        environment.out << outcome.text << std::flush;
+        environment.out << outcome.text;
     }
-    return outcome.exitCode;
+    return outputWritten(environment, session.prompts(), outcome.exitCode);
 }
 
 }  // namespace orv::cli

@@ -244,7 +244,8 @@ JSON documents (--json):
   write, set, profile load
                   {"written": {"MUX": "23", ...}, "registers": {...},
                    "fields": {...}}; profile load adds "warnings", an array
-                   of sentences, one for each key missing (empty when none)
+                   of sentences, one for each key missing or value
+                   without a hexadecimal digit (empty when none)
   profile save    {"file": "...", "registers": {...}, "fields": {...}}
   scan            {"ports": [{"port": "/dev/pts/3", "opened": true,
                    "answered": true, "reset": true}, ...],
@@ -287,7 +288,8 @@ JSON documents (--json):
 
 Exit codes:
   0    done
-  1    the EVM failed: a time-out, a wrong reply, a bad item check byte; or
+  1    the EVM failed: a time-out, a wrong reply, a bad item check byte, a
+       block longer than asked ("The EVM sent more than the block !"); or
        it was still sending the results of an earlier block at --busy-wait;
        or registers sweep changed do not read back as found (named, with
        the write that puts them back)
@@ -296,8 +298,9 @@ Exit codes:
   3    no EVM found: no port tried answered, or the port named is
        missing, not a serial port, refused or in use by another program
        (which the message names); nothing was sent to any other port
-  4    a file could not be read or written (collect -o, sweep -o, log -o
-       and --keep-blocks check theirs before a data command is sent)
+  4    a file or standard output could not be written, or a file read
+       (collect -o, sweep -o, log -o and --keep-blocks check theirs before
+       a data command is sent)
   130  stopped by Ctrl-C (SIGINT): nothing more is sent, a block the EVM
        accepted is waited out, what sweep changed is written back; collect
        and analyze write nothing, sweep and log keep what they measured,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,15 @@ public:
     // next command finds the EVM listening.
     virtual bool stopAsked() { return false; }
 
+    // While the collection watches the port after the block's last item
+    // (afterBlockWatch): runs at least every ItemStream::kBatchTime of the
+    // link's clock, so that a user interface stays alive. False ends the
+    // collection at once, as keepGoing's does. keepGoing and stopAsked
+    // run once an item only: a stop asked during the watch, which lasts
+    // about one item's time more, is the caller's to find afterwards, as
+    // one asked while the last item arrived.
+    virtual bool keepWatching() { return true; }
+
     // While a stopped block is waited out: `resultsLeft` results still to
     // come, at least `secondsLeft`
     // seconds (collectionSeconds). Shown when the wait begins and after every result discarded;
@@ -89,18 +99,34 @@ struct BlockSettings {
 // `vref`.
 BlockSettings settingsOf(const RegisterImage& image, double vref = analysis::kDefaultVref);
 
+// What the user is told when bytes kept coming after a block's last item.
+inline constexpr const char* kMoreThanTheBlock = "The EVM sent more than the block !";
+
+// How long a collection watches the port after a block's last item, at
+// `rateSps` (infinity when not known): one item's time at the block's pace
+// and kAfterBlockMargin. A board that sends an item twice sends every item
+// after it one item's time late, so the block's true last item comes that
+// long after the one taken for the last; nothing shorter catches it.
+inline constexpr std::chrono::milliseconds kAfterBlockMargin{20};
+std::chrono::milliseconds afterBlockWatch(double rateSps);
+
 // The collection of a block, as the panel, the command line and the
 // characterisation runs all make it: sends the data command for `count`
 // items (1 to 65535), reads them into `block.items` (count x 4 bytes from
 // the start, zero where none arrived; read in batches by an ItemStream, each
-// item then put in and shown to the view on its own), then checks every item's
-// check byte. Returns the link status: 0 when every item arrived and
-// checked out, 13 at the first bad check byte (the only one reported), the
-// failing read's status, or kCollectionStopped without a word when the view
-// stopped it: at once when keepGoing said no, after the rest of the block
-// was read and discarded when stopAsked said yes (a discarded result that
-// does not come within the read time-out ends the wait, without a word). On
-// 0 the block holds the codes as well; on any other status none, its items
+// item then put in and shown to the view on its own), watches the port for
+// afterBlockWatch (keepWatching), then checks every item's check byte.
+// Returns the link status: 0 when every item arrived, nothing came after
+// the last and every item checked out; 13 when bytes came after the last
+// item (kMoreThanTheBlock: the block is not the one asked for, and what
+// keeps coming is read and discarded until the port is quiet for the
+// watch's time or the read time-out has passed) or at the first bad check
+// byte (the only one reported); the failing read's status; or
+// kCollectionStopped without a word when the view stopped it: at once when
+// keepGoing or keepWatching said no, after the rest of the block was read
+// and discarded when stopAsked said yes (a discarded result that does not
+// come within the read time-out ends the wait, without a word). On 0 the
+// block holds the codes as well; on any other status none, its items
 // keeping what arrived.
 //
 // The block records `settings`, its start on the link's clock (UTC to the

@@ -75,6 +75,15 @@ public:
         return panel_ && !panel_->abandoned();
     }
     bool stopAsked() override { return panel_ && panel_->stopRequested(); }
+    // After the last item, while the port is watched, the window runs at
+    // the drain's pace as it did while the items came.
+    bool keepWatching() override {
+        if (drainDue()) {
+            QCoreApplication::processEvents();
+            nextDrain_ = clock_.now() + kDrainInterval;
+        }
+        return panel_ && !panel_->abandoned();
+    }
     // The wait's countdown is shown result by result: the events are
     // drained after every one.
     void showWaiting(int resultsLeft, double secondsLeft) override {

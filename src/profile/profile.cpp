@@ -31,7 +31,7 @@ std::string shown(std::string_view value) {
 }
 
 ProfileReading refused(std::string why) {
-    return {std::nullopt, std::move(why), {}, {}};
+    return {std::nullopt, std::move(why), {}, {}, {}};
 }
 
 // Why a profile has none of the register keys under [REG].
@@ -89,6 +89,9 @@ ProfileReading readProfile(std::string_view fileText) {
         if (number.end > kProfileValueChars) {
             return refused(named + " runs past the " + std::to_string(kProfileValueChars) +
                            " characters a value is read with");
+        }
+        if (number.end == 0) {
+            reading.unreadableValues.push_back({key, shown(*value)});
         }
         registers[k] = static_cast<std::uint8_t>(*number.value & 0xFF);
     }

@@ -34,6 +34,14 @@ struct ProfileReading {
     // The keys the profile does not have under [REG], in address order; each
     // of these registers reads as 0.
     std::vector<std::string_view> missingKeys;
+    // The keys under [REG] whose value has no hexadecimal digit to read
+    // ("zz", an empty value), in address order, each with its value as a
+    // message shows it ("\"zz\""); each of these registers reads as 0.
+    struct Unreadable {
+        std::string_view key;
+        std::string shownValue;
+    };
+    std::vector<Unreadable> unreadableValues;
     // When all eleven are missing, where the keys are not, for the command
     // line, which refuses such a profile: "no [REG] section, so no register
     // to write", ... The window loads it as eleven zeros.
@@ -42,7 +50,8 @@ struct ProfileReading {
 
 // The registers of a profile whose [EVM] "Target" equals kProfileTarget
 // without regard to case. Each value is read by numbers::leadingHex (as
-// strtoul reads it) and kept to its low 8 bits; a missing key reads as 0.
+// strtoul reads it) and kept to its low 8 bits; a missing key, and a value
+// without a digit to read, read as 0 (missingKeys, unreadableValues).
 // Refused: a file in UTF-16, a file without that Target, and a value beyond
 // 32 bits or whose number runs past the kProfileValueChars characters read
 // (the digits beyond them would be lost). A UTF-8 byte order mark is

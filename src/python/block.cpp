@@ -22,6 +22,7 @@
 #include "converter/samples.h"
 #include "environment.h"
 #include "errors.h"
+#include "given_values.h"
 #include "json_objects.h"
 #include "numbers/format.h"
 
@@ -47,19 +48,17 @@ std::string pathText(py::handle path) {
 }
 
 // A setting's value as the command line's reader of that option takes it:
-// whole numbers (int, numpy's) as their digits, other numbers as the str()
-// of their float (the shortest text that reads back as it: "2.0", "4.096",
-// "inf"); anything else as its str(). The reader refuses what it would
-// refuse on the command line, in its own words: a gain of 2.0 as "2.0".
+// integers of any type (int, numpy's, __index__) as their digits, other
+// numbers as the str() of their float (the shortest text that reads back as
+// it: "2.0", "4.096", "inf"); anything else, a bool too, as its str(). The
+// reader refuses what it would refuse on the command line, in its own
+// words: a gain of 2.0 as "2.0", True as "True".
 std::string valueText(py::handle value) {
-    if (py::isinstance<py::bool_>(value)) {
-        return py::str(value);
+    if (const std::optional<std::string> integer = integerText(value)) {
+        return *integer;
     }
-    if (PyIndex_Check(value.ptr())) {
-        return py::str(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr())));
-    }
-    if (py::hasattr(value, "__float__")) {
-        return py::str(py::float_(py::reinterpret_borrow<py::object>(value)));
+    if (const std::optional<double> real = realValue(value)) {
+        return py::str(py::float_(*real));
     }
     return py::str(value);
 }

@@ -19,6 +19,7 @@
 #include "errors.h"
 #include "evm_connection.h"
 #include "failure.h"
+#include "given_values.h"
 #include "json_objects.h"
 #include "numbers/format.h"
 #include "python_stop.h"
@@ -102,10 +103,18 @@ std::string textOf(py::handle value) {
     return py::str(value).cast<std::string>();
 }
 
-// A count as -n takes its text: "1000", or what Python writes for anything
-// else, which the reader then refuses.
+// A number as an option's reader takes its text: an integer of any type
+// (int, numpy's, anything with __index__) as its digits; anything else, a
+// float or a bool too, as Python writes it. The reader refuses what is not
+// one of its values in its own words (a count of 4.5 as "4.5", of 1000.0
+// as "1000.0").
+std::string numberText(py::handle value) {
+    return integerText(value).value_or(textOf(value));
+}
+
+// A count as -n takes its text.
 std::string countText(py::handle value) {
-    return textOf(value);
+    return numberText(value);
 }
 
 double referenceVolts(double vref) {
@@ -113,9 +122,9 @@ double referenceVolts(double vref) {
 }
 
 // A field's value as `set` takes its word: a str as it is; two inputs as
-// "AIN2,AIN3"; a number as the shortest text of it ("8", "2.5"); for a
-// field of words (buffer, clock-out, sensor) True, False and 0 the word of
-// code 1 and 0 ("on", "off").
+// "AIN2,AIN3"; a number of any type as numberText writes it ("8", "2.5");
+// for a field of words (buffer, clock-out, sensor) True, False (Python's or
+// numpy's) and 0 the word of code 1 and 0 ("on", "off").
 std::string fieldText(std::string_view key, py::handle value) {
     const FieldInfo* field = nullptr;
     for (const FieldInfo& each : kFields) {
@@ -127,16 +136,19 @@ std::string fieldText(std::string_view key, py::handle value) {
     if (py::isinstance<py::str>(value)) {
         return textOf(value);
     }
-    if (py::isinstance<py::bool_>(value)) {
-        return words ? std::string(cli::wordOf(field->values, value.cast<bool>() ? 1 : 0))
+    if (isBool(value)) {
+        return words ? std::string(cli::wordOf(
+                           field->values,
+                           py::bool_(py::reinterpret_borrow<py::object>(value)) ? 1 : 0))
                      : textOf(value);
     }
-    if (py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)) {
-        const double number = value.cast<double>();
-        if (words && number == 0.0) {
+    const std::optional<double> real = realValue(value);
+    if (const std::optional<std::string> integer = integerText(value); integer || real) {
+        const std::string number = integer ? *integer : numbers::shortestText(*real);
+        if (words && number == "0") {
             return std::string(cli::wordOf(field->values, 0));
         }
-        return py::isinstance<py::int_>(value) ? textOf(value) : numbers::shortestText(number);
+        return number;
     }
     if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
         std::string joined;
@@ -159,15 +171,23 @@ cli::FieldSettings fieldSettings(const py::kwargs& fields) {
     return std::get<cli::SetOptions>(commandArguments("set", words)).fields;
 }
 
-// write's keyword arguments as its NAME=HEX words: an int in hexadecimal
-// ("0x23"; one beyond a byte is then refused as the command line refuses
-// it), a str as it is.
+// write's keyword arguments as its NAME=HEX words: an integer of any type
+// (int, numpy.uint8 and numpy's others, anything with __index__) in
+// hexadecimal ("0x23"; one beyond a byte is then refused as the command
+// line refuses it); a str as it is; anything else, a bool or a float too,
+// as Python writes it, which the reader refuses.
+std::string registerValueText(py::handle value) {
+    if (integerText(value)) {
+        const py::object index = py::module_::import("operator").attr("index");
+        return textOf(py::module_::import("builtins").attr("hex")(index(value)));
+    }
+    return textOf(value);
+}
+
 std::vector<RegisterWrite> registerWrites(const py::kwargs& registers) {
-    const py::object hex = py::module_::import("builtins").attr("hex");
     std::vector<std::string> words;
     for (const auto& [name, value] : registers) {
-        const bool number = py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value);
-        words.push_back(textOf(name) + "=" + (number ? textOf(hex(value)) : textOf(value)));
+        words.push_back(textOf(name) + "=" + registerValueText(value));
     }
     return std::get<cli::WriteOptions>(commandArguments("write", words)).writes;
 }
@@ -300,15 +320,15 @@ std::shared_ptr<Block> nextBlock(BlockIterator& iterator) {
 }
 
 // A list as sweep's --gain and --rate take it, "1,8,64", of a sequence or
-// of one value alone.
+// of one value alone, each value as numberText writes it.
 std::string listText(py::handle given) {
     if (py::isinstance<py::str>(given) || !py::isinstance<py::iterable>(given)) {
-        return textOf(given);
+        return numberText(given);
     }
     std::string text;
     bool first = true;
     for (const py::handle value : given) {
-        text += (first ? "" : ",") + textOf(value);
+        text += (first ? "" : ",") + numberText(value);
         first = false;
     }
     return text;
@@ -424,8 +444,9 @@ constexpr const char* kWriteDoc = R"doc(write(**registers) -> dict[str, int]
 
 Writes registers by name, in the order given, as orvellin-cli write does:
 evm.write(MUX=0x23, DRATE=0x82). Names as write takes them (STATUS ...
-FSC2, in any case); values an int from 0 to 0xFF, or a str of one or two
-hexadecimal digits ("23", "0x23"). Stops at the first write the EVM does
+FSC2, in any case); values an integer from 0 to 0xFF of any type (int,
+numpy.uint8 and numpy's other integers, anything operator.index takes; not
+a bool), or a str of one or two hexadecimal digits ("23", "0x23"). Stops at the first write the EVM does
 not confirm (EvmError, "Write register 01 fail !"), then reads all eleven
 back and returns them. A bad name or value raises ValueError and sends
 nothing.)doc";
@@ -443,6 +464,8 @@ mux: the positive and the negative input, ("AIN2", "AIN3") or "AIN2,AIN3"
 second of the data-rate list, 2.5 ... 30000. buffer: True or False ("on",
 "off"). clock_out: "off", "clkin", "clkin/2" or "clkin/4". sensor: the
 sensor-detect current in microamperes, 0 (or "off"), 0.5, 2 or 10.
+Numbers may be of any numeric type, numpy's too; True and False stand
+for "on" and "off" only.
 
 A bad field or value raises ValueError with orvellin-cli's refusal, and
 nothing is sent.)doc";
@@ -553,7 +576,9 @@ what was found.
 Raises ValueError with orvellin-cli's refusal for a gain or rate off the
 lists, one given twice, or a bad n or vref.)doc";
 
-constexpr const char* kIteratorDoc = R"doc(The blocks of Evm.blocks(), one a step.)doc";
+constexpr const char* kIteratorDoc =
+    R"doc(The blocks of Evm.blocks(), one a step: a for loop over it collects
+block after block, each one when it is asked for; see Evm.blocks().)doc";
 
 }  // namespace
 
@@ -561,13 +586,19 @@ void bindEvm(py::module_& m) {
     // Each docstring starts with its call as Python writes it.
     py::options options;
     options.disable_function_signatures();
-    py::class_<BlockIterator, std::shared_ptr<BlockIterator>>(m, "BlockIterator", kIteratorDoc)
+    // Public under the package's name, as help(orvellin) lists the classes
+    // of the module itself.
+    py::class_<BlockIterator, std::shared_ptr<BlockIterator>> iterator(m, "BlockIterator",
+                                                                       kIteratorDoc);
+    iterator.attr("__module__") = "orvellin";
+    iterator
         .def(
             "__iter__", [](py::object self) { return self; }, "__iter__() -> BlockIterator")
         .def("__next__", &nextBlock, "__next__() -> Block\n\nThe next block: see Evm.blocks().");
 
-    py::class_<EvmConnection, Evm>(m, "Evm", kEvmDoc)
-        .def_property_readonly("port", &EvmConnection::port, kPortDoc)
+    py::class_<EvmConnection, Evm> evmClass(m, "Evm", kEvmDoc);
+    evmClass.attr("__module__") = "orvellin";
+    evmClass.def_property_readonly("port", &EvmConnection::port, kPortDoc)
         .def_property_readonly("closed", &EvmConnection::closed, kClosedDoc)
         .def(
             "close", [](const Evm& evm) { released([&] { evm->close(); }); }, kCloseDoc)

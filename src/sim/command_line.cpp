@@ -176,6 +176,12 @@ Fault parseFault(const std::string& text) {
     if (name == "bad-checksum" && hasValue) {
         fault.kind = FaultKind::BadChecksum;
         fault.items = parseNumbers(value, "item index");
+    } else if (name == "duplicate-item" && hasValue) {
+        fault.kind = FaultKind::DuplicateItem;
+        fault.items = parseNumbers(value, "item index");
+    } else if (name == "dropped-byte" && hasValue) {
+        fault.kind = FaultKind::DroppedByte;
+        fault.items = parseNumbers(value, "item index");
     } else if (name == "slow" && hasValue) {
         fault.kind = FaultKind::Slow;
         fault.delay = std::chrono::milliseconds(parseNumber<unsigned>(value, 10, "delay"));
@@ -442,6 +448,11 @@ Faults:
                           after its frame; past the tool's 1000 ms read
                           time-out the answer arrives while the tool has
                           moved on
+  duplicate-item=K[,K...] data items K... (from 0) are sent twice, the copy
+                          in the next item's time, so the block ends an item
+                          long
+  dropped-byte=K[,K...]   data items K... (from 0) lose their first byte, so
+                          the block ends a byte short per item
 
 Examples:
   orvellin-evm-sim --fault slow=1500 --command 04

@@ -33,6 +33,20 @@ SampleItem sampleItem(std::int32_t value) {
     return {d0, d1, d2, static_cast<std::uint8_t>(d0 + d1 + d2)};
 }
 
+// DroppedByte: the item without its first byte, so that every byte after it
+// moves one place up and the block ends a byte short.
+void dropFirstByte(const SampleItem& item, std::vector<std::uint8_t>& bytes) {
+    bytes.insert(bytes.end(), item.begin() + 1, item.end());
+}
+
+// DuplicateItem: the item, then the same item again in the next item's slot
+// (item k leaves no sooner than its conversion), so that every item after
+// it comes one slot late and the block ends one item long.
+void sendTwice(const SampleItem& item, std::vector<std::uint8_t>& bytes) {
+    bytes.insert(bytes.end(), item.begin(), item.end());
+    bytes.insert(bytes.end(), item.begin(), item.end());
+}
+
 bool changesFilter(const Registers& before, const Registers& after) {
     return before[kMux] != after[kMux] || gainOf(before[kAdcon]) != gainOf(after[kAdcon]) ||
            before[kDrate] != after[kDrate];
@@ -279,7 +293,8 @@ std::optional<std::uint8_t> EvmModel::execute(const Frame& frame) {
     }
 }
 
-// The items the data command asks for, or fewer when the fault cuts the block.
+// The items the data command asks for, or fewer when the fault cuts the block
+// (or one more, or a byte fewer, when it sends an item twice or drops a byte).
 std::vector<std::uint8_t> EvmModel::sendItems(const Frame& frame, bool faulty) {
     const Fault& fault = config_.fault;
     const std::size_t requested = (std::size_t{frame[3]} << 8) | frame[4];
@@ -288,13 +303,22 @@ std::vector<std::uint8_t> EvmModel::sendItems(const Frame& frame, bool faulty) {
     const std::size_t sent = cut ? std::min(fault.count, requested) : requested;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(sent * std::tuple_size_v<SampleItem>);
+    const auto listed = [&fault, faulty](FaultKind kind, std::size_t k) {
+        return faulty && fault.kind == kind &&
+               std::find(fault.items.begin(), fault.items.end(), k) != fault.items.end();
+    };
     for (std::size_t k = 0; k < sent; ++k) {
         auto item = sampleItem(nextResult());
-        if (faulty && fault.kind == FaultKind::BadChecksum &&
-            std::find(fault.items.begin(), fault.items.end(), k) != fault.items.end()) {
+        if (listed(FaultKind::BadChecksum, k)) {
             ++item[3];
         }
-        bytes.insert(bytes.end(), item.begin(), item.end());
+        if (listed(FaultKind::DroppedByte, k)) {
+            dropFirstByte(item, bytes);
+        } else if (listed(FaultKind::DuplicateItem, k)) {
+            sendTwice(item, bytes);
+        } else {
+            bytes.insert(bytes.end(), item.begin(), item.end());
+        }
     }
     return bytes;
 }

@@ -35,23 +35,28 @@ enum class FaultKind {
     RefusedWrite,     // the write-register frames numbered in `Fault::writes` answer status 01
     UnansweredWrite,  // the write-register frames numbered in `Fault::writes` get no answer
     LateCalibration,  // a calibration (03 to 07) is answered `Fault::delay` after its frame
+    // A block not the one asked for: one item too many, or a byte too few.
+    DuplicateItem,  // the data items at `Fault::items` are sent twice, the copy in a slot of its
+                    // own
+    DroppedByte,    // the data items at `Fault::items` lose their first byte
 };
 
 // A fault and the frames it applies to. Without a restriction it applies to
 // every frame its kind can affect: the reply faults (WrongStatus, WrongCheck,
 // ExactReply) leave the data command alone, the item faults (BadChecksum,
-// SilentAfter) touch only the data command, the write faults (RefusedWrite,
-// UnansweredWrite) only register writes, LateCalibration only the
-// calibrations. FailingReset and WrongHandshake are bound to their command
-// whatever `command` says.
+// SilentAfter, DuplicateItem, DroppedByte) touch only the data command, the
+// write faults (RefusedWrite, UnansweredWrite) only register writes,
+// LateCalibration only the calibrations. FailingReset and WrongHandshake are
+// bound to their command whatever `command` says.
 struct Fault {
     FaultKind kind = FaultKind::None;
     std::optional<link::Command> command{};  // only frames with this command code
     std::optional<std::uint8_t> address{};   // only register writes and reads of this address
     link::Reply reply{};                     // ExactReply
-    std::vector<std::size_t> items{};        // BadChecksum: 0-based item indexes
-    std::chrono::milliseconds delay{0};      // Slow, Split, LateCalibration
-    std::size_t count = 0;                   // SilentAfter, HangUpAfter: items sent first
+    // BadChecksum, DuplicateItem, DroppedByte: 0-based item indexes
+    std::vector<std::size_t> items{};
+    std::chrono::milliseconds delay{0};  // Slow, Split, LateCalibration
+    std::size_t count = 0;               // SilentAfter, HangUpAfter: items sent first
     // RefusedWrite, UnansweredWrite: which write-register frames fail, from 1
     // in the order they arrive since the fault was set, counting only those
     // the restriction lets through. A failing write changes no register.

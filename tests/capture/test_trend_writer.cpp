@@ -2,6 +2,7 @@
 // The trend file on disk: a row written whole or cut off again, an existing
 // trend's ends read however long it is, and a later run joining it.
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "capture/data_files.h"
 #include "capture/trend_writer.h"
 #include "file_size_limit.h"
+#include "folder_state.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -38,6 +40,14 @@ TrendRow rowAt(milliseconds since) {
     return {utcMillisOf(kStart) + since, -1.9371509552001953e-05, 0.131, -4.5e-05, 8.1e-05};
 }
 
+// A row as a run of the header's settings (gain 8, 2.5 V) measures it: its
+// minimum and maximum the volts of the codes -604 and 1087.
+TrendRow measuredRowAt(milliseconds since) {
+    constexpr double kVoltsPerCode = 5.0 / (8 * 8388608.0);
+    return {utcMillisOf(kStart) + since, 12.5 * kVoltsPerCode, 0.131, -604 * kVoltsPerCode,
+            1087 * kVoltsPerCode};
+}
+
 // A trend of `rows` rows 10 ms apart, as a run writes it.
 std::string trendOf(std::size_t rows) {
     std::string text = header();
@@ -56,19 +66,25 @@ void put(const std::string& path, const std::string& text) {
 }
 
 // Trends of each of `lengths` rows with whatever may end them: nothing
-// more, a row cut short, a join or a join cut short; and the bytes of that
-// end a join keeps.
+// more, a row cut short, a join or a join cut short, a row whole but for its
+// line end; the bytes of that end a join keeps, and whether they hold a row.
+// A row cut inside its last number is cut short, however whole the number
+// left looks.
 void trendEnds(std::initializer_list<int> lengths) {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("kept");
     QTest::addColumn<bool>("warned");
+    QTest::addColumn<bool>("rowKept");
     const std::string row = trendRowText(rowAt(hours(1)));
+    const std::string measured = trendRowText(measuredRowAt(hours(1)));
+    const std::size_t exponent = measured.rfind('e');
     struct End {
         const char* name;
         std::string text;
         int kept;
         bool warned;
+        bool rowKept = false;
     };
     const std::vector<End> ends{
         {"whole rows", "", 0, false},
@@ -77,11 +93,16 @@ void trendEnds(std::initializer_list<int> lengths) {
         {"a join cut short", "# appended: 2026-12", 19, false},
         {"a reconnect", trendReconnectLine(utcMillisOf(kStart) + hours(1), "/dev/ttyUSB1"), 53,
          false},
+        {"a row without its line end", measured.substr(0, measured.size() - 1),
+         static_cast<int>(measured.size() - 1), true, true},
+        {"a row cut in its last exponent", measured.substr(0, measured.size() - 2), 0, true},
+        {"a row cut before its last exponent", measured.substr(0, exponent), 0, true},
+        {"a row cut in its last digits", measured.substr(0, exponent - 3), 0, true},
     };
     for (const int rows : lengths) {
         for (const End& end : ends) {
-            QTest::addRow("%d rows, %s", rows, end.name)
-                << rows << QString::fromStdString(end.text) << end.kept << end.warned;
+            QTest::addRow("%d rows, %s", rows, end.name) << rows << QString::fromStdString(end.text)
+                                                         << end.kept << end.warned << end.rowKept;
         }
     }
 }
@@ -124,6 +145,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(int, kept);
         QFETCH(bool, warned);
+        QFETCH(bool, rowKept);
         QTemporaryDir folder;
         const std::string path = folder.filePath("trend.csv").toStdString();
         const std::string text = trendOf(static_cast<std::size_t>(rows)) + end.toStdString();
@@ -133,10 +155,15 @@ private slots:
         QCOMPARE(reading.end->trend.count, std::size_t(4));
         QCOMPARE(reading.end->trend.info.scale.gain, 8);
         QCOMPARE(reading.end->trend.rows.size(), std::size_t(1));
-        QCOMPARE(reading.end->trend.rows[0].start, rowAt(milliseconds(10 * (rows - 1))).start);
+        const TrendRow last =
+            rowKept ? measuredRowAt(hours(1)) : rowAt(milliseconds(10 * (rows - 1)));
+        QCOMPARE(reading.end->trend.rows[0].start, last.start);
+        QCOMPARE(reading.end->trend.rows[0].maxV, last.maxV);
         const std::size_t whole = text.size() - static_cast<std::size_t>(end.size()) + kept;
         QCOMPARE(reading.end->wholeBytes, std::uintmax_t(whole));
         QCOMPARE(reading.end->warning.empty(), !warned);
+        const std::string keptRow = ": the last row has no line end; it is kept, and one is added";
+        QCOMPARE(reading.end->warning.ends_with(keptRow), rowKept);
     }
 
     // What cannot be appended to says why: unreadable, or not a trend.
@@ -173,12 +200,13 @@ private slots:
 
     // A later run joins a trend under its "# appended:" line, a row cut
     // short cut off first, on a line of its own: the whole reads as one
-    // trend of every whole row.
+    // trend of every whole row, a row that lacked only its line end too.
     void joinsATrend_data() { trendEnds({2}); }
     void joinsATrend() {
         QFETCH(int, rows);
         QFETCH(QString, end);
         QFETCH(int, kept);
+        QFETCH(bool, rowKept);
         QTemporaryDir folder;
         const std::string path = folder.filePath("trend.csv").toStdString();
         put(path, trendOf(static_cast<std::size_t>(rows)) + end.toStdString());
@@ -200,7 +228,36 @@ private slots:
         const TrendReading again = readTrend(text);
         QVERIFY2(again.trend, again.error.c_str());
         QVERIFY(again.warning.empty());
-        QCOMPARE(again.trend->rows.size(), static_cast<std::size_t>(rows) + 1);
+        QCOMPARE(again.trend->rows.size(), static_cast<std::size_t>(rows) + (rowKept ? 2 : 1));
+    }
+
+    // A new trend appears only with its header on the disk: on a full disk
+    // nothing is made, and a file of that name stays as it was.
+    void createsNothingOnAFullDisk_data() {
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("a file before") << true;
+    }
+    void createsNothingOnAFullDisk() {
+        QFETCH(bool, fileBefore);
+        if (!FileSizeLimit::kAvailable) {
+            QSKIP("no file size limit here");
+        }
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        if (fileBefore) {
+            put(path, "old,whole\n");
+        }
+        const auto before = snapshot(QDir(folder.path()));
+        TrendWriter trend;
+        {
+            const FileSizeLimit limit(header().size() - 1);
+            QVERIFY(!trend.create(path, header()));
+        }
+        QCOMPARE(trend.error(), "Cannot write the file \"" + path +
+                                    "\": " + std::generic_category().message(EFBIG) + ".");
+        QVERIFY(!trend.append(rowAt(milliseconds(0))));
+        QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 };
 

@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files written whole or not at all: what a reader of the folder sees before
 // and after commit, what a failure leaves (the old file byte for byte and
-// nothing beside it), what cannotWriteFile says before any writing, and the
-// text and raw pair of a block, both or neither.
+// nothing beside it), what a killed run left and the next write removes,
+// what cannotWriteFile says before any writing, and the text and raw pair of
+// a block, both or neither.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "capture/data_files.h"
 #include "file_size_limit.h"
@@ -235,6 +244,58 @@ private slots:
         QVERIFY(!file.isOpen());
         QVERIFY(says(file.error(), name, number));
         QCOMPARE(stateOf(folder, temporary), before);
+    }
+
+    // A run killed while saving leaves its temporary file beside the file
+    // it was writing. The next write to that folder removes it: one of
+    // ours, of this host, whose process is gone. It leaves a live
+    // process's, another host's, and every name that is not one of ours.
+    // Whatever writes names its own temporary file after its process.
+    void removesWhatAKilledRunLeft() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir folder;
+        const QString host = QSysInfo::machineHostName();
+        const pid_t gone = ::fork();
+        if (gone == 0) {
+            ::_exit(0);
+        }
+        QVERIFY(gone > 0 && ::waitpid(gone, nullptr, 0) == gone);
+        QProcess live;
+        live.start("sleep", {"60"});
+        QVERIFY(live.waitForStarted());
+        const auto ours = [&host](const QString& file, qint64 pid) {
+            return "." + file + "." + host + "." + QString::number(pid) + "-0.tmp";
+        };
+        const QString left = ours("run.csv", gone);
+        const QString goneId = QString::number(gone);
+        const QStringList notOurs{
+            ours("run.csv", live.processId()),            // a live process's
+            ".run.csv.elsewhere." + goneId + "-0.tmp",    // another host's
+            ".run.csv." + goneId + "-0.tmp",              // no host
+            "run.csv." + host + "." + goneId + "-0.tmp",  // not hidden
+            ours("run.csv", gone) + ".bak",
+        };
+        const QStringList written = QStringList(notOurs) << left;
+        for (const QString& name : written) {
+            QVERIFY(writeFile(folder.filePath(name), kOld));
+        }
+        QVERIFY(QDir(folder.path()).mkdir(ours("folder", gone)));
+        auto expected = snapshot(QDir(folder.path()));
+        expected.remove(left);
+
+        WholeFile file(native(folder.filePath("new.csv")));
+        QVERIFY(file.isOpen());
+        const QString own = ".new.csv." + host + "." +
+                            QString::number(QCoreApplication::applicationPid()) + "-*.tmp";
+        QCOMPARE(QDir(folder.path()).entryList({own}, QDir::Hidden | QDir::Files).size(), 1);
+        QVERIFY(file.write("new") && file.commit());
+        expected.insert("new.csv", "new");
+        QCOMPARE(snapshot(QDir(folder.path())), expected);
+        live.kill();
+        live.waitForFinished();
+#else
+        QSKIP("process ids are looked up on UNIX alone");
+#endif
     }
 
     // What can be written is told so, and the probe is gone.

@@ -408,6 +408,12 @@ private slots:
             << int(sim::FaultKind::SilentAfter) << "orvellin-cli: Get item 5 failed !\n";
         QTest::newRow("hang-up after 5")
             << int(sim::FaultKind::HangUpAfter) << "orvellin-cli: Get item 5 failed !\n";
+        // The data command asks for the 3 settling results too: its items
+        // are 0 to 22.
+        QTest::newRow("item 3 twice") << int(sim::FaultKind::DuplicateItem)
+                                      << "orvellin-cli: The EVM sent more than the block !\n";
+        QTest::newRow("a byte of item 3 dropped")
+            << int(sim::FaultKind::DroppedByte) << "orvellin-cli: Get item 22 failed !\n";
     }
     void itemFailures() {
         QFETCH(int, fault);

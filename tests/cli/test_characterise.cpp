@@ -567,6 +567,26 @@ private slots:
         QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 
+    // On a full disk log -o makes no trend: the file appears only with its
+    // header on the disk. Nothing is collected.
+    void logOnAFullDiskMakesNoTrend() {
+        if (!FileSizeLimit::kAvailable) {
+            QSKIP("no file size limit here");
+        }
+        CliFixture cli(shortedInput());
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "trend.csv");
+        std::optional<FileSizeLimit> limit;
+        limit.emplace(100);  // less than the header
+        const CliRun run = cli.run({"log", "--blocks", "1", "-n", "50", "-o", path});
+        limit.reset();
+        QCOMPARE(run.code, 4);
+        QVERIFY2(run.errSays("\"" + path + "\": " + std::generic_category().message(EFBIG) + "."),
+                 run.err.c_str());
+        QVERIFY(snapshot(QDir(folder.path())).isEmpty());
+        QVERIFY(cli.framesOf(Command::ReadData).empty());
+    }
+
     // One row a block, under the header of the run's start: the registers
     // read, the port, the tool, the results per block. The first block's
     // data command asks for the filter's settling results too.
@@ -636,8 +656,10 @@ private slots:
     }
 
     // On a paced wire the manual clock moves with the data: 256 results
-    // take 1024 bytes at 11520 bytes a second, 88.9 ms, so in one second
-    // 12 blocks start, the last at 977.8 ms.
+    // take 1024 bytes at 11520 bytes a second, 88.9 ms (the first block 3
+    // settling results more, 89.9 ms), and each block ends with the 21 ms
+    // its collection watches the port after it, so in one second 10 blocks
+    // start, the last at 990.0 ms.
     void logForAWhile() {
         CliFixture cli(shortedInput());
         cli.bus.addEvm("ttyPaced", shortedInput(), sim::Wire::Paced);
@@ -646,10 +668,10 @@ private slots:
         const std::string path = pathIn(folder, "trend.csv");
         const CliRun run = cli.run({"log", "--for", "1s", "-o", path});
         QCOMPARE(run.code, 0);
-        QCOMPARE(run.out, "12 blocks from ttyPaced written to " + path + "\n");
+        QCOMPARE(run.out, "10 blocks from ttyPaced written to " + path + "\n");
         const std::optional<capture::Trend> trend = trendIn(path);
         QVERIFY(trend);
-        QCOMPARE(trend->rows.size(), std::size_t(12));
+        QCOMPARE(trend->rows.size(), std::size_t(10));
         const auto last = trend->rows.back().start - trend->rows.front().start;
         QVERIFY(last > 970ms && last < 1000ms);
     }
@@ -903,15 +925,24 @@ private slots:
 
     // log -o on a trend of its settings appends under it, after an
     // "# appended:" line with its start to the millisecond, a row that a
-    // crash cut short cut off first; the blocks it keeps are numbered on
-    // from the last in the folder.
+    // crash cut short cut off first, a row that lacks only its line end
+    // kept and given one; the blocks it keeps are numbered on from the last
+    // in the folder.
     void logAppendsToATrendOfItsSettings_data() {
-        QTest::addColumn<QString>("torn");  // what a crash left of a row
-        QTest::newRow("after whole rows") << "";
-        QTest::newRow("after a row cut short") << "2026-12-11T12:00:00.100Z,1.93e-0";
+        QTest::addColumn<QString>("torn");      // what a crash left of a row
+        QTest::addColumn<bool>("lineEndLost");  // the last row's line end taken off
+        QTest::addColumn<QString>("note");
+        QTest::newRow("after whole rows") << "" << false << "";
+        QTest::newRow("after a row cut short")
+            << "2026-12-11T12:00:00.100Z,1.93e-0" << false
+            << "line 13: the last row was cut short (it has no line end) and is left out";
+        QTest::newRow("after a row without its line end")
+            << "" << true << "line 12: the last row has no line end; it is kept, and one is added";
     }
     void logAppendsToATrendOfItsSettings() {
         QFETCH(QString, torn);
+        QFETCH(bool, lineEndLost);
+        QFETCH(QString, note);
         CliFixture cli(shortedInput());
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "trend.csv");
@@ -923,13 +954,17 @@ private slots:
         QFile file(QString::fromStdString(path));
         QVERIFY(file.open(QIODevice::Append) && file.write(torn.toUtf8()) == torn.size());
         file.close();
+        if (lineEndLost) {
+            QVERIFY(file.resize(file.size() - 1));
+        }
 
         cli.clock.setUtcTime({2026, 12, 11, 12, 30, 0, 250});
         const CliRun run = cli.run(args);
         QCOMPARE(run.code, 0);
         QCOMPARE(run.json()["appended"].toBool(), true);
         QCOMPARE(run.json()["blocks"].toInt(), 2);
-        QCOMPARE(run.errSays(path + ": line 13: the last row was cut short"), !torn.isEmpty());
+        QVERIFY2(note.isEmpty() ? run.err.empty() : run.errSays(path + ": " + note.toStdString()),
+                 run.err.c_str());
         const std::string text = readWholeFile(path, 1 << 20).bytes.value_or("");
         QVERIFY2(text.starts_with(first + "# appended: 2026-12-11T12:30:00.250Z\n"
                                           "2026-12-11T12:30:00.250Z,"),

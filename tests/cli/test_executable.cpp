@@ -23,8 +23,11 @@
 #include <QTime>
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <system_error>
 
 #include "capture/capture.h"
+#include "file_size_limit.h"
 #include "sim_process.h"
 #include "test_registry.h"
 
@@ -274,6 +277,78 @@ private slots:
         const QJsonArray seeded = codes({"--seed", "11"});
         QCOMPARE(seeded.size(), 100);
         QCOMPARE(codes({"--simulate-instant", "--seed", "11"}), seeded);
+    }
+
+    // A write to standard output that fails is told with the system's
+    // cause, and a run that did everything else exits 4: a table, a JSON
+    // document, the help; on a full device, past a full disk (a file-size
+    // limit), into a pipe whose reader has gone while SIGPIPE is ignored. A
+    // run that failed otherwise keeps its own code.
+    void aFailedStandardOutputIsTold_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("output");  // a device, "full disk" or "closed pipe"
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<int>("code");
+        const QStringList regs{"--simulate-instant", "regs"};
+        QTest::newRow("a table, full device") << regs << "/dev/full" << ENOSPC << 4;
+        QTest::newRow("a JSON document, full device")
+            << QStringList{"--simulate-instant", "--json", "regs"} << "/dev/full" << ENOSPC << 4;
+        QTest::newRow("the help, full device")
+            << QStringList{"--help"} << "/dev/full" << ENOSPC << 4;
+        QTest::newRow("a capture, full disk")
+            << QStringList{"--simulate-instant", "collect", "-n", "100"} << "full disk" << EFBIG
+            << 4;
+        QTest::newRow("a table, closed pipe") << regs << "closed pipe" << EPIPE << 4;
+        QTest::newRow("a refused command line's document, full device")
+            << QStringList{"--json", "frobnicate"} << "/dev/full" << ENOSPC << 2;
+    }
+    void aFailedStandardOutputIsTold() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, output);
+        QFETCH(int, cause);
+        QFETCH(int, code);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        std::optional<FileSizeLimit> limit;
+        int pipeEnds[2] = {-1, -1};
+        if (output == "full disk") {
+            if (!FileSizeLimit::kAvailable) {
+                QSKIP("no file size limit here");
+            }
+            process.setStandardOutputFile(home.filePath("run.csv"));
+            limit.emplace(100);  // less than the capture's header
+        } else if (output == "closed pipe") {
+            QVERIFY(::pipe2(pipeEnds, O_CLOEXEC) == 0);
+            ::close(pipeEnds[0]);
+            const int writeEnd = pipeEnds[1];
+            process.setChildProcessModifier([writeEnd] {
+                ::signal(SIGPIPE, SIG_IGN);
+                ::dup2(writeEnd, STDOUT_FILENO);
+            });
+        } else {
+            if (!QFile::exists(output)) {
+                QSKIP("no such device here");
+            }
+            process.setStandardOutputFile(output);
+        }
+        process.start(cliPath(), args);
+        const bool finished = process.waitForFinished(60000);
+        limit.reset();
+        if (pipeEnds[1] >= 0) {
+            ::close(pipeEnds[1]);
+        }
+        QVERIFY(finished && process.exitStatus() == QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), code);
+        const QByteArray said = "orvellin-cli: Cannot write the standard output: " +
+                                QByteArray::fromStdString(std::generic_category().message(cause)) +
+                                ".\n";
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.endsWith(said), err.constData());
     }
 
     // The capture names the port by its full name.

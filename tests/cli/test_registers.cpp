@@ -320,23 +320,28 @@ private slots:
         }
     }
 
-    // Each key missing from [REG] is written as 0 and warned of, one line
-    // each, or with --json in "warnings" alone.
+    // Each key missing from [REG], and each value without a hexadecimal
+    // digit to read (IO=zz, an empty OFC1), is written as 0 and warned of,
+    // one line each in address order, or with --json in "warnings" alone.
+    // A value read up to a character that ends it (FSC0=9Azz) is no
+    // warning: its digits are read.
     void profileLoadWarnsOfMissingKeys() {
         QTemporaryDir folder;
         const std::string path = pathIn(folder, "board.ini");
         QFile file(QString::fromStdString(path));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(
-            "[EVM]\r\nTarget=VXR5307\r\n[REG]\r\nMUX=0x23\r\nADCON=0x20\r\nIO=0xE1\r\n"
-            "OFC0=0x12\r\nOFC1=0x34\r\nOFC2=0x56\r\nFSC0=0x9A\r\nFSC1=0xBC\r\n");
+            "[EVM]\r\nTarget=VXR5307\r\n[REG]\r\nMUX=0x23\r\nADCON=0x20\r\nIO=zz\r\n"
+            "OFC0=0x12\r\nOFC1=\r\nOFC2=0x56\r\nFSC0=9Azz\r\nFSC1=0xBC\r\n");
         file.close();
-        QStringList warnings;
-        for (const auto& [key, name] : {std::pair{"STATUS", "STATUS"}, std::pair{"DRAT", "DRATE"},
-                                        std::pair{"FSC2", "FSC2"}}) {
-            warnings << QString("\"%1\" has no %2 under [REG]: %3 is written as 00")
-                            .arg(QString::fromStdString(path), key, name);
-        }
+        const QString named = QString("\"%1\" has ").arg(QString::fromStdString(path));
+        const QStringList warnings{
+            named + "no STATUS under [REG]: STATUS is written as 00",
+            named + "no DRAT under [REG]: DRATE is written as 00",
+            named + "no hexadecimal number in IO=\"zz\" under [REG]: IO is written as 00",
+            named + "no hexadecimal number in OFC1=\"\" under [REG]: OFC1 is written as 00",
+            named + "no FSC2 under [REG]: FSC2 is written as 00",
+        };
 
         CliFixture cli(presetConfig());
         const CliRun run = cli.run({"profile", "load", path});
@@ -346,8 +351,8 @@ private slots:
             expected += "orvellin-cli: warning: " + warning + "\n";
         }
         QCOMPARE(QString::fromStdString(run.err), expected);
-        const std::vector<std::uint8_t> values = {0x00, 0x23, 0x20, 0x00, 0xE1, 0x12,
-                                                  0x34, 0x56, 0x9A, 0xBC, 0x00};
+        const std::vector<std::uint8_t> values = {0x00, 0x23, 0x20, 0x00, 0x00, 0x12,
+                                                  0x00, 0x56, 0x9A, 0xBC, 0x00};
         std::vector<Frame> writes;
         for (std::uint8_t a = 0; a < 11; ++a) {
             writes.push_back(frame(Command::WriteReg, a, values[a]));

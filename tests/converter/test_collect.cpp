@@ -215,6 +215,61 @@ private slots:
         }
     }
 
+    // A block of the wrong length gives no codes, says why once, and leaves
+    // the port quiet for the next command. An item sent twice shifts the
+    // block by one: its true last item comes one item's time after the one
+    // taken for the last (0.4 s at 2.5 SPS, the wire's 0.35 ms at 30000
+    // SPS). A byte dropped leaves the last item short.
+    void aBlockOfTheWrongLength_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<int>("drate");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        using sim::FaultKind;
+        const QString more = kMoreThanTheBlock;
+        QTest::newRow("item 3 twice, 2.5 SPS")
+            << sim::Fault{.kind = FaultKind::DuplicateItem, .items = {3}} << 0x03 << 8
+            << link_status::kInvalidData << more;
+        QTest::newRow("the last item twice, 2.5 SPS")
+            << sim::Fault{.kind = FaultKind::DuplicateItem, .items = {7}} << 0x03 << 8
+            << link_status::kInvalidData << more;
+        QTest::newRow("item 0 twice, 30000 SPS")
+            << sim::Fault{.kind = FaultKind::DuplicateItem, .items = {0}} << 0xF0 << 500
+            << link_status::kInvalidData << more;
+        QTest::newRow("item 3 a byte short, 2.5 SPS")
+            << sim::Fault{.kind = FaultKind::DroppedByte, .items = {3}} << 0x03 << 8
+            << link_status::kReadFault << "Get item 7 failed !";
+        QTest::newRow("the last item a byte short, 30000 SPS")
+            << sim::Fault{.kind = FaultKind::DroppedByte, .items = {499}} << 0xF0 << 500
+            << link_status::kReadFault << "Get item 499 failed !";
+    }
+    void aBlockOfTheWrongLength() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(int, drate);
+        QFETCH(int, count);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const sim::EvmConfig config = boardAt(sim::BlockInput::Held, std::uint8_t(drate));
+        ConnectedEvm board(config, sim::Wire::Paced);
+        board.evm.setFault(fault);
+        RecordingView view;
+        CollectedBlock block;
+        block.capture.codes = {1, 2, 3};  // a block before, whose buffers are reused
+        const BlockSettings settings = settingsOf(config.powerOn);
+        QCOMPARE(collectBlock(board.link, board.prompts, settings, count, view, block), status);
+        QVERIFY(block.empty());
+        QCOMPARE(board.prompts.texts(), std::vector<std::string>{message.toStdString()});
+        QCOMPARE(board.prompts.messages[0].caption, std::string("Error !"));
+        QCOMPARE(view.positions.back(), 0);
+
+        board.evm.setFault({});
+        RegisterImage image{};
+        QVERIFY(readRegisters(board.link, board.prompts, image));
+        QVERIFY(image == config.powerOn);
+        QCOMPARE(board.prompts.messages.size(), std::size_t(1));
+    }
+
     // Stopped after result k, a board streams the rest of its block
     // whatever the host does: the collection reads and discards it, counting
     // the wait down to none, and only then returns; the very next command is
@@ -300,7 +355,8 @@ private slots:
     // ten bits at 115200 baud each), whichever is slower; at 2880 SPS they
     // agree. A paced board takes it: at most one conversion and one item's
     // bytes more, and one byte's time less (the simulator hands a byte over
-    // as it starts on the wire).
+    // as it starts on the wire); the collection then watches the port after
+    // the last item.
     void takesTheDataRateOrTheWire_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("drate");
@@ -331,7 +387,9 @@ private slots:
         const seams::Clock::TimePoint start = board.clock.now();
         QCOMPARE(collectBlock(board.link, board.prompts, {}, count, view, block), 0);
         const double taken = std::chrono::duration<double>(board.clock.now() - start).count();
-        const double slack = 1.0 / rate + wireSeconds(4.0) + 1e-6;
+        // and the watch for bytes after the last item.
+        const double slack = 1.0 / rate + wireSeconds(4.0) + 1e-6 +
+                             std::chrono::duration<double>(afterBlockWatch(rate)).count();
         QVERIFY2(taken >= seconds - wireSeconds(1.0) && taken <= seconds + slack,
                  qPrintable(QString::number(taken, 'g', 9)));
     }

@@ -5,6 +5,7 @@
 // at the item it failed, after its read time-out counted from that item.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "connected_evm.h"
@@ -78,15 +79,20 @@ struct CountedBoard {
               clock};
 };
 
-// Counts the items handed over; never stops.
+// Counts the items handed over, and tells each count to `onItem`; never
+// stops.
 class CountingView final : public CollectionView {
 public:
     void showProgress(int) override {}
     bool keepGoing() override {
         ++items;
+        if (onItem) {
+            onItem(items);
+        }
         return true;
     }
     int items = 0;
+    std::function<void(int)> onItem;
 };
 
 class ItemStreamTest final : public QObject {
@@ -118,17 +124,25 @@ private slots:
         capture::CollectedBlock block;
         const auto start = board.clock.now();
         const int readsBefore = board.reads;
+        // Up to the last item handed over: the collection then watches the
+        // port after the block, which is not the stream's doing.
+        int reads = 0;
+        double taken = 0.0;
+        view.onItem = [&](int items) {
+            if (items == count) {
+                reads = board.reads - readsBefore;
+                taken = board.secondsSince(start);
+            }
+        };
         const BlockSettings settings{std::nullopt, {.gain = 1, .rateHz = rate}};
         QCOMPARE(collectBlock(board.link, board.prompts, settings, count, view, block), 0);
         QCOMPARE(view.items, count);
         QCOMPARE(block.codes().size(), std::size_t(count));
-        const int reads = board.reads - readsBefore;
         QVERIFY2(reads <= mostReads, qPrintable(QString::number(reads)));
         // The last item's bytes: count conversions at the rate, 40 bits an
         // item on the wire, whichever is slower, and at most one conversion
         // and one item more (as the simulator starts its block).
         const double floor = std::max(count / rate, count * 40 / 115200.0);
-        const double taken = board.secondsSince(start);
         QVERIFY2(taken <= floor + 1.0 / rate + 40 / 115200.0 + 1e-6,
                  qPrintable(QString::number(taken, 'g', 9)));
     }

@@ -198,7 +198,9 @@ private slots:
         QCOMPARE(collectBlock(board.link, board.prompts, {std::nullopt, {.rateHz = rate}}, 1, view,
                               block),
                  0);
-        const double first = std::chrono::duration<double>(board.clock.now() - asked).count();
+        // The collection ends once it has watched the port after the block.
+        const double first = std::chrono::duration<double>(board.clock.now() - asked).count() -
+                             std::chrono::duration<double>(afterBlockWatch(rate)).count();
         // One conversion, then its four bytes on the wire, with room for the
         // last byte's time: 3 ms, less than any calibration's periods.
         QVERIFY2(first < 1.0 / rate + 0.003, qPrintable(QString("%1 s to the first").arg(first)));

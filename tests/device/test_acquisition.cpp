@@ -81,28 +81,36 @@ private slots:
     }
 
     // Each failure keeps the previous block, its statistics and its chart;
-    // the raw block holds what arrived of the new request.
+    // the raw block holds what arrived of the new request. A block of the
+    // wrong length is one: an item sent twice leaves its last item's bytes
+    // after the block, a byte dropped leaves the last item short.
     void keepsThePreviousBlockOnFailure_data() {
         QTest::addColumn<sim::Fault>("fault");
         QTest::addColumn<std::string>("text");
         QTest::addColumn<std::string>("caption");
-        QTest::addColumn<int>("itemsKept");
+        QTest::addColumn<int>("bytesKept");
         using sim::FaultKind;
         QTest::newRow("bad check bytes at 3 and 7")
             << sim::Fault{.kind = FaultKind::BadChecksum, .items = {3, 7}}
-            << std::string("The checksum of item 3 is invalid !") << std::string("Error !") << 45;
+            << std::string("The checksum of item 3 is invalid !") << std::string("Error !") << 180;
         QTest::newRow("silent after 10")
             << sim::Fault{.kind = FaultKind::SilentAfter, .count = 10}
-            << std::string("Get item 10 failed !") << std::string("Error !") << 10;
+            << std::string("Get item 10 failed !") << std::string("Error !") << 40;
         QTest::newRow("gone after 5")
             << sim::Fault{.kind = FaultKind::HangUpAfter, .count = 5}
-            << std::string("Get item 5 failed !") << std::string("Error !") << 5;
+            << std::string("Get item 5 failed !") << std::string("Error !") << 20;
+        QTest::newRow("item 3 twice")
+            << sim::Fault{.kind = FaultKind::DuplicateItem, .items = {3}}
+            << std::string("The EVM sent more than the block !") << std::string("Error !") << 180;
+        QTest::newRow("a byte of item 3 dropped")
+            << sim::Fault{.kind = FaultKind::DroppedByte, .items = {3}}
+            << std::string("Get item 44 failed !") << std::string("Error !") << 179;
     }
     void keepsThePreviousBlockOnFailure() {
         QFETCH(sim::Fault, fault);
         QFETCH(std::string, text);
         QFETCH(std::string, caption);
-        QFETCH(int, itemsKept);
+        QFETCH(int, bytesKept);
         AcquisitionFixture f;
         f.collect("20");
         const SampleList before = f.data().block.capture.codes;
@@ -119,8 +127,8 @@ private slots:
         // The raw block belongs to the failed request, filled as far as it came.
         const RawBlock& raw = f.panel()->rawBlock();
         QCOMPARE(raw.size(), std::size_t{180});
-        QVERIFY(std::any_of(raw.begin(), raw.begin() + 4 * itemsKept, [](auto b) { return b; }));
-        QVERIFY(std::all_of(raw.begin() + 4 * itemsKept, raw.end(), [](auto b) { return !b; }));
+        QVERIFY(std::any_of(raw.begin(), raw.begin() + bytesKept, [](auto b) { return b; }));
+        QVERIFY(std::all_of(raw.begin() + bytesKept, raw.end(), [](auto b) { return !b; }));
         QCOMPARE(f.scrollBar()->maximum(), 0);
         QCOMPARE(f.progress()->value(), 0);
         QVERIFY(f.control<QPushButton>("startButton")->isEnabled());

@@ -4,8 +4,10 @@ sending the same frames, collecting the same results and failing with the
 same words; on the in-memory simulated EVM and through a pseudo-terminal."""
 
 import gc
+import inspect
 import json
 import os
+import pydoc
 import re
 import subprocess
 import sys
@@ -177,6 +179,60 @@ def test_assigning_a_property_sets_its_field(sim_evm, prop, value, field):
     assert getattr(sim_evm, prop) == value
 
 
+class Whole:
+    """An integer type of a program's own, as operator.index takes it."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+    def __repr__(self):
+        return f"Whole({self.value})"
+
+
+INTEGER_TYPES = {"int": int, "numpy.uint8": np.uint8, "numpy.int16": np.int16,
+                 "numpy.int64": np.int64, "__index__": Whole}
+
+
+@pytest.mark.parametrize("kind", INTEGER_TYPES)
+def test_an_integer_of_any_type_is_that_integer_everywhere(sim_evm, kind):
+    whole = INTEGER_TYPES[kind]
+    # 0x23, not 0x35: its decimal digits taken for hexadecimal ones.
+    assert sim_evm.write(MUX=whole(0x23))["MUX"] == 0x23
+    assert sim_evm.registers["MUX"] == 0x23
+    assert sim_evm.set(gain=whole(8))["ADCON"] & 0x07 == 3
+    sim_evm.gain = whole(16)
+    assert sim_evm.gain == 16
+    assert sim_evm.set(rate=whole(100))["DRATE"] == 0x82
+    assert len(sim_evm.collect(whole(10))) == 10
+    assert [len(block) for block in sim_evm.blocks(whole(5), count=whole(2))] == [5, 5]
+    cells = sim_evm.sweep(gains=[whole(1), whole(8)], rates=[whole(100)], n=whole(16),
+                          calibrate=False)
+    assert [(cell["gain"], cell["rate_sps"]) for cell in cells] == [(1, 100.0), (8, 100.0)]
+
+
+@pytest.mark.parametrize("on,off", [(True, False), (np.True_, np.False_)],
+                         ids=["bool", "numpy.bool_"])
+def test_a_bool_sets_a_field_of_words(sim_evm, on, off):
+    assert sim_evm.set(buffer=on)["STATUS"] & 0x02
+    assert sim_evm.buffer
+    assert not sim_evm.set(buffer=off)["STATUS"] & 0x02
+
+
+def test_help_documents_every_public_class_and_function():
+    text = pydoc.render_doc(orvellin, renderer=pydoc.plaintext)
+    public = [name for name in dir(orvellin)
+              if not name.startswith("_") and not inspect.ismodule(getattr(orvellin, name))]
+    assert {"Evm", "BlockIterator", "Block", "open", "load"} <= set(public)
+    for name in public:
+        value = getattr(orvellin, name)
+        heading = rf"^\s*class {name}\(" if inspect.isclass(value) else rf"^\s*{name}\("
+        assert re.search(heading, text, re.MULTILINE), f"help(orvellin) leaves out {name}"
+        assert (value.__doc__ or "").strip(), f"{name} has no docstring"
+
+
 CALLS = {
     "set gain 3": (lambda evm: evm.set(gain=3), ["set", "gain=3"]),
     "set same inputs": (lambda evm: evm.set(mux=("AIN1", "AIN1")), ["set", "mux=AIN1,AIN1"]),
@@ -197,6 +253,14 @@ CALLS = {
     "sweep rate twice": (lambda evm: evm.sweep(rates=[10, 10.0]), ["sweep", "--rate", "10,10.0"]),
     "sweep n 1": (lambda evm: evm.sweep(n=1), ["sweep", "-n", "1"]),
     "sweep no gain": (lambda evm: evm.sweep(gains=()), ["sweep", "--gain", ""]),
+    # A bool is no number, and a float no integer, where an integer is needed.
+    "write a bool": (lambda evm: evm.write(MUX=True), ["write", "MUX=True"]),
+    "write a float": (lambda evm: evm.write(MUX=np.float64(35.0)), ["write", "MUX=35.0"]),
+    "set gain numpy's bool": (lambda evm: evm.set(gain=np.True_), ["set", "gain=True"]),
+    "collect a fraction": (lambda evm: evm.collect(10.5), ["collect", "-n", "10.5"]),
+    "blocks count a fraction": (lambda evm: evm.blocks(10, count=np.float32(2.5)),
+                                ["log", "-o", "t.csv", "--blocks", "2.5"]),
+    "sweep n a fraction": (lambda evm: evm.sweep(n=16.5), ["sweep", "-n", "16.5"]),
 }
 
 
@@ -220,6 +284,14 @@ FAULTS = {
                        lambda evm: evm.collect(10), ["collect", "-n", "10"]),
     "items stop": (["--fault", "silent-after=5"],
                    lambda evm: evm.collect(10), ["collect", "-n", "10"]),
+    # A block of the wrong length. The item sent twice comes at once: how
+    # long after the block a paced board's extra item is looked for is the
+    # C++ tests' business, on virtual time; here a loaded machine could
+    # delay the simulator's thread past it.
+    "an item twice": (["--instant", "--fault", "duplicate-item=3"],
+                      lambda evm: evm.collect(10), ["collect", "-n", "10"]),
+    "a byte dropped": (["--fault", "dropped-byte=3"],
+                       lambda evm: evm.collect(10), ["collect", "-n", "10"]),
     "write not confirmed": (["--fault", "wrong-status", "--command", "01"],
                             lambda evm: evm.set(gain=8), ["set", "gain=8"]),
     "register unreadable": (["--fault", "wrong-check", "--command", "02", "--address", "03"],

@@ -57,6 +57,12 @@ private slots:
             << QStringList{"--fault", "slow=1500", "--command", "0x04"}
             << sim::Fault{
                    .kind = FaultKind::Slow, .command = Command::SelfOffsetCal, .delay = 1500ms};
+        QTest::newRow("an item twice")
+            << QStringList{"--fault", "duplicate-item=0,44"}
+            << sim::Fault{.kind = FaultKind::DuplicateItem, .items = {0, 44}};
+        QTest::newRow("a byte dropped")
+            << QStringList{"--fault", "dropped-byte=12"}
+            << sim::Fault{.kind = FaultKind::DroppedByte, .items = {12}};
         QTest::newRow("silent") << QStringList{"--fault", "silent-after=10"}
                                 << sim::Fault{.kind = FaultKind::SilentAfter, .count = 10};
         QTest::newRow("hang up") << QStringList{"--fault", "hang-up-after=0"}

@@ -14,6 +14,7 @@ using sim::FaultKind;
 
 Q_DECLARE_METATYPE(orv::sim::Fault)
 Q_DECLARE_METATYPE(std::vector<std::size_t>)
+Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 
 namespace {
 
@@ -398,6 +399,33 @@ private slots:
                 QCOMPARE(got[i], expected[i]);
             }
         }
+    }
+
+    // A block not the one asked for: item 3 sent twice makes it an item
+    // long, item 3 without its first byte a byte short; every other byte is
+    // the right board's, in its order.
+    void aBlockOfTheWrongLength_data() {
+        QTest::addColumn<sim::Fault>("fault");
+        QTest::addColumn<Bytes>("expected");
+        EvmModel right;
+        const Bytes items = block(right, 10);
+        const auto at = [&items](std::size_t byte) { return items.begin() + qsizetype(byte); };
+        Bytes twice(items.begin(), at(16));
+        twice.insert(twice.end(), at(12), items.end());
+        Bytes dropped(items.begin(), at(12));
+        dropped.insert(dropped.end(), at(13), items.end());
+        QTest::newRow("item 3 twice")
+            << sim::Fault{.kind = FaultKind::DuplicateItem, .items = {3}} << twice;
+        QTest::newRow("item 3's first byte dropped")
+            << sim::Fault{.kind = FaultKind::DroppedByte, .items = {3}} << dropped;
+    }
+    void aBlockOfTheWrongLength() {
+        QFETCH(sim::Fault, fault);
+        QFETCH(Bytes, expected);
+        EvmModel faulty({.fault = fault});
+        const auto reactions = faulty.receive(toBytes(ReadDataFrame(1, 10)));
+        QCOMPARE(reactions.size(), std::size_t{1});
+        QCOMPARE(reactions[0].bytes, expected);
     }
 };
 

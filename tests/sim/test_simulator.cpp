@@ -84,11 +84,13 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         const QString help = QString::fromUtf8(process.readAllStandardOutput());
         for (const char* word :
-             {"--paced",      "--input",       "AINCOM",        "sine:",           "--tone",
-              "--register",   "--type",        "--fault",       "--reply",         "--command",
-              "--address",    "--help",        "no-answer",     "short-reply",     "long-reply",
-              "wrong-status", "wrong-check",   "failing-reset", "wrong-handshake", "bad-checksum=",
-              "slow=",        "silent-after=", "hang-up-after="}) {
+             {"--paced",      "--input",       "AINCOM",          "sine:",
+              "--tone",       "--register",    "--type",          "--fault",
+              "--reply",      "--command",     "--address",       "--help",
+              "no-answer",    "short-reply",   "long-reply",      "wrong-status",
+              "wrong-check",  "failing-reset", "wrong-handshake", "bad-checksum=",
+              "slow=",        "silent-after=", "hang-up-after=",  "duplicate-item=",
+              "dropped-byte="}) {
             QVERIFY2(help.contains(QLatin1String(word)), word);
         }
     }

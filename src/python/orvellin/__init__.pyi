@@ -93,6 +93,7 @@ from types import TracebackType as _TracebackType
 from typing import Callable as _Callable
 from typing import Iterator as _Iterator
 from typing import Literal as _Literal
+from typing import SupportsIndex as _Integer  # int, numpy's integers, anything with __index__
 
 _Calibration = _Literal["self", "self-offset", "self-gain", "system-offset", "system-gain"]
 _Input = _Literal["AIN0", "AIN1", "AIN2", "AIN3", "AIN4", "AIN5", "AIN6", "AIN7", "AINCOM"]
@@ -114,22 +115,23 @@ class Evm:
     @property
     def registers(self) -> dict[str, int]:
         """All eleven, read from the converter now, in address order."""
-    def write(self, **registers: int | str) -> dict[str, int]:
+    def write(self, **registers: _Integer | str) -> dict[str, int]:
         """Writes registers by name (MUX=0x23), then reads all eleven back."""
     def set(self, *, mux: tuple[_Input | str, _Input | str] | str | None = None,
-            gain: int | None = None, rate: float | None = None, buffer: bool | str | None = None,
+            gain: _Integer | None = None, rate: _Integer | float | None = None,
+            buffer: bool | str | None = None,
             clock_out: str | None = None, sensor: float | str | None = None) -> dict[str, int]:
         """Sets fields as `orvellin-cli set` does, then reads all eleven back."""
     @property
     def gain(self) -> int:
         """Of the registers as last read; assigning it is a set()."""
     @gain.setter
-    def gain(self, gain: int) -> None: ...
+    def gain(self, gain: _Integer) -> None: ...
     @property
     def rate(self) -> float | None:
         """Samples per second of the registers as last read; assigning it is a set()."""
     @rate.setter
-    def rate(self, rate: float) -> None: ...
+    def rate(self, rate: _Integer | float) -> None: ...
     @property
     def mux(self) -> tuple[str, str]:
         """The inputs of the registers as last read; assigning it is a set()."""
@@ -148,15 +150,17 @@ class Evm:
     def power_down(self) -> None: ...
     def reset(self) -> None:
         """Every register back to its power-on value."""
-    def collect(self, n: int, vref: float = 2.5,
+    def collect(self, n: _Integer, vref: float = 2.5,
                 progress: _Callable[[int, int], object] | None = None) -> Block:
         """A block of n results as `orvellin-cli collect` collects it, the
         filter's settling dropped; progress(done, total) while it comes."""
-    def blocks(self, n: int, count: int | None = None, vref: float = 2.5) -> BlockIterator:
+    def blocks(self, n: _Integer, count: _Integer | None = None,
+               vref: float = 2.5) -> BlockIterator:
         """Block after block of n results as `orvellin-cli log` collects
         them, count of them or until the loop ends."""
-    def sweep(self, gains: _Iterable[int] | int = (1, 8, 64),
-              rates: _Iterable[float] | float = (10, 1000), n: int = 256,
+    def sweep(self, gains: _Iterable[_Integer] | _Integer = (1, 8, 64),
+              rates: _Iterable[_Integer | float] | _Integer | float = (10, 1000),
+              n: _Integer = 256,
               calibrate: bool = True, vref: float = 2.5) -> list[dict[str, _Any]]:
         """The noise table as `orvellin-cli sweep` measures it, a dict a cell
         keyed as its --json cells; the registers written back however it
