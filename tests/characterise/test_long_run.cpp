@@ -152,7 +152,8 @@ class LongRunTest final : public QObject {
     Q_OBJECT
 private slots:
     // Every row is in the file once its block is measured, stamped at its
-    // block's start by the steady clock: 100 results at 1000 SPS apart.
+    // block's start by the steady clock: 100 results at 1000 SPS and the
+    // 21 ms watch of the port after each block apart.
     void writesARowPerBlock() {
         SimulatedBoard board(gain8At1000(), sim::Wire::Paced);
         QTemporaryDir folder;
@@ -173,7 +174,7 @@ private slots:
         QCOMPARE(utcMillisText(read->rows[0].start), std::string("2026-12-11T23:59:58.000Z"));
         for (std::size_t k = 1; k < 3; ++k) {
             const auto apart = read->rows[k].start - read->rows[k - 1].start;
-            QVERIFY(apart >= milliseconds(100) && apart < milliseconds(110));
+            QVERIFY(apart >= milliseconds(121) && apart < milliseconds(131));
             QCOMPARE(read->rows[k].meanV, view.rows[k].meanV);
         }
         // A shorted input at gain 8 and 1000 SPS: 1.29 µV RMS.

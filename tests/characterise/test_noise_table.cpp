@@ -389,32 +389,37 @@ private slots:
     // every result it collects, the 3 settling ones with the measured, and
     // the calibration's frame and reply (9 bytes) with the 8 conversion
     // periods the converter is busy with it (0.8 s at 10 SPS, 0.27 ms at
-    // 30000 SPS); no pause of the calibration page's.
+    // 30000 SPS); no pause of the calibration page's; and the watch of the
+    // port after the block: one item's time, whole milliseconds up, and 20 ms
+    // (120 ms at 10 SPS, 21 ms at 30000 SPS where the wire's 0.35 ms is).
     void estimatesTheRun_data() {
         QTest::addColumn<SweepPlan>("plan");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
         const auto calibration = [](double rate) { return 90.0 / 115200.0 + 8.0 / rate; };
+        const auto watch = [](double rate) {
+            return std::ceil(std::max(1.0 / rate, 40 / 115200.0) * 1000.0) / 1000.0 + 0.020;
+        };
         const double wire259 = 259 * 40 / 115200.0;  // 256 results and 3 settling
         QTest::newRow("default") << defaultSweepPlan()
                                  << 7 * (25.9 + 2.59 + 0.259 + wire259 + calibration(10.0) +
                                          calibration(100.0) + calibration(1000.0) +
-                                         calibration(30000.0))
-                                 << "3 min 29 s";
+                                         calibration(30000.0) + 0.120 + 0.030 + 0.021 + 0.021)
+                                 << "3 min 30 s";
         QTest::newRow("20 results at 2.5 SPS")
-            << sweepPlanOf({1}, {2.5}, 17, false) << 8.0 << "8 s";
-        QTest::newRow("the wire's pace")
-            << sweepPlanOf({1, 2}, {30000.0}, 1001, false) << 2 * 1004 * 40 / 115200.0 << "1 s";
+            << sweepPlanOf({1}, {2.5}, 17, false) << 8.42 << "9 s";
+        QTest::newRow("the wire's pace") << sweepPlanOf({1, 2}, {30000.0}, 1001, false)
+                                         << 2 * (1004 * 40 / 115200.0 + 0.021) << "1 s";
         std::vector<double> everyRate;
         for (const analysis::DataRate& rate : analysis::kDataRates) {
             everyRate.push_back(rate.samplesPerSecond);
         }
         double full = 0.0;
         for (const double rate : everyRate) {
-            full += 7 * (std::max(259 / rate, wire259) + calibration(rate));
+            full += 7 * (std::max(259 / rate, wire259) + calibration(rate) + watch(rate));
         }
         QTest::newRow("the whole table")
-            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 47 s";
+            << sweepPlanOf({1, 2, 4, 8, 16, 32, 64}, everyRate, 256) << full << "27 min 55 s";
     }
     void estimatesTheRun() {
         QFETCH(SweepPlan, plan);
@@ -427,15 +432,15 @@ private slots:
     // The time left counts down as a cell goes, from the floor of this cell
     // and every one after it, and waits at the floor of the cells after it
     // while the board runs late: two cells of 17 + 3 results at 2.5 SPS, 8 s
-    // each.
+    // each and the 0.42 s watch after the block.
     void countsTheTimeLeftDown_data() {
         QTest::addColumn<int>("cell");
         QTest::addColumn<double>("after");  // seconds into the cell
         QTest::addColumn<double>("left");
-        QTest::newRow("first cell, at its start") << 0 << 0.0 << 16.0;
-        QTest::newRow("first cell, half way") << 0 << 4.0 << 12.0;
-        QTest::newRow("first cell, running late") << 0 << 11.0 << 8.0;
-        QTest::newRow("last cell, half way") << 1 << 4.0 << 4.0;
+        QTest::newRow("first cell, at its start") << 0 << 0.0 << 16.84;
+        QTest::newRow("first cell, half way") << 0 << 4.0 << 12.84;
+        QTest::newRow("first cell, running late") << 0 << 11.0 << 8.42;
+        QTest::newRow("last cell, half way") << 1 << 4.0 << 4.42;
         QTest::newRow("last cell, running late") << 1 << 9.0 << 0.0;
     }
     void countsTheTimeLeftDown() {
@@ -445,7 +450,7 @@ private slots:
         const SweepPlan plan = sweepPlanOf({1, 2}, {2.5}, 17, false);
         seams::ManualClock clock;
         SweepTimeLeft timeLeft(plan, clock);
-        timeLeft.cellStarted(std::size_t(cell), sweepFloorSeconds(plan) - 8.0 * cell);
+        timeLeft.cellStarted(std::size_t(cell), sweepFloorSeconds(plan) - 8.42 * cell);
         clock.advance(std::chrono::duration<double>(after));
         QVERIFY2(std::abs(timeLeft.seconds() - left) < 1e-6,
                  qPrintable(QString::number(timeLeft.seconds())));

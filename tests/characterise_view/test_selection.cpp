@@ -56,18 +56,21 @@ private slots:
         const std::vector<double> all{2.5,    5.0,    10.0,    15.0,   25.0,   30.0,
                                       50.0,   60.0,   100.0,   500.0,  1000.0, 2000.0,
                                       3750.0, 7500.0, 15000.0, 30000.0};
-        // Each cell's results with its 3 settling ones: 7 x (25.9 + 2.59 +
-        // 0.259 + 0.0899) + 7 x (0.8 + 3 x 0.2 + 4 x 0.0008) = 211.7 s
+        // Each cell's results with its 3 settling ones, its calibration's
+        // conversions and frames and the watch after its block: 7 x (25.9 +
+        // 2.59 + 0.259 + 0.0899) + 7 x (0.8 + 0.08 + 0.008 + 0.0003 + 4 x
+        // 0.0008) + 7 x (0.120 + 0.030 + 0.021 + 0.021) = 209.4 s
         QTest::newRow("default") << std::vector<int>{1, 2, 4, 8, 16, 32, 64}
                                  << std::vector<double>{10, 100, 1000, 30000} << 256 << true
-                                 << "At least 3 min 29 s";
-        // 7 x 230.91 + 7 x 8.732 = 1677.5 s
+                                 << "At least 3 min 30 s";
+        // 7 x 230.91 s of results, 7 x 7.138 s of calibrations, 7 x 1.216 s
+        // of watches = 1674.8 s
         QTest::newRow("everything") << std::vector<int>{1, 2, 4, 8, 16, 32, 64} << all << 256
-                                    << true << "At least 27 min 47 s";
+                                    << true << "At least 27 min 55 s";
         QTest::newRow("slowest") << std::vector<int>{1} << std::vector<double>{2.5} << 256 << false
-                                 << "At least 1 min 44 s";  // 259 / 2.5 = 103.6 s
+                                 << "At least 1 min 45 s";  // 259 / 2.5 + 0.42 = 104.02 s
         QTest::newRow("two gains") << std::vector<int>{1, 64} << std::vector<double>{10} << 256
-                                   << false << "At least 52 s";  // 2 x 25.9 s
+                                   << false << "At least 53 s";  // 2 x (25.9 + 0.12) s
         // the wire's 0.0122 s for 35 results, not 35 / 30000
         QTest::newRow("wire bound")
             << std::vector<int>{1} << std::vector<double>{30000} << 32 << false << "At least 1 s";

@@ -142,26 +142,29 @@ private slots:
     // bits at 115200 baud each), whichever is longer, the results being the
     // measured ones and the 3 of the filter's settling, and for a self
     // calibration 9 bytes on the wire (0.78 ms) and the 8 conversions the
-    // converter is busy with it (no pause of the calibration page's 200 ms).
+    // converter is busy with it (no pause of the calibration page's 200 ms),
+    // and the watch of the port after each block (one item's time, whole
+    // milliseconds up, and 20 ms).
     // Default: 7 × (25.9 + 2.59 + 0.259 + 0.0899) s = 201.87 s, plus 7 ×
-    // (0.8 + 0.08 + 0.008 + 0.00027 + 4 × 0.00078) s = 208.11 s; the full
-    // table at 2 results a cell 7 × 4.458 s of results, 7 × 7.138 s of
-    // calibrations = 81.17 s.
+    // (0.8 + 0.08 + 0.008 + 0.00027 + 4 × 0.00078) s, plus 7 × (0.120 +
+    // 0.030 + 0.021 + 0.021) s = 209.45 s; the full table at 2 results a
+    // cell 7 × 4.458 s of results, 7 × 7.138 s of calibrations, 7 × 1.216 s
+    // of watches = 89.68 s.
     void tellsTheLeastTimeFirst_data() {
         QTest::addColumn<Args>("args");
         QTest::addColumn<QString>("estimate");
         QTest::newRow("default") << Args{"sweep"}
-                                 << "sweep of 28 cells, 256 results each: at least 3 min 29 s";
+                                 << "sweep of 28 cells, 256 results each: at least 3 min 30 s";
         QTest::newRow("without calibration")
             << Args{"sweep", "--no-calibrate"}
-            << "sweep of 28 cells, 256 results each: at least 3 min 22 s";
+            << "sweep of 28 cells, 256 results each: at least 3 min 24 s";
         QTest::newRow("one slow cell") << Args{"sweep", "--gain", "1", "--rate", "2.5"}
-                                       << "sweep of 1 cell, 256 results each: at least 1 min 47 s";
+                                       << "sweep of 1 cell, 256 results each: at least 1 min 48 s";
         QTest::newRow("full table") << Args{"sweep", "--rate",
                                             "2.5,5,10,15,25,30,50,60,100,500,1000,2000,3750,7500,"
                                             "15000,30000",
                                             "-n", "2"}
-                                    << "sweep of 112 cells, 2 results each: at least 1 min 22 s";
+                                    << "sweep of 112 cells, 2 results each: at least 1 min 30 s";
     }
     void tellsTheLeastTimeFirst() {
         QFETCH(Args, args);
