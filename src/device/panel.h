@@ -183,6 +183,7 @@ private:
     bool writeAndShow(std::uint8_t address, std::uint8_t value);
     void writeAndKeep(std::uint8_t address, std::uint8_t value);
     void readBackIo();
+    void deviceHolds(std::uint8_t address, std::uint8_t value);
     void sayWritten();
     bool collect();
     int settlingAhead(const converter::BlockSettings& settings, int count);

@@ -246,7 +246,8 @@ private slots:
         QVERIFY(!f.allRegs()->isVisible());
         QCOMPARE(f.dataCount()->text(), QString("45"));
         QCOMPARE(f.readField("MUX"), QString("23"));
-        QCOMPARE(f.writeField("MUX")->text(), QString("00"));
+        // The Write column starts again from what the EVM holds.
+        QCOMPARE(f.writeField("MUX")->text(), QString("23"));
         QCOMPARE(f.data().image[MUX], std::uint8_t{0x23});
     }
 
