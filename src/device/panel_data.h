@@ -86,7 +86,6 @@ struct PanelData {
 
     std::string binaryFilePath;
     std::string textFilePath;
-    std::string dataFolder;  // proposed for data files; ends with a separator
 };
 
 // The gain code goes into bits 2-0 of both ADCON copies.
