@@ -200,11 +200,17 @@ void AnalysisWindow::clearBlock() {
     replotViews();
 }
 
+// The figures are the block shown's, not those of the results coming: they
+// go from the first result of a new block until it is in.
 void AnalysisWindow::showResultsSoFar(std::span<const std::int32_t> codes, std::size_t expected) {
+    if (!resultsSoFar_) {
+        figuresBox_->clear();
+        copyFigures_->setEnabled(false);
+    }
     resultsSoFar_ = true;
     origin_->setText(
         QStringLiteral("Collecting: %1 of %2 results so far").arg(codes.size()).arg(expected));
-    blockView_->setResultsSoFar(codes);
+    blockView_->setBlock(codes);
     stale_[0] = true;
     replotCurrentIfStale();
 }
@@ -216,6 +222,10 @@ void AnalysisWindow::endResultsSoFar() {
     resultsSoFar_ = false;
     origin_->setText(originText_);
     blockView_->setBlock(block_.codes);
+    if (figures_) {
+        figuresBox_->showTexts(texts_);
+        copyFigures_->setEnabled(true);
+    }
     stale_[0] = true;
     replotCurrentIfStale();
 }

@@ -120,6 +120,7 @@ BlockView::BlockView(QWidget* parent)
         markersMoved();
         plot_->replot();
     });
+    connect(plot_, &QCustomPlot::afterLayout, this, &BlockView::drawInView);
     connect(plot_, &QCustomPlot::mouseMove, this, &BlockView::readCursor);
     connect(plot_, &QCustomPlot::mousePress, this, &BlockView::grabMarker);
     connect(plot_, &QCustomPlot::mouseMove, this, &BlockView::dragMarker);
@@ -129,30 +130,8 @@ BlockView::BlockView(QWidget* parent)
 }
 
 void BlockView::setBlock(std::span<const std::int32_t> codes) {
-    QVector<QCPGraphData> points(qsizetype(codes.size()));
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        points[qsizetype(i)] = QCPGraphData(double(i + 1), codes[i]);
-    }
-    graph_->data()->set(points, true);
-    showCodes(codes);
-    setMarkers(1, codes.size());
-}
-
-void BlockView::setResultsSoFar(std::span<const std::int32_t> codes) {
-    // As many columns as the plot's axis has pixels (none yet: every result).
-    const auto columns = std::size_t(std::max(plot_->axisRect()->width(), 0));
-    const std::vector<TracePoint> thinned = minMaxColumns(codes, columns);
-    QVector<QCPGraphData> points(qsizetype(thinned.size()));
-    for (std::size_t i = 0; i < thinned.size(); ++i) {
-        points[qsizetype(i)] = QCPGraphData(thinned[i].number, thinned[i].code);
-    }
-    graph_->data()->set(points, true);
-    showCodes(codes);
-    setMarkers(1, codes.size());
-}
-
-void BlockView::showCodes(std::span<const std::int32_t> codes) {
     codes_.assign(codes.begin(), codes.end());
+    drawnColumns_ = -1;
     const auto [low, high] = std::minmax_element(codes.begin(), codes.end());
     minimum_ = codes.empty() ? 0 : *low;
     maximum_ = codes.empty() ? 0 : *high;
@@ -163,6 +142,34 @@ void BlockView::showCodes(std::span<const std::int32_t> codes) {
         box->setRange(last > 0 ? 1 : 0, last);
     }
     resetView();
+    drawInView();
+    setMarkers(1, codes.size());
+}
+
+// Before every replot, once the layout says how wide the plot is: the
+// results in view, and one on either side so that the line runs on past
+// the edges, thinned for that many pixel columns. Nothing is done again
+// while the view and its width stay as they are.
+void BlockView::drawInView() {
+    const QCPRange range = plot_->xAxis->range();
+    const int columns = std::max(plot_->axisRect()->width(), 0);
+    if (columns == drawnColumns_ && range.lower == drawnLower_ && range.upper == drawnUpper_) {
+        return;
+    }
+    drawnColumns_ = columns;
+    drawnLower_ = range.lower;
+    drawnUpper_ = range.upper;
+    // Sample i (from 0) is number i + 1 on the axis.
+    const auto count = double(codes_.size());
+    const auto first = std::size_t(std::clamp(std::floor(range.lower) - 2.0, 0.0, count));
+    const auto end = std::size_t(std::clamp(std::ceil(range.upper) + 1.0, double(first), count));
+    const std::vector<TracePoint> thinned =
+        minMaxColumns(std::span(codes_).subspan(first, end - first), std::size_t(columns));
+    QVector<QCPGraphData> points(qsizetype(thinned.size()));
+    for (std::size_t i = 0; i < thinned.size(); ++i) {
+        points[qsizetype(i)] = QCPGraphData(double(first) + thinned[i].number, thinned[i].code);
+    }
+    graph_->data()->set(points, true);
 }
 
 void BlockView::clear() {

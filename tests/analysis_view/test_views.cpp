@@ -8,6 +8,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+#include <map>
 
 #include "test_registry.h"
 #include "window_fixture.h"
@@ -160,6 +163,93 @@ private slots:
         QCOMPARE(f.cursorAt(3, 0), QStringLiteral("Sample 3: code 4194304, 1.2500000 V"));
         QCOMPARE(f.cursorAt(5.4, 0), QStringLiteral("Sample 5: code 7, 2.086 µV"));
         QCOMPARE(f.cursorAt(0.3, 0), QString());
+    }
+
+    // A block of more results than the Block plot has pixel columns draws
+    // no more than each column's least and greatest result, every point a
+    // result of the block at its number, and no column's extreme lost (a
+    // one-result spike included), as QCustomPlot's own pixel of each
+    // result tells; zoomed in to fewer results than columns, every result
+    // in view is drawn. The view is zoomed as the wheel and Reset View do,
+    // by its range.
+    void theBlockViewThinsToItsPixels_data() {
+        QTest::addColumn<double>("first");  // the view's range, in sample numbers
+        QTest::addColumn<double>("last");
+        QTest::newRow("the whole block") << 0.0 << 45656.0;
+        QTest::newRow("a third of it") << 15000.5 << 30000.5;
+        QTest::newRow("around the spike, fewer results than columns") << 19950.2 << 20050.7;
+    }
+    void theBlockViewThinsToItsPixels() {
+        QFETCH(double, first);
+        QFETCH(double, last);
+        constexpr std::size_t kCount = 45655;
+        constexpr std::size_t kSpike = 20001;  // its number
+        std::vector<std::int32_t> codes = test::toneBlock(kCount, 1234.567, 3.0e6);
+        for (std::size_t i = 0; i < kCount; ++i) {
+            codes[i] += std::int32_t((i * 7919) % 2001) - 1000;  // noise of ±1000 codes
+        }
+        codes[kSpike - 1] = 8000000;
+        ShownFixture f(codes);
+        QCustomPlot* block = f.plot("Block plot");
+        block->xAxis->setRange(first, last);
+        block->replot();
+
+        // Each result in view by the pixel column QCustomPlot draws it in.
+        const int columns = block->axisRect()->width();
+        const int left = block->axisRect()->left();
+        const auto columnOf = [&](double number) {
+            return int(std::floor(block->xAxis->coordToPixel(number))) - left;
+        };
+        std::map<int, std::pair<std::int32_t, std::int32_t>> truth;
+        std::map<int, std::pair<std::int32_t, std::int32_t>> drawn;
+        const auto widen = [](auto& extremes, int column, std::int32_t code) {
+            auto [at, fresh] = extremes.try_emplace(column, code, code);
+            at->second = {std::min(at->second.first, code), std::max(at->second.second, code)};
+        };
+        std::size_t inView = 0;
+        for (std::size_t n = 1; n <= kCount; ++n) {
+            if (double(n) >= first && double(n) <= last) {
+                widen(truth, columnOf(double(n)), codes[n - 1]);
+                ++inView;
+            }
+        }
+        std::size_t drawnInView = 0;
+        QCPGraph* graph = block->graph(0);
+        for (const QCPGraphData& point : *graph->data()) {
+            const auto number = std::size_t(point.key);
+            QCOMPARE(point.key, double(number));
+            QVERIFY(number >= 1 && number <= kCount);
+            QCOMPARE(point.value, double(codes[number - 1]));
+            if (point.key >= first && point.key <= last) {
+                widen(drawn, columnOf(point.key), codes[number - 1]);
+                ++drawnInView;
+            }
+        }
+        if (inView > std::size_t(2 * columns)) {
+            QVERIFY2(graph->dataCount() <= 2 * columns + 4,
+                     qPrintable(QStringLiteral("%1 points for %2 columns")
+                                    .arg(graph->dataCount())
+                                    .arg(columns)));
+        } else {
+            QCOMPARE(drawnInView, inView);
+        }
+        // A column's extremes may be drawn one column over, where the two
+        // ways of placing a result on a pixel part at a column's edge.
+        for (const auto& [column, extremes] : truth) {
+            std::int32_t low = std::numeric_limits<std::int32_t>::max();
+            std::int32_t high = std::numeric_limits<std::int32_t>::min();
+            for (int near = column - 1; near <= column + 1; ++near) {
+                if (const auto at = drawn.find(near); at != drawn.end()) {
+                    low = std::min(low, at->second.first);
+                    high = std::max(high, at->second.second);
+                }
+            }
+            QVERIFY2(low <= extremes.first && high >= extremes.second,
+                     qPrintable(QStringLiteral("column %1").arg(column)));
+        }
+        if (double(kSpike) >= first && double(kSpike) <= last) {
+            QVERIFY(graph->data()->findBegin(double(kSpike), false)->value == 8000000.0);
+        }
     }
 
     // The volts axis follows the codes axis through zooms and Vref
