@@ -31,28 +31,56 @@ constexpr int kViewPage = 45;
 // arrives, on the link's clock: often enough that a click is taken at once,
 // seldom enough that a block at the wire's pace costs little.
 constexpr std::chrono::milliseconds kDrainInterval{8};
-// How often at most the bar's text changes: a new text is a repaint and a
-// change a screen reader may speak, and a quarter second reads as smooth.
-constexpr std::chrono::milliseconds kTextInterval{250};
+// How often at most what shows the block's progress changes: the bar, its
+// text and the results so far (resultsArrived, which the Analysis window
+// draws). Each change is a repaint, a replot and a change a screen reader
+// may speak; five a second reads as smooth, at a display's pace rather than
+// the wire's.
+constexpr std::chrono::milliseconds kShowInterval{200};
+
+// `position` on the bar without the repaint QProgressBar::setValue makes at
+// once: with updates off it only takes the value, and turning them on asks
+// for one paint with the next events, together with the text's. A bar that
+// animates its moves shows the position at once when it is given one past
+// it first.
+void moveBar(QProgressBar& bar, int position) {
+    if (bar.value() == position) {
+        return;
+    }
+    bar.setUpdatesEnabled(false);
+    if (position > bar.value() && position < bar.maximum()) {
+        bar.setValue(position + 1);
+    }
+    bar.setValue(position);
+    bar.setUpdatesEnabled(true);
+}
 
 // The progress bar, and the user interface let run while the items arrive.
 // Any handler may run then, and the panel itself may go: the collection then
 // ends without touching it again.
 //
-// At every drain of the window's events the panel signals resultsArrived,
-// and the bar tells how many results are in and the time left ("12000 of
-// 65535 results, about 18 s left", also as its accessible description), at
-// most every kTextInterval; the whole count is signalled as soon as it is
-// in. When idle the bar shows no
-// text.
+// At most every kShowInterval of the link's clock, at a drain of the
+// window's events, the bar moves, tells how many results are in and the
+// time left ("12000 of 65535 results, about 18 s left", also as its
+// accessible description), and the panel signals resultsArrived; the whole
+// count is signalled as soon as it is in, and an empty bar (the start, a
+// failure, a stop) shows at once. When idle the bar shows no text.
 class PanelCollection final : public CollectionView {
 public:
     PanelCollection(ZN410Dlg& panel, QProgressBar& bar, const seams::Clock& clock)
         : panel_(&panel), bar_(&bar), clock_(clock) {}
 
+    // The position the bar takes at its next show; one beyond its range
+    // (the full bar, or one past the position that the collection gives
+    // first, converter/collect.h) changes nothing. An empty bar shows at
+    // once.
     void showProgress(int position) override {
-        bar_->setValue(position);
-        if (position == 0) {
+        if (position > bar_->maximum()) {
+            return;
+        }
+        position_ = position;
+        if (position == 0 && panel_) {
+            moveBar(*bar_, 0);
             showText({});
         }
     }
@@ -62,13 +90,15 @@ public:
         count_ = count;
         secondsLeft_ = secondsLeft;
         if (arrived == count) {
-            tell();
+            show();
         }
     }
 
     bool keepGoing() override {
         if (waiting_ || drainDue()) {
-            tell();
+            if (clock_.now() >= nextShow_) {
+                show();
+            }
             QCoreApplication::processEvents();
             nextDrain_ = clock_.now() + kDrainInterval;
         }
@@ -94,14 +124,15 @@ private:
     }
 
     // What arrived since the last time, if anything did.
-    void tell() {
+    void show() {
         if (!panel_ || arrived_ == told_) {
             return;
         }
         told_ = arrived_;
-        if (arrived_ < count_ && clock_.now() >= nextText_) {
+        nextShow_ = clock_.now() + kShowInterval;
+        moveBar(*bar_, position_);
+        if (arrived_ < count_) {
             showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
-            nextText_ = clock_.now() + kTextInterval;
         }
         emit panel_->resultsArrived(arrived_);
     }
@@ -118,7 +149,8 @@ private:
     QProgressBar* bar_;  // a child of the panel
     const seams::Clock& clock_;
     seams::Clock::TimePoint nextDrain_{};  // the first item drains at once
-    seams::Clock::TimePoint nextText_{};   // and shows its text
+    seams::Clock::TimePoint nextShow_{};   // and shows
+    int position_ = 0;                     // the bar's position at its next show
     int arrived_ = 0;
     int count_ = 0;
     double secondsLeft_ = 0.0;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 
 #include "acquisition_fixture.h"
@@ -196,11 +197,13 @@ private slots:
         QVERIFY(!bar->isTextVisible());
     }
 
-    // The panel signals the results as they arrive, at most once per turn
-    // of the event loop, the last time with the whole count; each time the
-    // items so far are those the block ends with.
+    // The panel signals the results as they arrive at a display's pace, not
+    // the wire's: 200 ms of the link's clock apart (a drain of the events
+    // later at most), on a turn of the event loop of its own, the last time
+    // with the whole count at once; each time the items so far are those
+    // the block ends with.
     void signalsTheResultsAsTheyArrive() {
-        constexpr int kCount = 2000;
+        constexpr int kCount = 8000;  // 2.8 s on the wire
         AcquisitionFixture f;
         int turn = 0;
         QTimer turns;
@@ -210,17 +213,20 @@ private slots:
         struct Arrival {
             int count;
             int turn;
+            seams::Clock::TimePoint at;
             QByteArray items;
         };
         std::vector<Arrival> arrivals;
         QObject::connect(f.panel(), &device::ZN410Dlg::resultsArrived, [&](int count) {
-            arrivals.push_back({count, turn, bytesOf(f.panel()->inFlight().items).left(4 * count)});
+            arrivals.push_back(
+                {count, turn, f.clock.now(), bytesOf(f.panel()->inFlight().items).left(4 * count)});
         });
         f.collect(QString::number(kCount));
         QCOMPARE(f.data().block.capture.codes.size(), std::size_t{kCount});
-        QVERIFY2(arrivals.size() > 10, qPrintable(QString::number(arrivals.size())));
+        QVERIFY2(arrivals.size() >= 13, qPrintable(QString::number(arrivals.size())));
         QCOMPARE(arrivals.back().count, kCount);
         const QByteArray block = bytesOf(f.data().block.items);
+        using std::chrono::milliseconds;
         for (std::size_t k = 0; k < arrivals.size(); ++k) {
             QCOMPARE(arrivals[k].items, block.left(4 * arrivals[k].count));
             if (k > 0) {
@@ -228,6 +234,10 @@ private slots:
             }
             if (k > 0 && k + 1 < arrivals.size()) {
                 QVERIFY(arrivals[k].turn > arrivals[k - 1].turn);
+                const auto apart = arrivals[k].at - arrivals[k - 1].at;
+                QVERIFY2(apart >= milliseconds(200) && apart <= milliseconds(200 + 2 * 8),
+                         qPrintable(QString::number(
+                             std::chrono::duration<double, std::milli>(apart).count())));
             }
         }
     }
