@@ -130,20 +130,33 @@ BlockView::BlockView(QWidget* parent)
 }
 
 void BlockView::setBlock(std::span<const std::int32_t> codes) {
+    resultsSoFar_ = false;
+    takeCodes(codes);
+    const int last = int(codes.size());
+    for (QSpinBox* box : {markerA_, markerB_}) {
+        const QSignalBlocker quiet(box);
+        box->setRange(last > 0 ? 1 : 0, last);
+    }
+    setMarkers(1, codes.size());
+}
+
+void BlockView::setResultsSoFar(std::span<const std::int32_t> codes) {
+    if (!resultsSoFar_) {
+        resultsSoFar_ = true;
+        markersMoved();
+    }
+    takeCodes(codes);
+}
+
+void BlockView::takeCodes(std::span<const std::int32_t> codes) {
     codes_.assign(codes.begin(), codes.end());
     drawnColumns_ = -1;
     const auto [low, high] = std::minmax_element(codes.begin(), codes.end());
     minimum_ = codes.empty() ? 0 : *low;
     maximum_ = codes.empty() ? 0 : *high;
     cursor_->clear();
-    const int last = int(codes.size());
-    for (QSpinBox* box : {markerA_, markerB_}) {
-        const QSignalBlocker quiet(box);
-        box->setRange(last > 0 ? 1 : 0, last);
-    }
     resetView();
     drawInView();
-    setMarkers(1, codes.size());
 }
 
 // Before every replot, once the layout says how wide the plot is: the
@@ -202,7 +215,7 @@ void BlockView::setMarkers(std::size_t a, std::size_t b) {
 
 // The lines follow the spin boxes; the figures are worked out again.
 void BlockView::markersMoved() {
-    const bool any = !codes_.empty();
+    const bool any = !codes_.empty() && !resultsSoFar_;
     for (auto [box, line] : {std::pair(markerA_, lineA_), std::pair(markerB_, lineB_)}) {
         box->setEnabled(any);
         line->setVisible(any);
@@ -210,7 +223,8 @@ void BlockView::markersMoved() {
         line->point2->setCoords(box->value(), 1.0);
     }
     const auto [first, last] = markerRange();
-    const std::optional<MarkerFigures> figures = markerFigures(codes_, first, last, rateHz_);
+    const std::optional<MarkerFigures> figures =
+        any ? markerFigures(codes_, first, last, rateHz_) : std::nullopt;
     const bool volts = voltsChoice_->isChecked();
     markerFigures_->setValue(
         figures ? QString::fromStdString(
@@ -222,7 +236,7 @@ void BlockView::markersMoved() {
 // A press within a few pixels of a marker's line takes it, instead of
 // dragging the view.
 void BlockView::grabMarker(QMouseEvent* event) {
-    if (codes_.empty() || event->button() != Qt::LeftButton) {
+    if (codes_.empty() || resultsSoFar_ || event->button() != Qt::LeftButton) {
         return;
     }
     constexpr double kReach = 5.0;

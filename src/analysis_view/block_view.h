@@ -50,6 +50,11 @@ public:
     // draws its envelope, a one-result spike included, and zooming in shows
     // every result again.
     void setBlock(std::span<const std::int32_t> codes);
+    // Plots the results of a block on its way as setBlock does; the markers,
+    // which bound a whole block, rest until it is in (their lines hidden,
+    // their boxes disabled, their figures empty), so that a refresh lays
+    // nothing out again.
+    void setResultsSoFar(std::span<const std::int32_t> codes);
     void clear();
     // Relabels the volts axis, the cursor and the markers' figures; the
     // plotted codes stay. `rateHz` times the markers' distance.
@@ -65,6 +70,7 @@ private:
     void resetView();
     void showAxis();
     void readCursor(QMouseEvent* event);
+    void takeCodes(std::span<const std::int32_t> codes);
     void drawInView();
     void markersMoved();
     void grabMarker(QMouseEvent* event);
@@ -94,6 +100,7 @@ private:
     std::optional<double> rateHz_;
     std::int32_t minimum_ = 0;
     std::int32_t maximum_ = 0;
+    bool resultsSoFar_ = false;
 };
 
 }  // namespace orv::analysis_view

@@ -160,9 +160,8 @@ signals:
     void collectionWaiting(int resultsLeft, double secondsLeft);
     // While a collection runs: `count` of its results have arrived, their
     // items at the start of `inFlight().items`. Signalled as they arrive, at
-    // a display's pace (at most every 200 ms of the link's clock, as the bar
-    // moves), and once with the whole count before the block is checked; not
-    // after a stop.
+    // a display's pace (at most once a second of the link's clock), and once
+    // with the whole count before the block is checked; not after a stop.
     void resultsArrived(int count);
     // A line for the window's status line: what a Write, Read, calibration
     // or Save File sent, read or wrote ("Wrote MUX 0x01, ADCON 0x20, DRATE 0xF0",

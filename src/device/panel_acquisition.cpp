@@ -28,15 +28,17 @@ namespace {
 constexpr int kViewPage = 45;
 
 // How often at most the window's waiting events are handled while a block
-// arrives, on the link's clock: often enough that a click is taken at once,
-// seldom enough that a block at the wire's pace costs little.
-constexpr std::chrono::milliseconds kDrainInterval{8};
-// How often at most what shows the block's progress changes: the bar, its
-// text and the results so far (resultsArrived, which the Analysis window
-// draws). Each change is a repaint, a replot and a change a screen reader
-// may speak; five a second reads as smooth, at a display's pace rather than
-// the wire's.
-constexpr std::chrono::milliseconds kShowInterval{200};
+// arrives, on the link's clock: often enough that a click is taken at once
+// (a frame at 60 Hz), seldom enough that a block at the wire's pace costs
+// little; the items come in batches of as long (converter/item_stream.h).
+constexpr std::chrono::milliseconds kDrainInterval{16};
+// How often at most what shows the block's progress changes, at a display's
+// pace rather than the wire's: the bar and its text, a repaint of about a
+// millisecond and a change a screen reader may speak, twice a second; the
+// results so far (resultsArrived), which an open Analysis window plots at a
+// few milliseconds a replot, once a second.
+constexpr std::chrono::milliseconds kBarInterval{500};
+constexpr std::chrono::milliseconds kResultsInterval{1000};
 
 // `position` on the bar without the repaint QProgressBar::setValue makes at
 // once: with updates off it only takes the value, and turning them on asks
@@ -59,12 +61,13 @@ void moveBar(QProgressBar& bar, int position) {
 // Any handler may run then, and the panel itself may go: the collection then
 // ends without touching it again.
 //
-// At most every kShowInterval of the link's clock, at a drain of the
-// window's events, the bar moves, tells how many results are in and the
-// time left ("12000 of 65535 results, about 18 s left", also as its
-// accessible description), and the panel signals resultsArrived; the whole
-// count is signalled as soon as it is in, and an empty bar (the start, a
-// failure, a stop) shows at once. When idle the bar shows no text.
+// At a drain of the window's events, at most every kBarInterval of the
+// link's clock, the bar moves and tells how many results are in and the time
+// left ("12000 of 65535 results, about 18 s left", also as its accessible
+// description), and at most every kResultsInterval the panel signals
+// resultsArrived; the first result and the whole count are signalled as
+// soon as they are in, and an empty bar (the start, a failure, a stop)
+// shows at once. When idle the bar shows no text.
 class PanelCollection final : public CollectionView {
 public:
     PanelCollection(ZN410Dlg& panel, QProgressBar& bar, const seams::Clock& clock)
@@ -96,9 +99,7 @@ public:
 
     bool keepGoing() override {
         if (waiting_ || drainDue()) {
-            if (clock_.now() >= nextShow_) {
-                show();
-            }
+            show();
             QCoreApplication::processEvents();
             nextDrain_ = clock_.now() + kDrainInterval;
         }
@@ -123,18 +124,27 @@ private:
         return now >= nextDrain_ && (readAhead_ == 0 || now >= nextDrain_ + kDrainInterval);
     }
 
-    // What arrived since the last time, if anything did.
+    // What arrived since the bar and the results were last shown, each when
+    // its interval is over, or at once when the block is in.
     void show() {
-        if (!panel_ || arrived_ == told_) {
+        if (!panel_) {
             return;
         }
-        told_ = arrived_;
-        nextShow_ = clock_.now() + kShowInterval;
-        moveBar(*bar_, position_);
-        if (arrived_ < count_) {
-            showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
+        const auto now = clock_.now();
+        const bool whole = arrived_ == count_;
+        if (arrived_ != barShown_ && (whole || now >= nextBar_)) {
+            barShown_ = arrived_;
+            nextBar_ = now + kBarInterval;
+            moveBar(*bar_, position_);
+            if (!whole) {
+                showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
+            }
         }
-        emit panel_->resultsArrived(arrived_);
+        if (arrived_ != told_ && (whole || now >= nextResults_)) {
+            told_ = arrived_;
+            nextResults_ = now + kResultsInterval;
+            emit panel_->resultsArrived(arrived_);
+        }
     }
     void showText(const QString& text) {
         if (!panel_) {
@@ -149,11 +159,13 @@ private:
     QProgressBar* bar_;  // a child of the panel
     const seams::Clock& clock_;
     seams::Clock::TimePoint nextDrain_{};  // the first item drains at once
-    seams::Clock::TimePoint nextShow_{};   // and shows
-    int position_ = 0;                     // the bar's position at its next show
+    seams::Clock::TimePoint nextBar_{};    // and shows on the bar
+    seams::Clock::TimePoint nextResults_{};
+    int position_ = 0;  // the bar's position at its next show
     int arrived_ = 0;
     int count_ = 0;
     double secondsLeft_ = 0.0;
+    int barShown_ = 0;
     int told_ = 0;
     int readAhead_ = 0;
     bool waiting_ = false;  // a stopped block is waited out

@@ -34,8 +34,9 @@ struct Seen {
 };
 
 // The main window with the panel of a simulated EVM on ttyS0, paced like a
-// board at 100 SPS (400 results take 4 s of its clock), the data count at
-// 400 and the Analysis window open on no block.
+// board at 10 SPS (400 results take 40 s of its clock, which the panel
+// shows once a second), the data count at 400 and the Analysis window open
+// on no block.
 struct LiveFixture : test::Window {
     LiveFixture() : evm(bus.addEvm("/dev/ttyS0", config(), sim::Wire::Paced)) {
         detect()->click();
@@ -44,7 +45,7 @@ struct LiveFixture : test::Window {
     }
     static sim::EvmConfig config() {
         sim::EvmConfig config;
-        config.powerOn[converter::DRATE] = 0x82;
+        config.powerOn[converter::DRATE] = 0x23;
         return config;
     }
     device::ZN410Dlg* panel() { return window.findChild<device::ZN410Dlg*>("devicePanel"); }
