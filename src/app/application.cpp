@@ -3,18 +3,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <memory>
 
 #include "app/main_window.h"
-#include "app/port_choice.h"
 #include "app/qt_prompts.h"
-#include "app/simulated_port.h"
+#include "app/session.h"
 #include "app/version_info.h"
-#include "link/link.h"
-#include "link/port_catalog.h"
-#include "qt_serial/qt_port_list.h"
-#include "qt_serial/qt_serial_device.h"
-#include "seams/clock.h"
 
 namespace orv::app {
 
@@ -46,25 +39,12 @@ AppOptions parseCommandLine(QCoreApplication& application) {
 
 int COrvellinApp::InitInstance(QApplication& application) {
     const AppOptions options = parseCommandLine(application);
-
-    SimulatedPort simulator;
-    if (options.simulate && !simulator.start()) {
+    QtPrompts prompts;
+    Session session(options, prompts, ownVersionResource());
+    if (!session.start()) {
         return 1;
     }
-
-    seams::SystemClock clock;
-    QtPrompts prompts;
-    // Every scan lists the system's ports again: boards come and go. The
-    // Device menu's port chooser narrows them, or serves the simulated EVM
-    // on demand.
-    PortChoice ports(
-        options.ports, [] { return qt_serial::systemSerialPorts(); }, simulator);
-    link::Link link([&ports] { return ports.candidates(); },
-                    simulator.factory([] { return std::make_unique<qt_serial::QtSerialDevice>(); }),
-                    clock);
-    COrvellinDlg window(link, prompts, ownVersionResource());
-    window.setPortChoice(&ports);
-    window.exec();
+    session.window().exec();
     return 0;
 }
 
