@@ -100,9 +100,11 @@ void ZN410Dlg::buildControls() {
     writeButton_ = addButton(this, "Write", "writeButton", du.rect(40, 266, 50, 14));
     readButton_ = addButton(this, "Read", "readButton", du.rect(100, 266, 50, 14));
     // Under the page, above "Write": shown while a value differs from the
-    // device's.
-    unsentNote_ = addLabel(this, "Unsent changes: press Write", du.rect(40, 250, 176, 8));
+    // device's, on two lines where it names other pages.
+    unsentNote_ = addLabel(this, "Unsent changes: press Write", du.rect(12, 240, 204, 18));
     unsentNote_->setObjectName(QStringLiteral("unsentNote"));
+    unsentNote_->setWordWrap(true);
+    unsentNote_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     unsentNote_->hide();
 
     auto* countLabel = addLabel(this, "Data Count", du.rect(8, 290, 40, 8));

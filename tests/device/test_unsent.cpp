@@ -189,7 +189,12 @@ private slots:
         f.act(changes);
         f.selectTab(tab);
         QVERIFY(f.noteShown());
-        QCOMPARE(f.control<QLabel>("unsentNote")->text(), note);
+        auto* shown = f.control<QLabel>("unsentNote");
+        QCOMPARE(shown->text(), note);
+        // All of it in sight, as the label lays its text out.
+        const QRect room = shown->contentsRect();
+        const int flags = int(shown->alignment()) | (shown->wordWrap() ? Qt::TextWordWrap : 0);
+        QVERIFY(room.contains(shown->fontMetrics().boundingRect(room, flags, note)));
         for (const int page : writeOn) {
             f.selectTab(page);
             f.write();
