@@ -53,7 +53,7 @@ NoiseTableWindow::NoiseTableWindow(link::Link& link, WindowPrompts& prompts, QWi
     takeSelection();
     // As large as its table and status line ask, where the screen has the
     // room.
-    controls::fitToScreen(*this, content_->sizeHint() + QSize(0, status_->sizeHint().height()));
+    controls::fitToScreen(*this, content_->sizeHint() + QSize(0, status_->minimumHeight()));
 }
 
 NoiseTableWindow::~NoiseTableWindow() = default;
@@ -73,8 +73,14 @@ void NoiseTableWindow::buildLayout() {
     layout->addWidget(buildTableBar());
     grid_ = new NoiseGrid(this);
     layout->addWidget(grid_, 1);
+    // The content's margins around the status line, which has a line of its
+    // own from the start, so that the first status takes no room from the
+    // table.
     const QMargins margins = layout->contentsMargins();
-    status_->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    const int gap = layout->spacing();
+    status_->setContentsMargins(margins.left(), gap, margins.right(), margins.bottom());
+    status_->setMinimumHeight(status_->fontMetrics().height() + gap + margins.bottom());
+    this->layout()->setSpacing(0);
     this->layout()->addWidget(status_);
 }
 
