@@ -161,7 +161,7 @@ void BlockView::takeCodes(std::span<const std::int32_t> codes) {
 
 // Before every replot, once the layout says how wide the plot is: the
 // results in view, and one on either side so that the line runs on past
-// the edges, thinned for that many pixel columns. Nothing is done again
+// the edges, thinned for that many pixel columns (min_max_columns.h). Nothing is done again
 // while the view and its width stay as they are.
 void BlockView::drawInView() {
     const QCPRange range = plot_->xAxis->range();
@@ -173,14 +173,24 @@ void BlockView::drawInView() {
     drawnLower_ = range.lower;
     drawnUpper_ = range.upper;
     // Sample i (from 0) is number i + 1 on the axis.
-    const auto count = double(codes_.size());
-    const auto first = std::size_t(std::clamp(std::floor(range.lower) - 2.0, 0.0, count));
-    const auto end = std::size_t(std::clamp(std::ceil(range.upper) + 1.0, double(first), count));
+    const auto all = double(codes_.size());
+    const auto first = std::size_t(std::clamp(std::floor(range.lower) - 2.0, 0.0, all));
+    const auto end = std::size_t(std::clamp(std::ceil(range.upper) + 1.0, double(first), all));
+    const std::size_t count = end - first;
     const std::vector<TracePoint> thinned =
-        minMaxColumns(std::span(codes_).subspan(first, end - first), std::size_t(columns));
+        minMaxColumns(std::span(codes_).subspan(first, count), std::size_t(columns));
+    // Thinned, both extremes of a column are drawn at its middle: one
+    // upright stroke a pixel column, joined to the next by a step, so that
+    // the envelope has no gaps where a column's extremes lie far apart.
+    const bool byColumn = thinned.size() < count;
     QVector<QCPGraphData> points(qsizetype(thinned.size()));
     for (std::size_t i = 0; i < thinned.size(); ++i) {
-        points[qsizetype(i)] = QCPGraphData(double(first) + thinned[i].number, thinned[i].code);
+        double number = thinned[i].number;
+        if (byColumn) {
+            const auto column = (std::size_t(number) - 1) * std::size_t(columns) / count;
+            number = (double(column) + 0.5) * double(count) / double(columns) + 0.5;
+        }
+        points[qsizetype(i)] = QCPGraphData(double(first) + number, thinned[i].code);
     }
     graph_->data()->set(points, true);
 }

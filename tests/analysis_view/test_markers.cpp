@@ -236,8 +236,11 @@ private slots:
         QCOMPARE(origin, QStringLiteral("Collecting: 30000 of 65535 results so far"));
         QVERIFY(plot->graph(0)->dataCount() <= 2 * plot->axisRect()->width());
         QVERIFY(plot->graph(0)->dataCount() > 2);
-        // The newest result at the right, its spike in view.
-        QCOMPARE(plot->graph(0)->data()->at(plot->graph(0)->dataCount() - 1)->key, 30000.0);
+        // The newest result at the right (in the last pixel column, where
+        // its column's stroke stands), its spike in view.
+        const double newest = plot->graph(0)->data()->at(plot->graph(0)->dataCount() - 1)->key;
+        QVERIFY2(plot->xAxis->coordToPixel(30000.0) - plot->xAxis->coordToPixel(newest) <= 1.0,
+                 qPrintable(QString::number(newest)));
         QVERIFY(plot->xAxis->range().upper >= 30000.0);
         QVERIFY(plot->xAxis->range().upper < 30010.0);
         QVERIFY(plot->yAxis->range().contains(900000.0));

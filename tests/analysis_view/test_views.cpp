@@ -9,7 +9,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cmath>
-#include <limits>
 #include <map>
 
 #include "test_registry.h"
@@ -166,12 +165,12 @@ private slots:
     }
 
     // A block of more results than the Block plot has pixel columns draws
-    // no more than each column's least and greatest result, every point a
-    // result of the block at its number, and no column's extreme lost (a
-    // one-result spike included), as QCustomPlot's own pixel of each
-    // result tells; zoomed in to fewer results than columns, every result
-    // in view is drawn. The view is zoomed as the wheel and Reset View do,
-    // by its range.
+    // no more points than two a column, yet as drawn on the screen each
+    // pixel column is a solid stroke from its least to its greatest result
+    // (a one-result spike included), as QCustomPlot's own pixel of each
+    // result and code tells: no beat pattern, no gaps. Zoomed in to fewer
+    // results than columns, every result in view is drawn at its number.
+    // The view is zoomed as the wheel and Reset View do, by its range.
     void theBlockViewThinsToItsPixels_data() {
         QTest::addColumn<double>("first");  // the view's range, in sample numbers
         QTest::addColumn<double>("last");
@@ -184,7 +183,9 @@ private slots:
         QFETCH(double, last);
         constexpr std::size_t kCount = 45655;
         constexpr std::size_t kSpike = 20001;  // its number
-        std::vector<std::int32_t> codes = test::toneBlock(kCount, 1234.567, 3.0e6);
+        // A tone of about 30 results a period, which beats against the
+        // pixel columns when drawn result by result.
+        std::vector<std::int32_t> codes = test::toneBlock(kCount, 1522.3, 3.0e6);
         for (std::size_t i = 0; i < kCount; ++i) {
             codes[i] += std::int32_t((i * 7919) % 2001) - 1000;  // noise of ±1000 codes
         }
@@ -192,63 +193,83 @@ private slots:
         ShownFixture f(codes);
         QCustomPlot* block = f.plot("Block plot");
         block->xAxis->setRange(first, last);
+        block->yAxis->setRange(-8.5e6, 8.5e6);
         block->replot();
+        const QImage drawn = block->grab().toImage();
 
-        // Each result in view by the pixel column QCustomPlot draws it in.
-        const int columns = block->axisRect()->width();
-        const int left = block->axisRect()->left();
-        const auto columnOf = [&](double number) {
-            return int(std::floor(block->xAxis->coordToPixel(number))) - left;
-        };
-        std::map<int, std::pair<std::int32_t, std::int32_t>> truth;
-        std::map<int, std::pair<std::int32_t, std::int32_t>> drawn;
-        const auto widen = [](auto& extremes, int column, std::int32_t code) {
-            auto [at, fresh] = extremes.try_emplace(column, code, code);
-            at->second = {std::min(at->second.first, code), std::max(at->second.second, code)};
-        };
+        // Each result in view by the pixel QCustomPlot draws it at.
+        const QRect area = block->axisRect()->rect();
+        std::map<int, std::pair<int, int>> rows;  // pixel column: top and bottom row
         std::size_t inView = 0;
         for (std::size_t n = 1; n <= kCount; ++n) {
-            if (double(n) >= first && double(n) <= last) {
-                widen(truth, columnOf(double(n)), codes[n - 1]);
-                ++inView;
+            if (double(n) < first || double(n) > last) {
+                continue;
             }
+            ++inView;
+            const int x = int(std::floor(block->xAxis->coordToPixel(double(n))));
+            const int y = int(std::lround(block->yAxis->coordToPixel(codes[n - 1])));
+            auto [at, fresh] = rows.try_emplace(x, y, y);
+            at->second = {std::min(at->second.first, y), std::max(at->second.second, y)};
         }
-        std::size_t drawnInView = 0;
         QCPGraph* graph = block->graph(0);
-        for (const QCPGraphData& point : *graph->data()) {
-            const auto number = std::size_t(point.key);
-            QCOMPARE(point.key, double(number));
-            QVERIFY(number >= 1 && number <= kCount);
-            QCOMPARE(point.value, double(codes[number - 1]));
-            if (point.key >= first && point.key <= last) {
-                widen(drawn, columnOf(point.key), codes[number - 1]);
-                ++drawnInView;
-            }
-        }
-        if (inView > std::size_t(2 * columns)) {
-            QVERIFY2(graph->dataCount() <= 2 * columns + 4,
+        if (inView > std::size_t(2 * area.width())) {
+            QVERIFY2(graph->dataCount() <= 2 * area.width() + 4,
                      qPrintable(QStringLiteral("%1 points for %2 columns")
                                     .arg(graph->dataCount())
-                                    .arg(columns)));
+                                    .arg(area.width())));
         } else {
+            std::size_t drawnInView = 0;
+            for (const QCPGraphData& point : *graph->data()) {
+                const auto number = std::size_t(point.key);
+                QCOMPARE(point.key, double(number));
+                QCOMPARE(point.value, double(codes[number - 1]));
+                drawnInView += point.key >= first && point.key <= last;
+            }
             QCOMPARE(drawnInView, inView);
         }
-        // A column's extremes may be drawn one column over, where the two
-        // ways of placing a result on a pixel part at a column's edge.
-        for (const auto& [column, extremes] : truth) {
-            std::int32_t low = std::numeric_limits<std::int32_t>::max();
-            std::int32_t high = std::numeric_limits<std::int32_t>::min();
-            for (int near = column - 1; near <= column + 1; ++near) {
-                if (const auto at = drawn.find(near); at != drawn.end()) {
-                    low = std::min(low, at->second.first);
-                    high = std::max(high, at->second.second);
+        // On the screen: each column's span is drawn in the trace's colour,
+        // a result a pixel off at most (where its column's stroke stands,
+        // as the painter rounds), and each column is one solid stroke, at
+        // least nine tenths of the least span around it; the few columns
+        // at the edges (where the ticks and the markers stand) left out.
+        const QColor trace = graph->pen().color();
+        const auto isTrace = [&](int x, int y) { return drawn.pixelColor(x, y) == trace; };
+        const auto near = [&](int x, int y) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    if (isTrace(x + dx, y + dy)) {
+                        return true;
+                    }
                 }
             }
-            QVERIFY2(low <= extremes.first && high >= extremes.second,
-                     qPrintable(QStringLiteral("column %1").arg(column)));
+            return false;
+        };
+        const auto height = [&](int x) {
+            const auto at = rows.find(x);
+            return at == rows.end() ? 0 : at->second.second - at->second.first + 1;
+        };
+        for (const auto& [x, span] : rows) {
+            if (x <= area.left() + 6 || x >= area.right() - 6) {
+                continue;
+            }
+            for (int y = span.first; y <= span.second; ++y) {
+                QVERIFY2(near(x, y), qPrintable(QStringLiteral("column %1, row %2").arg(x).arg(y)));
+            }
+            int stroke = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                stroke += isTrace(x, y);
+            }
+            const int least = std::min({height(x - 1), height(x), height(x + 1)});
+            QVERIFY2(10 * stroke >= 9 * least,
+                     qPrintable(QStringLiteral("column %1: %2 rows drawn of %3")
+                                    .arg(x)
+                                    .arg(stroke)
+                                    .arg(least)));
         }
         if (double(kSpike) >= first && double(kSpike) <= last) {
-            QVERIFY(graph->data()->findBegin(double(kSpike), false)->value == 8000000.0);
+            const int x = int(std::floor(block->xAxis->coordToPixel(double(kSpike))));
+            const int top = int(std::lround(block->yAxis->coordToPixel(8000000.0)));
+            QVERIFY(near(x, top));
         }
     }
 
