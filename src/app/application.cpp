@@ -23,8 +23,8 @@ AppOptions parseCommandLine(QCoreApplication& application) {
         QStringLiteral("NAME"));
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),
-        QStringLiteral("Serve a simulated EVM on a pseudo-terminal inside the tool and try it "
-                       "after the --port ports."));
+        QStringLiteral("Serve a simulated EVM on a pseudo-terminal inside the tool and detect "
+                       "it at once, after the --port ports."));
     parser.addOption(port);
     parser.addOption(simulate);
     parser.process(application);
