@@ -7,7 +7,9 @@
 //
 // 1. With the simulator pacing every byte at 115200 baud: the wall time of
 //    one collection through the main window and the device panel, against
-//    the time the wire itself needs, and this process's CPU time meanwhile.
+//    the time the wire itself needs, and this process's CPU time meanwhile;
+//    then the same with the Analysis window open, drawing the results as
+//    they come.
 // 2. Against the same simulator, the reader script (a plain pyserial loop
 //    reading one item per call) collecting the same block; its CPU time
 //    beside the tool's.
@@ -56,6 +58,7 @@ constexpr double kBaud = 115200.0;
 constexpr double kGoalWallOverFloor = 1.001;
 constexpr double kGoalCorePercent = 5.0;
 constexpr double kGoalItemsPerSecond = 100000.0;
+constexpr double kGoalWindowOverLoop = 0.3;
 using orv::bench::Simulator;
 
 constexpr const char* kUsage =
@@ -214,11 +217,13 @@ struct Measurement {
 };
 
 // One collection of `count` results the way a user runs it: the main window
-// shown, "Detect EVM" on the one port, the data count set, then "Start get
+// shown, "Detect EVM" on the one port, the data count set, with
+// `analysisOpen` the Analysis window opened on no block, then "Start get
 // ADC data", through the real serial port. Only the collection is timed.
 // The window and the link go on return, which closes the port. Empty, with
 // the reason on stderr, when it failed.
-std::optional<Measurement> collectWithTool(const std::string& port, int count) {
+std::optional<Measurement> collectWithTool(const std::string& port, int count,
+                                           bool analysisOpen = false) {
     orv::seams::SystemClock clock;
     orv::link::Link link(
         {port}, [] { return std::make_unique<orv::qt_serial::QtSerialDevice>(); }, clock);
@@ -234,6 +239,9 @@ std::optional<Measurement> collectWithTool(const std::string& port, int count) {
     }
     panel->findChild<orv::controls::CTCEdit*>(QStringLiteral("dataCount"))
         ->setText(QString::number(count));
+    if (analysisOpen) {
+        window.OnSysCommand(orv::app::kSysAnalysis);
+    }
     // The window is laid out and painted before the user can press Start;
     // that work is not the collection's.
     QCoreApplication::processEvents();
@@ -429,6 +437,15 @@ bool pacedRuns(const Options& options) {
     line("wall / floor", "%10.4f     goal <= %.3f: %s", ratio, kGoalWallOverFloor,
          yesNo(ratio <= kGoalWallOverFloor));
     line("tool CPU", "%10.3f s   %5.2f %% of one core", tool->cpuSeconds, corePercent(*tool));
+    const auto open = collectWithTool(simulator.path(), options.count, true);
+    if (!open) {
+        return false;
+    }
+    const double openRatio = open->wallSeconds / floor;
+    line("Analysis window open: wall / floor", "%10.4f     goal <= %.3f: %s", openRatio,
+         kGoalWallOverFloor, yesNo(openRatio <= kGoalWallOverFloor));
+    line("Analysis window open: tool CPU", "%10.3f s   %5.2f %% of one core", open->cpuSeconds,
+         corePercent(*open));
 
     const auto loop =
         collectWithScript(options.python, options.reader, simulator.path(), options.count);
@@ -439,6 +456,12 @@ bool pacedRuns(const Options& options) {
     line("read loop wall time", "%10.3f s", loop->wallSeconds);
     line("tool uses less CPU than the loop:", "%10s", yesNo(tool->cpuSeconds < loop->cpuSeconds));
     line("under 5 % of one core:", "%10s", yesNo(corePercent(*tool) < kGoalCorePercent));
+    for (const auto& [label, window] : {std::pair{"window / loop CPU, Analysis closed", *tool},
+                                        std::pair{"window / loop CPU, Analysis open", *open}}) {
+        const double share = window.cpuSeconds / loop->cpuSeconds;
+        line(label, "%10.3f     goal <= %.1f: %s", share, kGoalWindowOverLoop,
+             yesNo(share <= kGoalWindowOverLoop));
+    }
 
     std::optional<Measurement> cli;
     if (!options.cli.isEmpty() && !cliRuns(options, simulator.path(), *tool, *loop, cli)) {

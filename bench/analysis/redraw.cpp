@@ -4,6 +4,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <span>
 #include <string>
 
 #include "analysis_view/analysis_window.h"
@@ -48,6 +49,13 @@ void runRedraw(const std::vector<std::int32_t>& codes, int repeats) {
         for (QCustomPlot* plot : plots) {
             plot->replot(QCustomPlot::rpImmediateRefresh);
         }
+    });
+    // What a collection's display pace costs each time: half the block so
+    // far, its label and the Block view drawn with the events that follow.
+    const std::span<const std::int32_t> half(codes.data(), codes.size() / 2);
+    measure("results so far, one refresh", std::nullopt, repeats, [&] {
+        window.showResultsSoFar(half, codes.size());
+        QApplication::processEvents();
     });
 }
 

@@ -61,10 +61,6 @@ AnalysisWindow::~AnalysisWindow() = default;
 void AnalysisWindow::buildLayout() {
     origin_ = new QLabel(this);
     origin_->setObjectName(QStringLiteral("origin"));
-    origin_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long origin (a file's name, a note on the block) wraps rather than
-    // widening the window.
-    origin_->setWordWrap(true);
     repeatStatus_ = new controls::ValueLabel(this);
     repeatStatus_->setObjectName(QStringLiteral("repeatStatus"));
     repeatStatus_->setAccessibleName(QStringLiteral("Repeat status"));
@@ -163,7 +159,7 @@ void AnalysisWindow::showBlock(capture::Capture block, const QString& origin,
     figures_ = analysis::analyseBlock(analyser_, block_.codes);
     resultsSoFar_ = false;
     originText_ = origin;
-    origin_->setText(origin);
+    showOrigin(origin);
     blockView_->setBlock(block_.codes);
     histogramView_->setHistogram(figures_->histogram, figures_->noise);
     spectrumView_->setSpectrum(figures_->spectrum, figures_->tone);
@@ -189,7 +185,7 @@ void AnalysisWindow::clearBlock() {
     texts_ = {};
     resultsSoFar_ = false;
     originText_ = QStringLiteral("No block");
-    origin_->setText(originText_);
+    showOrigin(originText_);
     blockView_->clear();
     histogramView_->clear();
     spectrumView_->clear();
@@ -200,10 +196,17 @@ void AnalysisWindow::clearBlock() {
     replotViews();
 }
 
+// The figures are the block shown's, not those of the results coming: they
+// go from the first result of a new block until it is in.
 void AnalysisWindow::showResultsSoFar(std::span<const std::int32_t> codes, std::size_t expected) {
+    if (!resultsSoFar_) {
+        figuresBox_->clear();
+        copyFigures_->setEnabled(false);
+    }
     resultsSoFar_ = true;
-    origin_->setText(
-        QStringLiteral("Collecting: %1 of %2 results so far").arg(codes.size()).arg(expected));
+    showOrigin(
+        QStringLiteral("Collecting: %1 of %2 results so far").arg(codes.size()).arg(expected),
+        true);
     blockView_->setResultsSoFar(codes);
     stale_[0] = true;
     replotCurrentIfStale();
@@ -214,10 +217,24 @@ void AnalysisWindow::endResultsSoFar() {
         return;
     }
     resultsSoFar_ = false;
-    origin_->setText(originText_);
+    showOrigin(originText_);
     blockView_->setBlock(block_.codes);
+    if (figures_) {
+        figuresBox_->showTexts(texts_);
+        copyFigures_->setEnabled(true);
+    }
     stale_[0] = true;
     replotCurrentIfStale();
+}
+
+// An origin (a file's name, a note on the block) can be selected, and a long
+// one wraps rather than widening the window; the count of results on their
+// way, which changes every second, is one plain line, which lays nothing out
+// again when it changes.
+void AnalysisWindow::showOrigin(const QString& text, bool counting) {
+    origin_->setTextInteractionFlags(counting ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+    origin_->setWordWrap(!counting);
+    origin_->setText(text);
 }
 
 void AnalysisWindow::addTrendRow(const capture::TrendRow& row) {

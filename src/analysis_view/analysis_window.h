@@ -112,6 +112,7 @@ private:
     void applyScale();
     // Replots the block's view in sight now, the others when they come into
     // sight.
+    void showOrigin(const QString& text, bool counting = false);
     void replotViews();
     void replotCurrentIfStale();
     void trendChanged();

@@ -120,6 +120,7 @@ BlockView::BlockView(QWidget* parent)
         markersMoved();
         plot_->replot();
     });
+    connect(plot_, &QCustomPlot::afterLayout, this, &BlockView::drawInView);
     connect(plot_, &QCustomPlot::mouseMove, this, &BlockView::readCursor);
     connect(plot_, &QCustomPlot::mousePress, this, &BlockView::grabMarker);
     connect(plot_, &QCustomPlot::mouseMove, this, &BlockView::dragMarker);
@@ -129,40 +130,69 @@ BlockView::BlockView(QWidget* parent)
 }
 
 void BlockView::setBlock(std::span<const std::int32_t> codes) {
-    QVector<QCPGraphData> points(qsizetype(codes.size()));
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        points[qsizetype(i)] = QCPGraphData(double(i + 1), codes[i]);
-    }
-    graph_->data()->set(points, true);
-    showCodes(codes);
-    setMarkers(1, codes.size());
-}
-
-void BlockView::setResultsSoFar(std::span<const std::int32_t> codes) {
-    // As many columns as the plot's axis has pixels (none yet: every result).
-    const auto columns = std::size_t(std::max(plot_->axisRect()->width(), 0));
-    const std::vector<TracePoint> thinned = minMaxColumns(codes, columns);
-    QVector<QCPGraphData> points(qsizetype(thinned.size()));
-    for (std::size_t i = 0; i < thinned.size(); ++i) {
-        points[qsizetype(i)] = QCPGraphData(thinned[i].number, thinned[i].code);
-    }
-    graph_->data()->set(points, true);
-    showCodes(codes);
-    setMarkers(1, codes.size());
-}
-
-void BlockView::showCodes(std::span<const std::int32_t> codes) {
-    codes_.assign(codes.begin(), codes.end());
-    const auto [low, high] = std::minmax_element(codes.begin(), codes.end());
-    minimum_ = codes.empty() ? 0 : *low;
-    maximum_ = codes.empty() ? 0 : *high;
-    cursor_->clear();
+    resultsSoFar_ = false;
+    takeCodes(codes);
     const int last = int(codes.size());
     for (QSpinBox* box : {markerA_, markerB_}) {
         const QSignalBlocker quiet(box);
         box->setRange(last > 0 ? 1 : 0, last);
     }
+    setMarkers(1, codes.size());
+}
+
+void BlockView::setResultsSoFar(std::span<const std::int32_t> codes) {
+    if (!resultsSoFar_) {
+        resultsSoFar_ = true;
+        markersMoved();
+    }
+    takeCodes(codes);
+}
+
+void BlockView::takeCodes(std::span<const std::int32_t> codes) {
+    codes_.assign(codes.begin(), codes.end());
+    drawnColumns_ = -1;
+    const auto [low, high] = std::minmax_element(codes.begin(), codes.end());
+    minimum_ = codes.empty() ? 0 : *low;
+    maximum_ = codes.empty() ? 0 : *high;
+    cursor_->clear();
     resetView();
+    drawInView();
+}
+
+// Before every replot, once the layout says how wide the plot is: the
+// results in view, and one on either side so that the line runs on past
+// the edges, thinned for that many pixel columns (min_max_columns.h). Nothing is done again
+// while the view and its width stay as they are.
+void BlockView::drawInView() {
+    const QCPRange range = plot_->xAxis->range();
+    const int columns = std::max(plot_->axisRect()->width(), 0);
+    if (columns == drawnColumns_ && range.lower == drawnLower_ && range.upper == drawnUpper_) {
+        return;
+    }
+    drawnColumns_ = columns;
+    drawnLower_ = range.lower;
+    drawnUpper_ = range.upper;
+    // Sample i (from 0) is number i + 1 on the axis.
+    const auto all = double(codes_.size());
+    const auto first = std::size_t(std::clamp(std::floor(range.lower) - 2.0, 0.0, all));
+    const auto end = std::size_t(std::clamp(std::ceil(range.upper) + 1.0, double(first), all));
+    const std::size_t count = end - first;
+    const std::vector<TracePoint> thinned =
+        minMaxColumns(std::span(codes_).subspan(first, count), std::size_t(columns));
+    // Thinned, both extremes of a column are drawn at its middle: one
+    // upright stroke a pixel column, joined to the next by a step, so that
+    // the envelope has no gaps where a column's extremes lie far apart.
+    const bool byColumn = thinned.size() < count;
+    QVector<QCPGraphData> points(qsizetype(thinned.size()));
+    for (std::size_t i = 0; i < thinned.size(); ++i) {
+        double number = thinned[i].number;
+        if (byColumn) {
+            const auto column = (std::size_t(number) - 1) * std::size_t(columns) / count;
+            number = (double(column) + 0.5) * double(count) / double(columns) + 0.5;
+        }
+        points[qsizetype(i)] = QCPGraphData(double(first) + number, thinned[i].code);
+    }
+    graph_->data()->set(points, true);
 }
 
 void BlockView::clear() {
@@ -195,7 +225,7 @@ void BlockView::setMarkers(std::size_t a, std::size_t b) {
 
 // The lines follow the spin boxes; the figures are worked out again.
 void BlockView::markersMoved() {
-    const bool any = !codes_.empty();
+    const bool any = !codes_.empty() && !resultsSoFar_;
     for (auto [box, line] : {std::pair(markerA_, lineA_), std::pair(markerB_, lineB_)}) {
         box->setEnabled(any);
         line->setVisible(any);
@@ -203,7 +233,8 @@ void BlockView::markersMoved() {
         line->point2->setCoords(box->value(), 1.0);
     }
     const auto [first, last] = markerRange();
-    const std::optional<MarkerFigures> figures = markerFigures(codes_, first, last, rateHz_);
+    const std::optional<MarkerFigures> figures =
+        any ? markerFigures(codes_, first, last, rateHz_) : std::nullopt;
     const bool volts = voltsChoice_->isChecked();
     markerFigures_->setValue(
         figures ? QString::fromStdString(
@@ -215,7 +246,7 @@ void BlockView::markersMoved() {
 // A press within a few pixels of a marker's line takes it, instead of
 // dragging the view.
 void BlockView::grabMarker(QMouseEvent* event) {
-    if (codes_.empty() || event->button() != Qt::LeftButton) {
+    if (codes_.empty() || resultsSoFar_ || event->button() != Qt::LeftButton) {
         return;
     }
     constexpr double kReach = 5.0;

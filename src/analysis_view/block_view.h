@@ -42,12 +42,18 @@ public:
 
     QCustomPlot* plot() const { return plot_; }
 
-    // Plots `codes` and shows all of them, the markers on the first and the
-    // last. Replotting is the caller's.
+    // Plots `codes` (a whole block, or the results of one so far) and shows
+    // all of them, the newest at the right, the markers on the first and
+    // the last. Replotting is the caller's. Each replot draws the results in
+    // view thinned to their least and greatest code per pixel column
+    // (min_max_columns.h), so that a block of more results than pixels
+    // draws its envelope, a one-result spike included, and zooming in shows
+    // every result again.
     void setBlock(std::span<const std::int32_t> codes);
-    // Plots the results of a block so far, thinned to a minimum and a
-    // maximum per pixel column, all of them in view with the newest at the
-    // right. Replotting is the caller's.
+    // Plots the results of a block on its way as setBlock does; the markers,
+    // which bound a whole block, rest until it is in (their lines hidden,
+    // their boxes disabled, their figures empty), so that a refresh lays
+    // nothing out again.
     void setResultsSoFar(std::span<const std::int32_t> codes);
     void clear();
     // Relabels the volts axis, the cursor and the markers' figures; the
@@ -64,7 +70,8 @@ private:
     void resetView();
     void showAxis();
     void readCursor(QMouseEvent* event);
-    void showCodes(std::span<const std::int32_t> codes);
+    void takeCodes(std::span<const std::int32_t> codes);
+    void drawInView();
     void markersMoved();
     void grabMarker(QMouseEvent* event);
     void dragMarker(QMouseEvent* event);
@@ -83,11 +90,17 @@ private:
     QCPItemStraightLine* lineB_;
     controls::ValueLabel* markerFigures_;
     QSpinBox* dragged_ = nullptr;      // the marker the mouse holds, if any
-    std::vector<std::int32_t> codes_;  // what the markers measure
+    std::vector<std::int32_t> codes_;  // what the markers measure and the plot draws
+    // What the graph holds was thinned for: the range in view and its width
+    // in pixels, until the codes change.
+    double drawnLower_ = 0.0;
+    double drawnUpper_ = 0.0;
+    int drawnColumns_ = -1;
     double voltsPerCode_ = 0.0;
     std::optional<double> rateHz_;
     std::int32_t minimum_ = 0;
     std::int32_t maximum_ = 0;
+    bool resultsSoFar_ = false;
 };
 
 }  // namespace orv::analysis_view

@@ -80,6 +80,10 @@ QCustomPlot* newPlot(QWidget* parent, const QString& accessibleName) {
     plot->setAccessibleName(accessibleName);
     plot->setLocale(QLocale::c());
     plot->setNotAntialiasedElements(QCP::aePlottables);
+    // Every layer in one paint buffer: the overlay's own (for a selection
+    // rectangle, which no view uses) would be cleared and drawn again at
+    // every replot, a third of a replot's cost.
+    plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     plot->setMinimumSize(320, 240);
     return plot;
 }

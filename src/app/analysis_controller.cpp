@@ -114,12 +114,12 @@ void AnalysisController::catchUp() {
     }
 }
 
-// The dialog starts in the data files' folder, where "Save File" puts them.
+// The dialog starts in the last folder a dialog chose (the window's prompts).
 std::optional<AnalysisController::OpenedFile> AnalysisController::openedFile(
     const char* caption, std::vector<FileFilter> filters, std::size_t mostBytes) {
     const std::optional<std::string> path =
         prompts_.chooseFile(owner_, {.kind = FileRequest::Kind::Open,
-                                     .initialPath = data_.dataFolder,
+                                     .initialPath = {},
                                      .filters = std::move(filters),
                                      .defaultExtension = "csv"});
     if (!path) {
@@ -227,8 +227,7 @@ void AnalysisController::showChartBlock() {
             ", all of it while the filter may still have been settling "
             "after a register write");
     }
-    window_->showBlock(std::move(shown), origin,
-                       data_.dataFolder + fileNameStamp(block.startedLocal) + ".csv");
+    window_->showBlock(std::move(shown), origin, fileNameStamp(block.startedLocal) + ".csv");
 }
 
 // The window counts as caught up with the chart: the chart's block comes
@@ -343,12 +342,12 @@ void AnalysisController::startRepeat() {
         window_->setRepeating(false);
         return;
     }
-    const std::optional<std::string> path = prompts_.chooseFile(
-        window_, {.kind = FileRequest::Kind::Save,
-                  .initialPath = data_.dataFolder + trendFileName(link_.clock().localTime()),
-                  .filters = {{"Trend (*.csv)", "*.csv"}},
-                  .defaultExtension = "csv",
-                  .confirmOverwrite = true});
+    const std::optional<std::string> path =
+        prompts_.chooseFile(window_, {.kind = FileRequest::Kind::Save,
+                                      .initialPath = trendFileName(link_.clock().localTime()),
+                                      .filters = {{"Trend (*.csv)", "*.csv"}},
+                                      .defaultExtension = "csv",
+                                      .confirmOverwrite = true});
     // The dialog let the user interface run: the panel may have gone.
     if (!path || repeatRefusal() || !window_) {
         if (window_) {

@@ -6,18 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 
 #include "app/main_window.h"
-#include "app/port_choice.h"
 #include "app/qt_prompts.h"
-#include "app/simulated_port.h"
+#include "app/session.h"
 #include "app/version_info.h"
-#include "link/link.h"
-#include "link/port_catalog.h"
-#include "qt_serial/qt_port_list.h"
-#include "qt_serial/qt_serial_device.h"
-#include "seams/clock.h"
 
 namespace orv::app {
 
@@ -33,8 +26,8 @@ AppOptions parseCommandLine(QCoreApplication& application) {
         QStringLiteral("NAME"));
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),
-        QStringLiteral("Serve a simulated EVM on a pseudo-terminal inside the tool and try it "
-                       "after the --port ports."));
+        QStringLiteral("Serve a simulated EVM on a pseudo-terminal inside the tool and detect "
+                       "it at once, after the --port ports."));
     const QCommandLineOption seed(
         QStringLiteral("seed"),
         QStringLiteral("The simulated EVM's noise seed, 0 to 4294967295: the same seed gives the "
@@ -66,25 +59,12 @@ AppOptions parseCommandLine(QCoreApplication& application) {
 
 int COrvellinApp::InitInstance(QApplication& application) {
     const AppOptions options = parseCommandLine(application);
-
-    SimulatedPort simulator(options.seed);
-    if (options.simulate && !simulator.start()) {
+    QtPrompts prompts;
+    Session session(options, prompts, ownVersionResource());
+    if (!session.start()) {
         return 1;
     }
-
-    seams::SystemClock clock;
-    QtPrompts prompts;
-    // Every scan lists the system's ports again: boards come and go. The
-    // Device menu's port chooser narrows them, or serves the simulated EVM
-    // on demand.
-    PortChoice ports(
-        options.ports, [] { return qt_serial::systemSerialPorts(); }, simulator);
-    link::Link link([&ports] { return ports.candidates(); },
-                    simulator.factory([] { return std::make_unique<qt_serial::QtSerialDevice>(); }),
-                    clock);
-    COrvellinDlg window(link, prompts, ownVersionResource());
-    window.setPortChoice(&ports);
-    window.exec();
+    session.window().exec();
     return 0;
 }
 

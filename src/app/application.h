@@ -23,9 +23,8 @@ struct AppOptions {
 // Parses the command line; exits the process for --help and for errors.
 AppOptions parseCommandLine(QCoreApplication& application);
 
-// Starts the tool: builds the link on the candidate ports (with the
-// simulator's port when asked), runs the main window modally and returns
-// when it has closed.
+// Starts the tool: the session of the command line's options, its main
+// window run modally; returns when it has closed.
 class COrvellinApp {
 public:
     int InitInstance(QApplication& application);

@@ -57,8 +57,12 @@ COrvellinDlg::COrvellinDlg(Link& link, WindowPrompts& prompts, const VersionReso
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       link_(link),
-      prompts_(prompts),
-      analysis_(panelData_, link, prompts, this) {
+      prompts_(prompts,
+               [working = QDir::currentPath().toStdString()] {
+                   return startFolder(QCoreApplication::applicationDirPath().toStdString(),
+                                      working);
+               }),
+      analysis_(panelData_, link, prompts_, this) {
     setObjectName(QStringLiteral("mainWindow"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto* layout = new QVBoxLayout(this);
@@ -89,9 +93,8 @@ COrvellinDlg::~COrvellinDlg() {
 }
 
 // The title, the program folder and the version the saved captures name
-// come only with a readable version; the data folder starts as the program
-// folder where a file can be made there. A path that does not fit the
-// tool's 260-character buffers leaves the program folder empty.
+// come only with a readable version. A path that does not fit the tool's
+// 260-character buffers leaves the program folder empty.
 void COrvellinDlg::readVersion(const VersionResource* version) {
     std::string title;
     if (ReadVersionInfo(version, versionInfo_) == 0) {
@@ -105,13 +108,6 @@ void COrvellinDlg::readVersion(const VersionResource* version) {
             programFolder_ =
                 QDir::toNativeSeparators(QFileInfo(path).path() + QLatin1Char('/')).toStdString();
         }
-    }
-    // Where the program's folder cannot be written (an installed program's
-    // /usr/bin), the dialogs start in the user's documents instead. Without
-    // a program folder they start at the bare names, as before.
-    if (!programFolder_.empty()) {
-        startFolder_ = startFolder(programFolder_);
-        panelData_.dataFolder = startFolder_;
     }
     setWindowTitle(QString::fromStdString(title));
 }
@@ -422,12 +418,11 @@ void COrvellinDlg::OnSysCommand(int id) {
     }
 }
 
-// The dialog starts at Orvellin.ini in the start folder: the program's
-// folder where a file can be made there, else the user's documents.
+// The dialog starts at Orvellin.ini in the last folder a dialog chose.
 std::optional<std::string> COrvellinDlg::ChooseProfileFile(bool save) {
     return prompts_.chooseFile(
         this, {.kind = save ? seams::FileRequest::Kind::Save : seams::FileRequest::Kind::Open,
-               .initialPath = startFolder_ + kProfileName,
+               .initialPath = kProfileName,
                .filters = {{"Profile Format(*.ini)", "*.ini"}, {"All Format(*.*)", "*.*"}},
                .defaultExtension = "ini",
                .confirmOverwrite = true});

@@ -8,6 +8,7 @@
 
 #include "app/analysis_controller.h"
 #include "app/version_info.h"
+#include "controls/folder_prompts.h"
 #include "device/panel_data.h"
 #include "link/serial_device.h"
 
@@ -136,11 +137,12 @@ private:
     bool profileTargetReady();
 
     link::Link& link_;
-    controls::WindowPrompts& prompts_;
+    // The prompts every window of the run uses: its file dialogs start in
+    // the last folder one of them chose (app/start_folder.h before).
+    controls::FolderPrompts prompts_;
     VersionInfo versionInfo_;
     std::string tool_;  // "orvellin 1.1.0.3", as saved files name their writer
     std::string programFolder_;
-    std::string startFolder_;  // where the file dialogs start: startFolder()
     device::PanelData panelData_;
     AnalysisController analysis_;
     QPointer<device::ZN410Dlg> panel_;

@@ -2,6 +2,7 @@
 #include "app/start_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -25,6 +26,14 @@ std::string userFolder() {
     return withSeparator(QDir::homePath());
 }
 
+// The same folder however spelled: through links, with or without its
+// trailing separator, relative or absolute.
+bool sameFolder(const std::string& a, const std::string& b) {
+    const QString canonicalA = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
+    return !canonicalA.isEmpty() &&
+           canonicalA == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
+}
+
 }  // namespace
 
 bool folderWritable(const std::string& folder) {
@@ -36,12 +45,11 @@ bool folderWritable(const std::string& folder) {
     return probe.open();
 }
 
-std::string startFolder(const std::string& programFolder, const std::string& fallback) {
-    return folderWritable(programFolder) ? programFolder : fallback;
-}
-
-std::string startFolder(const std::string& programFolder) {
-    return folderWritable(programFolder) ? programFolder : userFolder();
+std::string startFolder(const std::string& programFolder, const std::string& workingFolder) {
+    if (!sameFolder(workingFolder, programFolder) && folderWritable(workingFolder)) {
+        return withSeparator(QFileInfo(QString::fromStdString(workingFolder)).absoluteFilePath());
+    }
+    return userFolder();
 }
 
 }  // namespace orv::app

@@ -10,15 +10,12 @@ namespace orv::app {
 // all count, as they would for the user's save.
 bool folderWritable(const std::string& folder);
 
-// The folder the file dialogs start in: the program's folder, as the tool
-// always did, when a file can be created there; else the user's documents
-// folder (made when missing), else the home folder. An installed program's
-// folder (/usr/bin) is not the user's to write. Every result but an empty
-// `programFolder` with no home ends with a separator.
-std::string startFolder(const std::string& programFolder);
-
-// The same choice with the fallback given: `programFolder` when writable,
-// else `fallback`.
-std::string startFolder(const std::string& programFolder, const std::string& fallback);
+// The folder the file dialogs start in before the user has chosen a file:
+// `workingFolder`, the folder the program was started in, when it is not
+// `programFolder` (however either is spelled) and a file can be made
+// there; else the user's documents folder (made when missing), else the
+// home folder. Never the program's own folder: a build folder or /usr/bin
+// is not where the user keeps files. Ends with a separator.
+std::string startFolder(const std::string& programFolder, const std::string& workingFolder);
 
 }  // namespace orv::app

@@ -35,7 +35,7 @@ std::string NoiseTableWindow::markdown() const {
 // gets the table alone.
 void NoiseTableWindow::exportCsv() {
     exportText({.kind = seams::FileRequest::Kind::Save,
-                .initialPath = exportFolder_ + "noise-table.csv",
+                .initialPath = "noise-table.csv",
                 .filters = {{"CSV file (*.csv)", "*.csv"}},
                 .defaultExtension = "csv",
                 .confirmOverwrite = true},
@@ -44,7 +44,7 @@ void NoiseTableWindow::exportCsv() {
 
 void NoiseTableWindow::exportMarkdown() {
     exportText({.kind = seams::FileRequest::Kind::Save,
-                .initialPath = exportFolder_ + "noise-table.md",
+                .initialPath = "noise-table.md",
                 .filters = {{"Markdown file (*.md)", "*.md"}},
                 .defaultExtension = "md",
                 .confirmOverwrite = true},
@@ -57,9 +57,9 @@ void NoiseTableWindow::copyTable() {
     }
 }
 
-// The next export is proposed in the folder of this one. A file is written
-// whole or not at all; one that cannot be is named in an error message with
-// the system's reason, and an old file of its name stays as it was.
+// The dialog starts where the window's prompts say (the main window's: the
+// last folder a dialog chose). A file is written whole or not at all; one that cannot be is named
+// in an error message with the system's reason, and an old file of its name stays as it was.
 void NoiseTableWindow::exportText(const seams::FileRequest& request, const std::string& text) {
     if (cells_.empty() || running_) {
         return;
@@ -68,7 +68,6 @@ void NoiseTableWindow::exportText(const seams::FileRequest& request, const std::
     if (!path) {
         return;
     }
-    exportFolder_ = capture::folderOf(*path).value_or(std::string());
     capture::WholeFile file(*path);
     if (!file.write(text) || !file.commit()) {
         prompts_.message(this, file.error(), kCaption, seams::MessageIcon::Error);

@@ -51,14 +51,16 @@ NoiseTableWindow::NoiseTableWindow(link::Link& link, WindowPrompts& prompts, QWi
     connect(copy_, &QPushButton::clicked, this, &NoiseTableWindow::copyTable);
     setRunning(false);
     takeSelection();
-    // As large as its table asks, where the screen has the room.
-    controls::fitToScreen(*this, content_->sizeHint());
+    // As large as its table and status line ask, where the screen has the
+    // room.
+    controls::fitToScreen(*this, content_->sizeHint() + QSize(0, status_->minimumHeight()));
 }
 
 NoiseTableWindow::~NoiseTableWindow() = default;
 
 // The selection and the run side by side over the table, which takes the
-// window's whole width; the status line under everything.
+// window's whole width, all of it scrolled where the window is too small;
+// the status line under everything, at the window's foot, always in view.
 void NoiseTableWindow::buildLayout() {
     selection_ = new SweepSelection(this);
     status_ = valueLabel(QStringLiteral("Status"), this);
@@ -71,7 +73,15 @@ void NoiseTableWindow::buildLayout() {
     layout->addWidget(buildTableBar());
     grid_ = new NoiseGrid(this);
     layout->addWidget(grid_, 1);
-    layout->addWidget(status_);
+    // The content's margins around the status line, which has a line of its
+    // own from the start, so that the first status takes no room from the
+    // table.
+    const QMargins margins = layout->contentsMargins();
+    const int gap = layout->spacing();
+    status_->setContentsMargins(margins.left(), gap, margins.right(), margins.bottom());
+    status_->setMinimumHeight(status_->fontMetrics().height() + gap + margins.bottom());
+    this->layout()->setSpacing(0);
+    this->layout()->addWidget(status_);
 }
 
 // The estimate, Start and Stop, and the run's progress.
@@ -91,6 +101,9 @@ QWidget* NoiseTableWindow::buildRunColumn() {
     progress_->setValue(0);
     progress_->setTextVisible(false);
     runText_ = valueLabel(QStringLiteral("Run progress"), column);
+    // One line, however long its text ("Waiting for the EVM to finish the
+    // block: …"), so that the window keeps its height while a run goes.
+    runText_->setElided(true);
     // Room for the longest run's "Cell 112 of 112, about 27 min 1 s left" on
     // one line, with digits to spare.
     column->setMinimumWidth(runText_->fontMetrics().horizontalAdvance(

@@ -117,7 +117,6 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
     bool statusIsPlanError_ = false;
-    std::string exportFolder_;  // with its separator; empty for the working folder
 
     SweepSelection* selection_ = nullptr;
     controls::ValueLabel* estimate_ = nullptr;

@@ -2,6 +2,8 @@
 #include "controls/value_label.h"
 
 #include <QAccessibleWidget>
+#include <QPainter>
+#include <QStyle>
 
 namespace orv::controls {
 
@@ -109,6 +111,54 @@ void ValueLabel::setValue(const QString& value) {
     setText(value);
     QAccessibleTextUpdateEvent event(this, 0, old, value);
     QAccessible::updateAccessibility(&event);
+    tellWhole();
+}
+
+void ValueLabel::setElided(bool elided) {
+    elided_ = elided;
+    setWordWrap(false);
+    setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Fixed);
+    updateGeometry();
+    tellWhole();
+    update();
+}
+
+// The value as it fits the label: whole, or cut at its end.
+QString ValueLabel::shown() const {
+    return elided_ ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width())
+                   : text();
+}
+
+void ValueLabel::tellWhole() {
+    if (elided_) {
+        setToolTip(shown() == text() ? QString() : text());
+    }
+}
+
+void ValueLabel::paintEvent(QPaintEvent* event) {
+    if (!elided_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
+                          shown(), foregroundRole());
+}
+
+void ValueLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    tellWhole();
+}
+
+// An elided label asks for one line, and room for the ellipsis alone.
+QSize ValueLabel::minimumSizeHint() const {
+    if (!elided_) {
+        return QLabel::minimumSizeHint();
+    }
+    const QMargins margins = contentsMargins();
+    return {
+        fontMetrics().horizontalAdvance(QString(QChar(0x2026))) + margins.left() + margins.right(),
+        fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
 }  // namespace orv::controls

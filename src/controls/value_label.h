@@ -16,6 +16,23 @@ public:
 
     // Shows `value` and tells assistive technology that the text changed.
     void setValue(const QString& value);
+
+    // On one line, cut short with an ellipsis where the label is narrower
+    // than its value, so that a longer value never makes the window taller
+    // or wider: the whole value stays its text (what assistive technology
+    // reads) and, while it is cut, its tooltip.
+    void setElided(bool elided);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QString shown() const;
+    void tellWhole();
+
+    bool elided_ = false;
 };
 
 }  // namespace orv::controls

@@ -28,7 +28,7 @@ namespace orv::converter {
 // never taken.
 class ItemStream {
 public:
-    static constexpr std::chrono::milliseconds kBatchTime{8};
+    static constexpr std::chrono::milliseconds kBatchTime{16};
 
     // The `count` items (0 to 65535) of a data command just sent, made at
     // `rateSps` conversions a second (infinity when not known).

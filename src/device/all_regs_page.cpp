@@ -35,6 +35,7 @@ ZN410ALLDlg::ZN410ALLDlg(AllRegsPageData& pageData, QWidget* panel)
     : RegisterPage("MS Shell Dlg", QStringLiteral("All Regs"), panel), data_(pageData) {
     setObjectName(QStringLiteral("allRegsPage"));
     buildRows();
+    showWriteColumn(data_.readValues);
 }
 
 void ZN410ALLDlg::buildRows() {
@@ -59,7 +60,6 @@ void ZN410ALLDlg::buildRows() {
         write->setAlignment(Qt::AlignCenter);
         write->setUpperCase(true);
         write->setMaxLength(kFieldChars);
-        write->setText(QStringLiteral("00"));
         write->setGeometry(du.rect(kWriteX, y, kFieldWidth, 12));
         write->setToolTip(QStringLiteral("The value, two hexadecimal digits, that Write sends to "
                                          "register %1 (address %2)")
@@ -108,9 +108,13 @@ void ZN410ALLDlg::showReadValues() {
     }
 }
 
-void ZN410ALLDlg::showWriteValues() {
+void ZN410ALLDlg::showWriteField(int address, std::uint8_t value) {
+    writeFields_[address]->setText(byteText(value));
+}
+
+void ZN410ALLDlg::showWriteColumn(const RegisterBytes& registers) {
     for (int a = 0; a < kRegisterCount; ++a) {
-        writeFields_[a]->setText(byteText(data_.writeValues[a]));
+        showWriteField(a, registers[a]);
     }
 }
 
@@ -122,8 +126,7 @@ std::uint8_t ZN410ALLDlg::writeFieldValue(int address) const {
 bool ZN410ALLDlg::showUnsent(const RegisterImage& board) {
     bool any = false;
     for (int a = 0; a < kRegisterCount; ++a) {
-        const std::uint8_t value = writeFieldValue(a);
-        const bool unsent = value != data_.writeValues[a] && value != board[a];
+        const bool unsent = writeFieldValue(a) != board[a];
         controls::markUnsent(writeFields_[a], unsent);
         any = any || unsent;
     }

@@ -230,8 +230,12 @@ void ZN410CALDlg::OnRead() {
         for (int k = first; k < first + 3; ++k) {
             const auto address = static_cast<std::uint8_t>(OFC0 + k);
             std::uint8_t& byte = data_.calibration[k];
-            byte = ReadRegister(link_, address).appliedTo(byte);
+            const RegisterRead read = ReadRegister(link_, address);
+            byte = read.appliedTo(byte);
             allRegs_.readValues[address] = byte;
+            if (read.outcome == RegisterRead::Outcome::Good) {
+                emit registerRead(address, byte);
+            }
         }
     };
     readThree(0);

@@ -60,6 +60,9 @@ signals:
     // "Read" changed the all-registers page's read values at OFC0 .. FSC2;
     // the whole Read column is to be drawn again.
     void readValuesChanged();
+    // "Read" read `value` from the register at `address`, as the EVM
+    // confirmed it.
+    void registerRead(int address, std::uint8_t value);
     // A calibration command went out: "Sent SELFCAL", for the window's
     // status line. A failure says nothing here (its message box tells).
     void said(const QString& text);

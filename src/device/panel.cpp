@@ -95,6 +95,10 @@ void ZN410Dlg::createPages() {
     statusPage_ = new ZN410STATUSDlg(data_.status, this);
     allPage_ = new ZN410ALLDlg(data_.allRegs, this);
     connect(calPage_, &ZN410CALDlg::readValuesChanged, allPage_, &ZN410ALLDlg::showReadValues);
+    connect(calPage_, &ZN410CALDlg::registerRead, this, [this](int address, std::uint8_t value) {
+        deviceHolds(static_cast<std::uint8_t>(address), value);
+        showUnsent();
+    });
     connect(calPage_, &ZN410CALDlg::said, this, &ZN410Dlg::said);
     pages_ = {muxPage_, clocksPage_, gpioPage_, powerPage_, calPage_, statusPage_, allPage_};
     for (QWidget* page : pages_) {

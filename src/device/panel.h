@@ -159,9 +159,9 @@ signals:
     // the wait begins, after every result discarded and with 0 at its end.
     void collectionWaiting(int resultsLeft, double secondsLeft);
     // While a collection runs: `count` of its results have arrived, their
-    // items at the start of `inFlight().items`. Signalled as they arrive (at
-    // most once per drain of the window's events) and once with the whole
-    // count before the block is checked; not after a stop.
+    // items at the start of `inFlight().items`. Signalled as they arrive, at
+    // a display's pace (at most once a second of the link's clock), and once
+    // with the whole count before the block is checked; not after a stop.
     void resultsArrived(int count);
     // A line for the window's status line: what a Write, Read, calibration
     // or Save File sent, read or wrote ("Wrote MUX 0x01, ADCON 0x20, DRATE 0xF0",
@@ -183,6 +183,7 @@ private:
     bool writeAndShow(std::uint8_t address, std::uint8_t value);
     void writeAndKeep(std::uint8_t address, std::uint8_t value);
     void readBackIo();
+    void deviceHolds(std::uint8_t address, std::uint8_t value);
     void sayWritten();
     bool collect();
     int settlingAhead(const converter::BlockSettings& settings, int count);

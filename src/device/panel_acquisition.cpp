@@ -28,31 +28,62 @@ namespace {
 constexpr int kViewPage = 45;
 
 // How often at most the window's waiting events are handled while a block
-// arrives, on the link's clock: often enough that a click is taken at once,
-// seldom enough that a block at the wire's pace costs little.
-constexpr std::chrono::milliseconds kDrainInterval{8};
-// How often at most the bar's text changes: a new text is a repaint and a
-// change a screen reader may speak, and a quarter second reads as smooth.
-constexpr std::chrono::milliseconds kTextInterval{250};
+// arrives, on the link's clock: often enough that a click is taken at once
+// (a frame at 60 Hz), seldom enough that a block at the wire's pace costs
+// little; the items come in batches of as long (converter/item_stream.h).
+constexpr std::chrono::milliseconds kDrainInterval{16};
+// How often at most what shows the block's progress changes, at a display's
+// pace rather than the wire's: the bar and its text, a repaint of about a
+// millisecond and a change a screen reader may speak, twice a second; the
+// results so far (resultsArrived), which an open Analysis window plots at a
+// few milliseconds a replot, once a second.
+constexpr std::chrono::milliseconds kBarInterval{500};
+constexpr std::chrono::milliseconds kResultsInterval{1000};
+
+// `position` on the bar without the repaint QProgressBar::setValue makes at
+// once: with updates off it only takes the value, and turning them on asks
+// for one paint with the next events, together with the text's. A bar that
+// animates its moves shows the position at once when it is given one past
+// it first.
+void moveBar(QProgressBar& bar, int position) {
+    if (bar.value() == position) {
+        return;
+    }
+    bar.setUpdatesEnabled(false);
+    if (position > bar.value() && position < bar.maximum()) {
+        bar.setValue(position + 1);
+    }
+    bar.setValue(position);
+    bar.setUpdatesEnabled(true);
+}
 
 // The progress bar, and the user interface let run while the items arrive.
 // Any handler may run then, and the panel itself may go: the collection then
 // ends without touching it again.
 //
-// At every drain of the window's events the panel signals resultsArrived,
-// and the bar tells how many results are in and the time left ("12000 of
-// 65535 results, about 18 s left", also as its accessible description), at
-// most every kTextInterval; the whole count is signalled as soon as it is
-// in. When idle the bar shows no
-// text.
+// At a drain of the window's events, at most every kBarInterval of the
+// link's clock, the bar moves and tells how many results are in and the time
+// left ("12000 of 65535 results, about 18 s left", also as its accessible
+// description), and at most every kResultsInterval the panel signals
+// resultsArrived; the first result and the whole count are signalled as
+// soon as they are in, and an empty bar (the start, a failure, a stop)
+// shows at once. When idle the bar shows no text.
 class PanelCollection final : public CollectionView {
 public:
     PanelCollection(ZN410Dlg& panel, QProgressBar& bar, const seams::Clock& clock)
         : panel_(&panel), bar_(&bar), clock_(clock) {}
 
+    // The position the bar takes at its next show; one beyond its range
+    // (the full bar, or one past the position that the collection gives
+    // first, converter/collect.h) changes nothing. An empty bar shows at
+    // once.
     void showProgress(int position) override {
-        bar_->setValue(position);
-        if (position == 0) {
+        if (position > bar_->maximum()) {
+            return;
+        }
+        position_ = position;
+        if (position == 0 && panel_) {
+            moveBar(*bar_, 0);
             showText({});
         }
     }
@@ -62,13 +93,13 @@ public:
         count_ = count;
         secondsLeft_ = secondsLeft;
         if (arrived == count) {
-            tell();
+            show();
         }
     }
 
     bool keepGoing() override {
         if (waiting_ || drainDue()) {
-            tell();
+            show();
             QCoreApplication::processEvents();
             nextDrain_ = clock_.now() + kDrainInterval;
         }
@@ -102,17 +133,27 @@ private:
         return now >= nextDrain_ && (readAhead_ == 0 || now >= nextDrain_ + kDrainInterval);
     }
 
-    // What arrived since the last time, if anything did.
-    void tell() {
-        if (!panel_ || arrived_ == told_) {
+    // What arrived since the bar and the results were last shown, each when
+    // its interval is over, or at once when the block is in.
+    void show() {
+        if (!panel_) {
             return;
         }
-        told_ = arrived_;
-        if (arrived_ < count_ && clock_.now() >= nextText_) {
-            showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
-            nextText_ = clock_.now() + kTextInterval;
+        const auto now = clock_.now();
+        const bool whole = arrived_ == count_;
+        if (arrived_ != barShown_ && (whole || now >= nextBar_)) {
+            barShown_ = arrived_;
+            nextBar_ = now + kBarInterval;
+            moveBar(*bar_, position_);
+            if (!whole) {
+                showText(QString::fromStdString(arrivingText(arrived_, count_, secondsLeft_)));
+            }
         }
-        emit panel_->resultsArrived(arrived_);
+        if (arrived_ != told_ && (whole || now >= nextResults_)) {
+            told_ = arrived_;
+            nextResults_ = now + kResultsInterval;
+            emit panel_->resultsArrived(arrived_);
+        }
     }
     void showText(const QString& text) {
         if (!panel_) {
@@ -127,10 +168,13 @@ private:
     QProgressBar* bar_;  // a child of the panel
     const seams::Clock& clock_;
     seams::Clock::TimePoint nextDrain_{};  // the first item drains at once
-    seams::Clock::TimePoint nextText_{};   // and shows its text
+    seams::Clock::TimePoint nextBar_{};    // and shows on the bar
+    seams::Clock::TimePoint nextResults_{};
+    int position_ = 0;  // the bar's position at its next show
     int arrived_ = 0;
     int count_ = 0;
     double secondsLeft_ = 0.0;
+    int barShown_ = 0;
     int told_ = 0;
     int readAhead_ = 0;
     bool waiting_ = false;  // a stopped block is waited out

@@ -56,10 +56,11 @@ struct AllRegsPageData {
 // builds. All zero at start.
 struct PanelData {
     converter::RegisterImage image{};
-    // What each confirmed Write sent since the image was last shown, which
-    // the device holds where the image keeps its last Read (STATUS, the
-    // Clocks page's ADCON, All Regs); nothing for a register not sent.
-    std::array<std::optional<std::uint8_t>, converter::kRegisterCount> writtenSinceImage{};
+    // What the device is known to hold since the image was last shown, where
+    // the image keeps its last Read: what each confirmed Write sent (STATUS,
+    // the Clocks page's ADCON, All Regs) and what the Cal page's Read read;
+    // nothing for a register neither sent nor read.
+    std::array<std::optional<std::uint8_t>, converter::kRegisterCount> heldSinceImage{};
     std::uint8_t dataRateCode = 0;  // the DRATE working copy
 
     MuxPageData mux;
@@ -85,7 +86,6 @@ struct PanelData {
 
     std::string binaryFilePath;
     std::string textFilePath;
-    std::string dataFolder;  // proposed for data files; ends with a separator
 };
 
 // The gain code goes into bits 2-0 of both ADCON copies.

@@ -28,7 +28,7 @@ seams::FileRequest dataFileRequest(const std::string& proposed) {
 // Saving while a collection runs saves the block shown, which the
 // collection replaces only when it has succeeded.
 void ZN410Dlg::OnSaveFile() {
-    data_.textFilePath = data_.dataFolder + fileNameStamp(link_.clock().localTime());
+    data_.textFilePath = fileNameStamp(link_.clock().localTime());
     const auto chosen = prompts_.chooseFile(this, dataFileRequest(data_.textFilePath));
     if (!chosen) {
         data_.textFilePath.clear();
@@ -37,9 +37,6 @@ void ZN410Dlg::OnSaveFile() {
         return;
     }
     data_.textFilePath = *chosen;
-    if (const auto folder = folderOf(*chosen)) {
-        data_.dataFolder = *folder;
-    }
     const QString shownBefore = logFilePath_->text();
     logFilePath_->setText(QString::fromStdString(*chosen));
     const auto rawPath = rawPathFor(*chosen);
@@ -71,10 +68,11 @@ void ZN410Dlg::OnSaveFile() {
 }
 
 // A raw file of the chosen name exists already: neither it nor its text
-// file is overwritten. Both go to the data folder under the time's stamp,
-// with a counter when files of that stamp exist too.
+// file is overwritten. Both go to the chosen file's folder under the time's
+// stamp, with a counter when files of that stamp exist too.
 void ZN410Dlg::moveToNewStamp() {
-    const std::string stamp = data_.dataFolder + fileNameStamp(link_.clock().localTime());
+    const std::string stamp = folderOf(data_.textFilePath).value_or(std::string()) +
+                              fileNameStamp(link_.clock().localTime());
     std::string base = stamp;
     for (int counter = 2; fileExists(base + ".bin") || fileExists(base + ".txt"); ++counter) {
         base = stamp + "_" + std::to_string(counter);

@@ -6,11 +6,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTabBar>
 
 #include "chart/chart_view.h"
@@ -35,11 +37,17 @@ constexpr int kPanelHeight = 308;
 constexpr QRect kChartUnits{228, 38, 337, 207};
 constexpr QSize kChartMinimum{504, 339};
 
+// The smallest the tabs' labels are made to fit the tab area.
+constexpr double kSmallestTabPoints = 6.0;
+constexpr double kTabPointsStep = 0.5;
+
 // Seven tabs share the width of the tab area: the tabs keep the
-// application's style with a narrower margin beside their text. One style
-// serves every panel window and lives as long as the application.
+// application's style with a narrower margin beside their text. One such
+// style for each style of the application, made again from its name, lives
+// as long as the application.
 class CompactTabStyle final : public QProxyStyle {
 public:
+    explicit CompactTabStyle(const QString& key) : QProxyStyle(key) {}
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         if (metric == PM_TabBarTabHSpace) {
@@ -52,10 +60,17 @@ private:
     static constexpr int kTabMargin = 10;
 };
 
+// Null for a style that cannot be made again from its name (one the
+// program was given as an object): the tabs then take it as it is.
 QStyle* compactTabStyle() {
-    static QPointer<QStyle> style;
+    static QMap<QString, QPointer<QStyle>> styles;
+    const QString name = QApplication::style()->name();
+    if (name.isEmpty() || !QStyleFactory::keys().contains(name, Qt::CaseInsensitive)) {
+        return nullptr;
+    }
+    QPointer<QStyle>& style = styles[name];
     if (!style) {
-        style = new CompactTabStyle;
+        style = new CompactTabStyle(name);
         style->setParent(qApp);
     }
     return style;
@@ -75,21 +90,21 @@ void ZN410Dlg::buildControls() {
     dataRateList_->setToolTip(fieldTip(converter::field::kDataRate));
 
     tab_ = new QTabBar(this);
-    tab_->setStyle(compactTabStyle());
     tab_->setObjectName(QStringLiteral("tabs"));
     tab_->setAccessibleName(QStringLiteral("Register pages"));
     tab_->setDrawBase(false);
     tab_->setExpanding(false);
-    tab_->setUsesScrollButtons(false);
     tabArea_ = new QFrame(this);
     tabArea_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
 
     writeButton_ = addButton(this, "Write", "writeButton", du.rect(40, 266, 50, 14));
     readButton_ = addButton(this, "Read", "readButton", du.rect(100, 266, 50, 14));
     // Under the page, above "Write": shown while a value differs from the
-    // device's.
-    unsentNote_ = addLabel(this, "Unsent changes: press Write", du.rect(40, 250, 176, 8));
+    // device's, on two lines where it names other pages.
+    unsentNote_ = addLabel(this, "Unsent changes: press Write", du.rect(12, 240, 204, 18));
     unsentNote_->setObjectName(QStringLiteral("unsentNote"));
+    unsentNote_->setWordWrap(true);
+    unsentNote_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     unsentNote_->hide();
 
     auto* countLabel = addLabel(this, "Data Count", du.rect(8, 290, 40, 8));
@@ -123,10 +138,23 @@ void ZN410Dlg::buildControls() {
 }
 
 // The tab row is as high as its tabs, so it is placed once they are in; the
-// area under it reaches down to the "Write" and "Read" buttons.
+// area under it reaches down to the "Write" and "Read" buttons. A style
+// whose tabs take more room beside their labels than the tab area has gets
+// the labels in a smaller font, down to kSmallestTabPoints, and scroll
+// buttons beyond that: a label is never cut.
 void ZN410Dlg::fitTabArea() {
     const DialogUnits du(font());
-    tab_->setGeometry(du.x(8), du.y(24), du.x(212), tab_->sizeHint().height());
+    const int width = du.x(212);
+    tab_->setStyle(compactTabStyle());
+    QFont labels = font();
+    tab_->setFont(labels);
+    while (tab_->sizeHint().width() > width &&
+           labels.pointSizeF() - kTabPointsStep >= kSmallestTabPoints) {
+        labels.setPointSizeF(labels.pointSizeF() - kTabPointsStep);
+        tab_->setFont(labels);
+    }
+    tab_->setUsesScrollButtons(tab_->sizeHint().width() > width);
+    tab_->setGeometry(du.x(8), du.y(24), width, tab_->sizeHint().height());
     const int top = tab_->geometry().bottom() + 1;
     tabArea_->setGeometry(du.x(8), top, du.x(212), du.y(260) - top);
 }

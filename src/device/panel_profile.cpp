@@ -30,7 +30,6 @@ void ZN410Dlg::LoadProfile(const std::string& path) {
         return;
     }
     data_.allRegs.writeValues = *registers;
-    allPage_->showWriteValues();
     data_.image = *registers;
     DistributeImage();
 

@@ -27,6 +27,50 @@ using namespace orv::converter;
 
 namespace orv::device {
 
+namespace {
+
+constexpr int kTabCount = ZN410Dlg::kAllRegsTab + 1;
+// The pages holding a change the device does not hold, by tab.
+using UnsentPages = std::array<bool, kTabCount>;
+
+// What the Write of `tab` would send of the changes, and which pages' Write
+// the rest need: "Unsent changes on MUX and GPIO: press Write there". The
+// pages with a register of their own (MUX, GPIO, Status) send it with ADCON
+// and DRATE, so that a change of the Clocks or the Power & Ref page goes
+// with any of them; All Regs sends its own column only. The pages are named
+// as their tabs.
+QString unsentNoteText(const UnsentPages& pages, const QTabBar& tabs) {
+    const int tab = tabs.currentIndex();
+    const auto sendsAdconAndDrate = [](int page) {
+        return page != ZN410Dlg::kCalTab && page != ZN410Dlg::kAllRegsTab;
+    };
+    bool here = false;
+    QStringList elsewhere;
+    for (int page = 0; page < kTabCount; ++page) {
+        if (!pages[page]) {
+            continue;
+        }
+        const bool adconOrDrate = page == ZN410Dlg::kClocksTab || page == ZN410Dlg::kPowerTab;
+        if (page == tab || (adconOrDrate && sendsAdconAndDrate(tab))) {
+            here = true;
+        } else {
+            // "&&" shows a single '&' on the tab.
+            elsewhere << tabs.tabText(page).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        }
+    }
+    if (elsewhere.isEmpty()) {
+        return QStringLiteral("Unsent changes: press Write");
+    }
+    const QString last = elsewhere.takeLast();
+    const QString names =
+        elsewhere.isEmpty() ? last
+                            : elsewhere.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return here ? QStringLiteral("Unsent changes here and on %1: press Write on each").arg(names)
+                : QStringLiteral("Unsent changes on %1: press Write there").arg(names);
+}
+
+}  // namespace
+
 void ZN410Dlg::OnWrite() {
     const link::Link::Lease lease = link_.tryLease();
     if (!lease.held()) {
@@ -74,7 +118,7 @@ void ZN410Dlg::writeFromPage(Tab tab) {
         case kGpioTab:
             if (WriteRegister(link_, IO, data_.gpio.output)) {
                 written_.emplace_back(IO, data_.gpio.output);
-                data_.writtenSinceImage[IO] = data_.gpio.output;
+                deviceHolds(IO, data_.gpio.output);
                 readBackIo();
             }
             break;
@@ -108,7 +152,7 @@ void ZN410Dlg::writeAllRegisters() {
             return;
         }
         written_.emplace_back(a, value);
-        data_.writtenSinceImage[a] = value;
+        data_.heldSinceImage[a] = value;
     }
 }
 
@@ -117,9 +161,15 @@ bool ZN410Dlg::writeAndShow(std::uint8_t address, std::uint8_t value) {
         return false;
     }
     written_.emplace_back(address, value);
-    data_.writtenSinceImage[address] = value;
+    deviceHolds(address, value);
     allPage_->showReadField(address, value);
     return true;
+}
+
+// The All Regs Write column follows what the device is known to hold.
+void ZN410Dlg::deviceHolds(std::uint8_t address, std::uint8_t value) {
+    data_.heldSinceImage[address] = value;
+    allPage_->showWriteField(address, value);
 }
 
 void ZN410Dlg::writeAndKeep(std::uint8_t address, std::uint8_t value) {
@@ -182,30 +232,38 @@ void ZN410Dlg::DistributeImage() {
     std::copy(image.begin() + OFC0, image.end(), data_.cal.calibration.begin());
     calPage_->Refresh();
 
-    data_.writtenSinceImage = {};
+    allPage_->showWriteColumn(image);
+
+    data_.heldSinceImage = {};
     holdMarks_ = held;
     showUnsent();
 }
 
 // The registers as the device holds them: the image, but what a Write sent
-// since.
+// or the Cal page read since.
 void ZN410Dlg::showUnsent() {
     if (holdMarks_) {
         return;
     }
     RegisterImage board = data_.image;
     for (int a = 0; a < kRegisterCount; ++a) {
-        board[a] = data_.writtenSinceImage[a].value_or(board[a]);
+        board[a] = data_.heldSinceImage[a].value_or(board[a]);
     }
     const bool gain = gainCode(data_.clocks.adcon) != gainCode(board[ADCON]);
     const bool dataRate = data_.dataRateCode != board[DRATE];
     controls::markUnsent(gainList_, gain);
     controls::markUnsent(dataRateList_, dataRate);
-    // Every page is marked, whichever is found unsent first.
-    const bool pages[] = {muxPage_->showUnsent(board),    clocksPage_->showUnsent(board),
-                          gpioPage_->showUnsent(board),   powerPage_->showUnsent(board),
-                          statusPage_->showUnsent(board), allPage_->showUnsent(board)};
-    unsent_ = gain || dataRate || std::ranges::any_of(pages, [](bool page) { return page; });
+    // Every page is marked, whichever is found unsent first. The gain and
+    // the data rate are ADCON's and DRATE's, which the Clocks page sends.
+    UnsentPages pages{};
+    pages[kMuxTab] = muxPage_->showUnsent(board);
+    pages[kClocksTab] = clocksPage_->showUnsent(board) || gain || dataRate;
+    pages[kGpioTab] = gpioPage_->showUnsent(board);
+    pages[kPowerTab] = powerPage_->showUnsent(board);
+    pages[kStatusTab] = statusPage_->showUnsent(board);
+    pages[kAllRegsTab] = allPage_->showUnsent(board);
+    unsent_ = std::ranges::any_of(pages, [](bool page) { return page; });
+    unsentNote_->setText(unsentNoteText(pages, *tab_));
     unsentNote_->setVisible(unsent_ && tab_->currentIndex() != kCalTab);
 }
 

@@ -222,8 +222,8 @@ private slots:
 
     // Results on their way replace the block in the Block view, all in
     // view with the newest at the right, and the window says so; the
-    // figures stay the last block's. A block that does not come gives the
-    // view back to the block shown.
+    // figures, the last block's, go meanwhile. A block that does not come
+    // gives the view back to the block shown, and its figures.
     void resultsSoFarShowInTheBlockView() {
         MarkerFixture f;
         QCustomPlot* plot = f.blockPlot();
@@ -236,17 +236,24 @@ private slots:
         QCOMPARE(origin, QStringLiteral("Collecting: 30000 of 65535 results so far"));
         QVERIFY(plot->graph(0)->dataCount() <= 2 * plot->axisRect()->width());
         QVERIFY(plot->graph(0)->dataCount() > 2);
-        // The newest result at the right, its spike in view.
-        QCOMPARE(plot->graph(0)->data()->at(plot->graph(0)->dataCount() - 1)->key, 30000.0);
+        // The newest result at the right (in the last pixel column, where
+        // its column's stroke stands), its spike in view.
+        const double newest = plot->graph(0)->data()->at(plot->graph(0)->dataCount() - 1)->key;
+        QVERIFY2(plot->xAxis->coordToPixel(30000.0) - plot->xAxis->coordToPixel(newest) <= 1.0,
+                 qPrintable(QString::number(newest)));
         QVERIFY(plot->xAxis->range().upper >= 30000.0);
         QVERIFY(plot->xAxis->range().upper < 30010.0);
         QVERIFY(plot->yAxis->range().contains(900000.0));
-        QCOMPARE(f.figure(QStringLiteral("Mean")), figureBefore);
+        QVERIFY(!figureBefore.isEmpty());
+        QCOMPARE(f.figure(QStringLiteral("Mean")), QString());
+        QVERIFY(!f.named(QStringLiteral("Copy Figures"))->isEnabled());
 
         f.window.endResultsSoFar();
         QVERIFY(!f.window.showingResultsSoFar());
         QCOMPARE(f.window.findChild<QLabel*>("origin")->text(), QStringLiteral("Collected"));
         QCOMPARE(plot->graph(0)->dataCount(), 1000);
+        QCOMPARE(f.figure(QStringLiteral("Mean")), figureBefore);
+        QVERIFY(f.named(QStringLiteral("Copy Figures"))->isEnabled());
     }
 
     // Every new control is named and says what it does.

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <cmath>
+#include <map>
 
 #include "test_registry.h"
 #include "window_fixture.h"
@@ -160,6 +162,115 @@ private slots:
         QCOMPARE(f.cursorAt(3, 0), QStringLiteral("Sample 3: code 4194304, 1.2500000 V"));
         QCOMPARE(f.cursorAt(5.4, 0), QStringLiteral("Sample 5: code 7, 2.086 µV"));
         QCOMPARE(f.cursorAt(0.3, 0), QString());
+    }
+
+    // A block of more results than the Block plot has pixel columns draws
+    // no more points than two a column, yet as drawn on the screen each
+    // pixel column is a solid stroke from its least to its greatest result
+    // (a one-result spike included), as QCustomPlot's own pixel of each
+    // result and code tells: no beat pattern, no gaps. Zoomed in to fewer
+    // results than columns, every result in view is drawn at its number.
+    // The view is zoomed as the wheel and Reset View do, by its range.
+    void theBlockViewThinsToItsPixels_data() {
+        QTest::addColumn<double>("first");  // the view's range, in sample numbers
+        QTest::addColumn<double>("last");
+        QTest::newRow("the whole block") << 0.0 << 45656.0;
+        QTest::newRow("a third of it") << 15000.5 << 30000.5;
+        QTest::newRow("around the spike, fewer results than columns") << 19950.2 << 20050.7;
+    }
+    void theBlockViewThinsToItsPixels() {
+        QFETCH(double, first);
+        QFETCH(double, last);
+        constexpr std::size_t kCount = 45655;
+        constexpr std::size_t kSpike = 20001;  // its number
+        // A tone of about 30 results a period, which beats against the
+        // pixel columns when drawn result by result.
+        std::vector<std::int32_t> codes = test::toneBlock(kCount, 1522.3, 3.0e6);
+        for (std::size_t i = 0; i < kCount; ++i) {
+            codes[i] += std::int32_t((i * 7919) % 2001) - 1000;  // noise of ±1000 codes
+        }
+        codes[kSpike - 1] = 8000000;
+        ShownFixture f(codes);
+        QCustomPlot* block = f.plot("Block plot");
+        block->xAxis->setRange(first, last);
+        block->yAxis->setRange(-8.5e6, 8.5e6);
+        block->replot();
+        const QImage drawn = block->grab().toImage();
+
+        // Each result in view by the pixel QCustomPlot draws it at.
+        const QRect area = block->axisRect()->rect();
+        std::map<int, std::pair<int, int>> rows;  // pixel column: top and bottom row
+        std::size_t inView = 0;
+        for (std::size_t n = 1; n <= kCount; ++n) {
+            if (double(n) < first || double(n) > last) {
+                continue;
+            }
+            ++inView;
+            const int x = int(std::floor(block->xAxis->coordToPixel(double(n))));
+            const int y = int(std::lround(block->yAxis->coordToPixel(codes[n - 1])));
+            auto [at, fresh] = rows.try_emplace(x, y, y);
+            at->second = {std::min(at->second.first, y), std::max(at->second.second, y)};
+        }
+        QCPGraph* graph = block->graph(0);
+        if (inView > std::size_t(2 * area.width())) {
+            QVERIFY2(graph->dataCount() <= 2 * area.width() + 4,
+                     qPrintable(QStringLiteral("%1 points for %2 columns")
+                                    .arg(graph->dataCount())
+                                    .arg(area.width())));
+        } else {
+            std::size_t drawnInView = 0;
+            for (const QCPGraphData& point : *graph->data()) {
+                const auto number = std::size_t(point.key);
+                QCOMPARE(point.key, double(number));
+                QCOMPARE(point.value, double(codes[number - 1]));
+                drawnInView += point.key >= first && point.key <= last;
+            }
+            QCOMPARE(drawnInView, inView);
+        }
+        // On the screen: each column's span is drawn in the trace's colour,
+        // a result a pixel off at most (where its column's stroke stands,
+        // as the painter rounds), and each column is one solid stroke, at
+        // least nine tenths of the least span around it; the few columns
+        // at the edges (where the ticks and the markers stand) left out.
+        const QColor trace = graph->pen().color();
+        const auto isTrace = [&](int x, int y) { return drawn.pixelColor(x, y) == trace; };
+        const auto near = [&](int x, int y) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    if (isTrace(x + dx, y + dy)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        const auto height = [&](int x) {
+            const auto at = rows.find(x);
+            return at == rows.end() ? 0 : at->second.second - at->second.first + 1;
+        };
+        for (const auto& [x, span] : rows) {
+            if (x <= area.left() + 6 || x >= area.right() - 6) {
+                continue;
+            }
+            for (int y = span.first; y <= span.second; ++y) {
+                QVERIFY2(near(x, y), qPrintable(QStringLiteral("column %1, row %2").arg(x).arg(y)));
+            }
+            int stroke = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                stroke += isTrace(x, y);
+            }
+            const int least = std::min({height(x - 1), height(x), height(x + 1)});
+            QVERIFY2(10 * stroke >= 9 * least,
+                     qPrintable(QStringLiteral("column %1: %2 rows drawn of %3")
+                                    .arg(x)
+                                    .arg(stroke)
+                                    .arg(least)));
+        }
+        if (double(kSpike) >= first && double(kSpike) <= last) {
+            const int x = int(std::floor(block->xAxis->coordToPixel(double(kSpike))));
+            const int top = int(std::lround(block->yAxis->coordToPixel(8000000.0)));
+            QVERIFY(near(x, top));
+        }
     }
 
     // The volts axis follows the codes axis through zooms and Vref

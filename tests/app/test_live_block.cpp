@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <vector>
 
 #include "analysis_view/analysis_window.h"
@@ -24,19 +25,28 @@ constexpr int kCount = 400;
 
 // What the Analysis window showed while a block came.
 struct Seen {
+    int count = 0;  // the results signalled
     QString origin;
     int points = 0;
     double newest = 0.0;
     double right = 0.0;
+    QString samples;  // the Figures box's "Samples"
 };
 
 // The main window with the panel of a simulated EVM on ttyS0, paced like a
-// board, the data count at 400 and the Analysis window open on no block.
+// board at 10 SPS (400 results take 40 s of its clock, which the panel
+// shows once a second), the data count at 400 and the Analysis window open
+// on no block.
 struct LiveFixture : test::Window {
-    LiveFixture() : evm(bus.addEvm("/dev/ttyS0", {}, sim::Wire::Paced)) {
+    LiveFixture() : evm(bus.addEvm("/dev/ttyS0", config(), sim::Wire::Paced)) {
         detect()->click();
         panel()->findChild<QLineEdit*>("dataCount")->setText(QString::number(kCount));
         window.OnSysCommand(app::kSysAnalysis);
+    }
+    static sim::EvmConfig config() {
+        sim::EvmConfig config;
+        config.powerOn[converter::DRATE] = 0x23;
+        return config;
     }
     device::ZN410Dlg* panel() { return window.findChild<device::ZN410Dlg*>("devicePanel"); }
     analysis_view::AnalysisWindow* analysis() { return window.analysisWindow(); }
@@ -49,24 +59,32 @@ struct LiveFixture : test::Window {
         return nullptr;
     }
     QString origin() { return analysis()->findChild<QLabel*>("origin")->text(); }
-    // Collects a block; while it comes, the panel says how many results
-    // have arrived (as its progress shows them: at least one fewer than
-    // the percentage of 400 that the bar reaches) and the window is
-    // looked at after each.
-    std::vector<Seen> collect() {
+    QString figure(const char* name) {
+        for (auto* field : analysis()->findChildren<QLineEdit*>()) {
+            if (field->accessibleName() == QLatin1String(name)) {
+                return field->text();
+            }
+        }
+        return QStringLiteral("<no field %1>").arg(QLatin1String(name));
+    }
+    // Collects a block and looks at the window each time the panel says
+    // more results have come (after the window has taken them), until the
+    // whole block is in.
+    std::vector<Seen> collect(std::function<void(int)> during = {}) {
         std::vector<Seen> seen;
-        auto* bar = panel()->findChild<QProgressBar*>("progress");
-        const auto watch =
-            QObject::connect(bar, &QProgressBar::valueChanged, analysis(), [&](int at) {
-                if (!panel()->collecting() || at < 2 || at > 100) {
+        const auto watch = QObject::connect(
+            panel(), &device::ZN410Dlg::resultsArrived, analysis(), [&](int count) {
+                if (count == kCount) {
                     return;
                 }
-                emit panel()->resultsArrived((at - 1) * kCount / 100);
                 QCPGraph* graph = blockPlot()->graph(0);
                 seen.push_back(
-                    {origin(), graph->dataCount(),
+                    {count, origin(), graph->dataCount(),
                      graph->dataCount() ? graph->data()->at(graph->dataCount() - 1)->key : 0.0,
-                     blockPlot()->xAxis->range().upper});
+                     blockPlot()->xAxis->range().upper, figure("Samples")});
+                if (during) {
+                    during(count);
+                }
             });
         panel()->findChild<QPushButton*>("startButton")->click();
         QObject::disconnect(watch);
@@ -80,24 +98,29 @@ class LiveBlockTest final : public QObject {
     Q_OBJECT
 private slots:
     // While the block comes the Block view draws the results so far, the
-    // newest at the right, and the window says how far it has come; then
-    // the block itself shows as ever.
+    // newest at the right, and the window says how far it has come; the
+    // figures of the block shown before go from the first result on; then
+    // the block itself shows as ever, with its figures.
     void theBlockViewFollowsTheResults() {
         LiveFixture f;
         QCOMPARE(f.origin(), QStringLiteral("No block"));
+        f.collect();
+        QCOMPARE(f.figure("Samples"), QString::number(kCount));
         const std::vector<Seen> seen = f.collect();
 
-        QVERIFY(seen.size() > 10);
+        QVERIFY2(seen.size() > 10, qPrintable(QString::number(seen.size())));
         for (const Seen& at : seen) {
-            const int results = at.points;
             QCOMPARE(
                 at.origin,
-                QStringLiteral("Collecting: %1 of %2 results so far").arg(results).arg(kCount));
-            QCOMPARE(at.newest, double(results));
-            QCOMPARE(at.right, double(results) + 1.0);
+                QStringLiteral("Collecting: %1 of %2 results so far").arg(at.count).arg(kCount));
+            QCOMPARE(at.points, at.count);
+            QCOMPARE(at.newest, double(at.count));
+            QCOMPARE(at.right, double(at.count) + 1.0);
+            QCOMPARE(at.samples, QString());
         }
         QVERIFY(f.origin().startsWith(QStringLiteral("Collected ")));
         QCOMPARE(f.blockPlot()->graph(0)->dataCount(), kCount);
+        QCOMPARE(f.figure("Samples"), QString::number(kCount));
         QVERIFY(!f.analysis()->showingResultsSoFar());
     }
 
@@ -106,40 +129,37 @@ private slots:
     void theResultsSoFarAreTheBlocksFirst() {
         LiveFixture f;
         std::vector<double> drawn;
-        auto* bar = f.panel()->findChild<QProgressBar*>("progress");
-        QObject::connect(bar, &QProgressBar::valueChanged, f.analysis(), [&](int at) {
-            if (drawn.empty() && f.panel()->collecting() && at >= 51 && at <= 100) {
-                emit f.panel()->resultsArrived(kCount / 2);
+        f.collect([&](int count) {
+            if (drawn.empty() && count >= kCount / 2) {
                 for (const QCPGraphData& point : *f.blockPlot()->graph(0)->data()) {
                     drawn.push_back(point.value);
                 }
             }
         });
-        f.panel()->findChild<QPushButton*>("startButton")->click();
 
-        QCOMPARE(drawn.size(), std::size_t(kCount / 2));
+        QVERIFY(drawn.size() >= std::size_t(kCount / 2));
         const QCPGraph* graph = f.blockPlot()->graph(0);
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             QCOMPARE(drawn[i], graph->data()->at(int(i))->value);
         }
     }
 
-    // A stopped block gives the view back to the block shown before.
+    // A stopped block gives the view back to the block shown before, and
+    // the figures with it.
     void aStoppedBlockLeavesTheBlockShown() {
         LiveFixture f;
         f.collect();
         const QString before = f.origin();
-        auto* bar = f.panel()->findChild<QProgressBar*>("progress");
-        QObject::connect(bar, &QProgressBar::valueChanged, f.analysis(), [&](int at) {
-            if (f.panel()->collecting() && at == 30) {
-                emit f.panel()->resultsArrived(100);
+        const QString samples = f.figure("Samples");
+        f.collect([&](int count) {
+            if (count >= 100) {
                 f.panel()->requestStop();
             }
         });
-        f.panel()->findChild<QPushButton*>("startButton")->click();
 
         QCOMPARE(f.origin(), before);
         QCOMPARE(f.blockPlot()->graph(0)->dataCount(), kCount);
+        QCOMPARE(f.figure("Samples"), samples);
     }
 
     // "Save Capture…" is said on the status line: path and results.

@@ -241,7 +241,6 @@ private slots:
         test::Window w(&resource);
         QCOMPARE(w.window.windowTitle(), QString("test_app v2.0.1.7"));
         QVERIFY(w.window.programFolder().ends_with(QDir::separator().toLatin1()));
-        QCOMPARE(w.window.panelData().dataFolder, w.window.programFolder());
     }
 
     void withoutVersionTheTitleAndProgramFolderStayEmpty() {

@@ -28,6 +28,7 @@
 #include "main_window_fixture.h"
 #include "test_registry.h"
 #include "value_watch.h"
+#include "working_folder.h"
 
 using namespace orv;
 using namespace orv::capture;
@@ -171,8 +172,7 @@ private slots:
 
         const FileRequest& request = f.prompts.fileChoices[0].request;
         QVERIFY(request.kind == FileRequest::Kind::Save);
-        QCOMPARE(request.initialPath,
-                 f.window.panelData().dataFolder + "trend-20261211-140509.csv");
+        QCOMPARE(request.initialPath, test::workingFolder() + "trend-20261211-140509.csv");
         QCOMPARE(request.filters.size(), std::size_t(1));
         QCOMPARE(request.filters[0].description, std::string("Trend (*.csv)"));
         QCOMPARE(request.filters[0].pattern, std::string("*.csv"));

@@ -18,6 +18,7 @@
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
 #include "characterise_view/noise_table_window.h"
+#include "controls/folder_prompts.h"
 #include "controls/value_label.h"
 #include "link/detect.h"
 #include "link/link.h"
@@ -164,9 +165,12 @@ struct NoiseTableFixture {
     sim::SimBus bus{clock};
     sim::EvmModel& evm;
     RecordingPrompts prompts;
+    // As the main window hands them on: the dialogs start where the last
+    // one chose a file (at first at the bare name).
+    controls::FolderPrompts dialogPrompts{prompts, {}};
     link::Link link{{kPort}, bus.factory(), clock};
     QPointer<characterise_view::NoiseTableWindow> window =
-        new characterise_view::NoiseTableWindow(link, prompts);
+        new characterise_view::NoiseTableWindow(link, dialogPrompts);
 };
 
 }  // namespace orv::test

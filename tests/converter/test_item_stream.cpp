@@ -99,7 +99,7 @@ class ItemStreamTest final : public QObject {
     Q_OBJECT
 private slots:
     // The old way, one read (or more) per item, took at least `count`
-    // reads; at the wire's pace a batch is about 8 ms of items (23), so a
+    // reads; at the wire's pace a batch is about 16 ms of items (46), so a
     // block takes a small share of that; slower, an item is a batch.
     // Every item is handed over on time all the same: the block ends no
     // later than its last item's bytes, within the simulator's grain.

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 
 #include "acquisition_fixture.h"
@@ -163,8 +164,11 @@ private slots:
     // time left at the wire's pace (power-on: 30000 SPS, so the wire is the
     // slower): 40 bits a result at 115200 baud, rounded up to the second;
     // as its text and as its accessible description, noted on every turn of
-    // the event loop, which the collection lets run every few milliseconds. When the block is in,
-    // the bar says nothing again.
+    // the event loop, which the collection lets run every few milliseconds.
+    // A new text comes every half second of the block, as the counts it
+    // tells show (half a second is 1440 results on the wire), a drain of
+    // the events later at most. When the block is in, the bar says nothing
+    // again.
     void tellsCountAndTimeLeft() {
         constexpr int kCount = 20000;
         AcquisitionFixture f;
@@ -185,8 +189,7 @@ private slots:
         f.collect(QString::number(kCount));
         turns.stop();
         QCOMPARE(f.data().block.capture.codes.size(), std::size_t{kCount});
-        // A new text every quarter second or so of the 6.9 s.
-        QVERIFY2(told.size() > 20, qPrintable(QString::number(told.size())));
+        QVERIFY2(told.size() >= 13, qPrintable(QString::number(told.size())));
         QVERIFY(textMatchesDescription);
         const QRegularExpression pattern("^(\\d+) of 20000 results, about (\\d+) s left$");
         int before = 0;
@@ -195,6 +198,9 @@ private slots:
             QVERIFY2(match.hasMatch(), qPrintable(text));
             const int arrived = match.captured(1).toInt();
             QVERIFY2(arrived > before && arrived < kCount, qPrintable(text));
+            const double apart = (arrived - before) * 40 / 115200.0;
+            QVERIFY2(before == 0 || (apart >= 0.5 && apart <= 0.5 + 2 * 0.016 + 0.001),
+                     qPrintable(text));
             const double left = (kCount - arrived) * 40 / 115200.0;
             QCOMPARE(match.captured(2).toInt(), std::max(1, int(std::ceil(left))));
             before = arrived;
@@ -204,11 +210,13 @@ private slots:
         QVERIFY(!bar->isTextVisible());
     }
 
-    // The panel signals the results as they arrive, at most once per turn
-    // of the event loop, the last time with the whole count; each time the
-    // items so far are those the block ends with.
+    // The panel signals the results as they arrive at a display's pace, not
+    // the wire's: a second of the link's clock apart (a drain of the events
+    // later at most), on a turn of the event loop of its own, the last time
+    // with the whole count at once; each time the items so far are those
+    // the block ends with.
     void signalsTheResultsAsTheyArrive() {
-        constexpr int kCount = 2000;
+        constexpr int kCount = 40000;  // 13.9 s on the wire
         AcquisitionFixture f;
         int turn = 0;
         QTimer turns;
@@ -218,17 +226,20 @@ private slots:
         struct Arrival {
             int count;
             int turn;
+            seams::Clock::TimePoint at;
             QByteArray items;
         };
         std::vector<Arrival> arrivals;
         QObject::connect(f.panel(), &device::ZN410Dlg::resultsArrived, [&](int count) {
-            arrivals.push_back({count, turn, bytesOf(f.panel()->inFlight().items).left(4 * count)});
+            arrivals.push_back(
+                {count, turn, f.clock.now(), bytesOf(f.panel()->inFlight().items).left(4 * count)});
         });
         f.collect(QString::number(kCount));
         QCOMPARE(f.data().block.capture.codes.size(), std::size_t{kCount});
-        QVERIFY2(arrivals.size() > 10, qPrintable(QString::number(arrivals.size())));
+        QVERIFY2(arrivals.size() >= 13, qPrintable(QString::number(arrivals.size())));
         QCOMPARE(arrivals.back().count, kCount);
         const QByteArray block = bytesOf(f.data().block.items);
+        using std::chrono::milliseconds;
         for (std::size_t k = 0; k < arrivals.size(); ++k) {
             QCOMPARE(arrivals[k].items, block.left(4 * arrivals[k].count));
             if (k > 0) {
@@ -236,6 +247,10 @@ private slots:
             }
             if (k > 0 && k + 1 < arrivals.size()) {
                 QVERIFY(arrivals[k].turn > arrivals[k - 1].turn);
+                const auto apart = arrivals[k].at - arrivals[k - 1].at;
+                QVERIFY2(apart >= milliseconds(1000) && apart <= milliseconds(1000 + 2 * 16),
+                         qPrintable(QString::number(
+                             std::chrono::duration<double, std::milli>(apart).count())));
             }
         }
     }
@@ -271,10 +286,10 @@ private slots:
                 f.panel()->requestStop();
             }
         });
-        f.collect("2000");
+        f.collect("8000");
         QVERIFY(atStop > 0);
         QCOMPARE(counts.size(), atStop);
-        QVERIFY(counts.back() < 2000);
+        QVERIFY(counts.back() < 8000);
         QVERIFY(f.data().block.capture.codes.empty());
         QVERIFY(f.progress()->accessibleDescription().isEmpty());
         QVERIFY(!f.progress()->isTextVisible());

@@ -12,6 +12,22 @@ namespace {
 constexpr sim::Registers kRegisters = {0x31, 0x23, 0x6B, 0x72, 0xF0, 0x01,
                                        0x02, 0x03, 0x3E, 0x5A, 0x45};
 
+// The user's steps: "tab N", "click NAME", "choose LIST INDEX", "detect".
+void act(PanelFixture& f, const QStringList& actions) {
+    for (const QString& action : actions) {
+        const QStringList words = action.split(' ');
+        if (words[0] == "tab") {
+            f.selectTab(words[1].toInt());
+        } else if (words[0] == "click") {
+            f.click(qPrintable(words[1]));
+        } else if (words[0] == "choose") {
+            f.choose(qPrintable(words[1]), words[2].toInt());
+        } else {
+            f.detect();
+        }
+    }
+}
+
 }  // namespace
 
 class AllRegsTest : public QObject {
@@ -22,7 +38,7 @@ private slots:
         f.detect();
         f.selectTab(6);
         controls::CTCEdit* field = f.writeField("ADCON");
-        QCOMPARE(field->text(), QString("00"));
+        QCOMPARE(field->text(), QString("20"));
         field->clear();
         field->setFocus();
         QTest::keyClicks(field, "1aG -");
@@ -86,13 +102,46 @@ private slots:
         QCOMPARE(f.readField("MUX"), QString("23"));
     }
 
-    void writeValuesFillTheWriteColumn() {
-        PanelFixture f;
+    // The Write column holds what the EVM holds, from the opening Read on
+    // and after whatever tells the panel what the EVM holds: a Write from
+    // All Regs without edits then sends the EVM its own registers, in
+    // address order, and changes none of them (a calibration, which the
+    // panel does not read back, included once the Cal page has read it).
+    void aWriteWithoutEditsChangesNothing_data() {
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("the opening Read") << QStringList{};
+        QTest::newRow("Read") << QStringList{"click readButton"};
+        QTest::newRow("a MUX Write") << QStringList{"click AIN+5", "click writeButton"};
+        QTest::newRow("a Clocks Write with another gain") << QStringList{
+            "tab 1", "choose clockOutList 0", "choose gainList 3", "click writeButton"};
+        QTest::newRow("a GPIO Write")
+            << QStringList{"tab 2", "click outputD3", "click writeButton"};
+        QTest::newRow("a Status Write")
+            << QStringList{"tab 5", "click bufferEnable", "click writeButton"};
+        QTest::newRow("a calibration, then the Cal page's Read")
+            << QStringList{"tab 4", "click onButton", "click calReadButton"};
+        QTest::newRow("a second detection")
+            << QStringList{"click AIN+5", "click writeButton", "detect"};
+    }
+    void aWriteWithoutEditsChangesNothing() {
+        QFETCH(QStringList, actions);
+        PanelFixture f(kRegisters);
         f.detect();
-        f.data().allRegs.writeValues[OFC1] = 0xC4;
-        f.allRegs()->showWriteValues();
-        QCOMPARE(f.writeField("OFC1")->text(), QString("C4"));
-        QCOMPARE(f.writeField("OFC0")->text(), QString("00"));
+        act(f, actions);
+        QVERIFY(f.prompts.messages.empty());
+        f.selectTab(6);
+        const sim::Registers held = f.evm.registers();
+        f.evm.clearFrames();
+        f.write();
+
+        QByteArray expected;
+        for (std::uint8_t a = 0; a < kRegisterCount; ++a) {
+            expected += test::writeFrame(a, held[a]);
+        }
+        QCOMPARE(f.sent().toHex(' '), expected.toHex(' '));
+        QCOMPARE(f.evm.registers(), held);
+        QVERIFY(f.prompts.messages.empty());
+        QVERIFY(!f.panel()->unsent());
     }
 };
 

@@ -14,6 +14,7 @@
 #include "capture/capture.h"
 #include "capture/data_files.h"
 #include "test_registry.h"
+#include "working_folder.h"
 
 using namespace orv;
 using namespace orv::app;
@@ -126,7 +127,7 @@ private slots:
     // The collected block saved from the window is the chart's block with
     // everything its collection knew: the registers it started with, the
     // port's full name, its start in UTC, its settings. The capture is
-    // proposed in the data folder under the start's local stamp.
+    // proposed in the dialogs' folder under the start's local stamp.
     void savesTheChartBlockAsACapture() {
         AnalysisFixture f;
         f.evm.setRegister(ADCON, 0x22);
@@ -144,7 +145,7 @@ private slots:
             f.saveCapture(QDir::toNativeSeparators(folder.filePath("block.csv")));
 
         QCOMPARE(f.prompts.fileChoices.back().request.initialPath,
-                 f.data().dataFolder + "ADC_20261211_14_05_09.csv");
+                 test::workingFolder() + "ADC_20261211_14_05_09.csv");
         QVERIFY2(read.capture, read.error.c_str());
         const CaptureInfo& info = read.capture->info;
         QVERIFY(read.capture->codes == f.data().block.capture.codes);

@@ -11,6 +11,7 @@
 #include "file_size_limit.h"
 #include "folder_state.h"
 #include "test_registry.h"
+#include "working_folder.h"
 
 using namespace orv;
 using namespace orv::converter;
@@ -81,7 +82,7 @@ private slots:
         const seams::FileRequest& request = f.prompts.fileChoices.at(0).request;
         QCOMPARE(f.prompts.fileChoices.at(0).owner, f.panel());
         QVERIFY(request.kind == seams::FileRequest::Kind::Save);
-        QCOMPARE(request.initialPath, std::string("ADC_20250307_09_05_41"));
+        QCOMPARE(request.initialPath, test::workingFolder() + "ADC_20250307_09_05_41");
         QCOMPARE(request.filters.size(), std::size_t(2));
         QCOMPARE(request.filters[0].description, std::string("Normal text file(*.txt)"));
         QCOMPARE(request.filters[0].pattern, std::string("*.txt"));

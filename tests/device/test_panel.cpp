@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAbstractButton>
+#include <QApplication>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 
 #include "chart/chart_view.h"
 #include "device/panel_data.h"
@@ -20,6 +23,41 @@ constexpr sim::Registers kRegisters = {0x31, 0x23, 0x6B, 0x72, 0xF0, 0x01,
 
 const char* const kPageNames[] = {"muxPage", "clocksPage", "gpioPage",   "powerPage",
                                   "calPage", "statusPage", "allRegsPage"};
+
+// A style whose tabs take more room beside their text than Fusion's, as
+// some desktops' styles do.
+class RoomyTabs final : public QProxyStyle {
+public:
+    RoomyTabs() : QProxyStyle(QStringLiteral("Fusion")) {}
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize room = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_TabBarTab) {
+            room.rwidth() += 28;
+        }
+        return room;
+    }
+};
+
+// The application's style and font for the guard's life.
+class LookGuard {
+public:
+    LookGuard(QStyle* style, int fontPoints)
+        : style_(QApplication::style()->name()), font_(QApplication::font()) {
+        QApplication::setStyle(style);
+        QFont font = font_;
+        font.setPointSize(fontPoints);
+        QApplication::setFont(font);
+    }
+    ~LookGuard() {
+        QApplication::setStyle(style_);
+        QApplication::setFont(font_);
+    }
+
+private:
+    QString style_;
+    QFont font_;
+};
 
 }  // namespace
 
@@ -65,6 +103,40 @@ private slots:
             QVERIFY2(!widget->accessibleName().isEmpty() || (button && !button->text().isEmpty()),
                      qPrintable(widget->objectName()));
         }
+    }
+
+    // Each tab shows its whole label, as the tab bar's font draws it, under
+    // any style and application font; all of them are in the bar or can be
+    // scrolled to, and they read no smaller than 6 points.
+    void tabLabelsFitTheirTabs_data() {
+        QTest::addColumn<bool>("roomy");
+        QTest::addColumn<int>("fontPoints");
+        QTest::newRow("Fusion") << false << 9;
+        QTest::newRow("Fusion, a larger font") << false << 14;
+        QTest::newRow("roomy tabs") << true << 9;
+        QTest::newRow("roomy tabs, a larger font") << true << 14;
+    }
+    void tabLabelsFitTheirTabs() {
+        QFETCH(bool, roomy);
+        QFETCH(int, fontPoints);
+        const LookGuard look(roomy ? static_cast<QStyle*>(new RoomyTabs)
+                                   : QStyleFactory::create(QStringLiteral("Fusion")),
+                             fontPoints);
+        PanelFixture f;
+        f.detect();
+        QTabBar* tabs = f.tabs();
+        const QFontMetrics metrics(tabs->font());
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString text =
+                tabs->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
+            QVERIFY2(tabs->tabRect(i).width() >= metrics.horizontalAdvance(text) + 4,
+                     qPrintable(QStringLiteral("%1: %2 pixels for %3")
+                                    .arg(text)
+                                    .arg(tabs->tabRect(i).width())
+                                    .arg(metrics.horizontalAdvance(text))));
+            QVERIFY(tabs->usesScrollButtons() || tabs->rect().contains(tabs->tabRect(i)));
+        }
+        QVERIFY(tabs->font().pointSizeF() >= 6.0);
     }
 
     void tabsShowOnePageAndHideWriteAndReadOnCal_data() {
@@ -246,7 +318,8 @@ private slots:
         QVERIFY(!f.allRegs()->isVisible());
         QCOMPARE(f.dataCount()->text(), QString("45"));
         QCOMPARE(f.readField("MUX"), QString("23"));
-        QCOMPARE(f.writeField("MUX")->text(), QString("00"));
+        // The Write column starts again from what the EVM holds.
+        QCOMPARE(f.writeField("MUX")->text(), QString("23"));
         QCOMPARE(f.data().image[MUX], std::uint8_t{0x23});
     }
 

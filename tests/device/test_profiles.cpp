@@ -7,6 +7,7 @@
 #include "acquisition_fixture.h"
 #include "converter/registers.h"
 #include "test_registry.h"
+#include "working_folder.h"
 
 using namespace orv;
 using namespace orv::app;
@@ -86,9 +87,14 @@ private slots:
         QVERIFY(f.prompts.messages.empty());
         QVERIFY(f.evm.frames().empty());
 
+        // The first dialog starts in the working folder, the second where
+        // the first chose its file.
+        QCOMPARE(f.prompts.fileChoices[0].request.initialPath,
+                 test::workingFolder() + "Orvellin.ini");
+        QCOMPARE(f.prompts.fileChoices[1].request.initialPath,
+                 f.path("Orvellin.ini").toStdString());
         for (const auto& choice : f.prompts.fileChoices) {
             QCOMPARE(choice.owner, &f.window);
-            QCOMPARE(choice.request.initialPath, std::string("Orvellin.ini"));
             QCOMPARE(choice.request.filters.size(), std::size_t(2));
             QCOMPARE(choice.request.filters[0].description, std::string("Profile Format(*.ini)"));
             QCOMPARE(choice.request.filters[0].pattern, std::string("*.ini"));

@@ -47,10 +47,11 @@ QString stateOf(QWidget* control) {
     return qobject_cast<QLineEdit*>(control)->text();
 }
 
-QByteArray allZeroWrites(int count) {
+// The first `count` registers of `registers`, written in address order.
+QByteArray writesOf(const RegisterBytes& registers, int count) {
     QByteArray bytes;
     for (int a = 0; a < count; ++a) {
-        bytes += writeFrame(std::uint8_t(a), 0x00);
+        bytes += writeFrame(std::uint8_t(a), registers[a]);
     }
     return bytes;
 }
@@ -71,7 +72,7 @@ private slots:
         QTest::newRow("Power & Ref") << 3 << shared;
         QTest::newRow("Cal") << 4 << QByteArray();
         QTest::newRow("Status") << 5 << writeFrame(STATUS, 0x31) + shared;
-        QTest::newRow("All Regs") << 6 << allZeroWrites(11);
+        QTest::newRow("All Regs") << 6 << writesOf(kRegisters, 11);
     }
     void eachTabSendsItsRegistersInOrder() {
         QFETCH(int, tab);
@@ -227,7 +228,7 @@ private slots:
         f.write();
         QByteArray expected = writeFrame(STATUS, 0x00) + writeFrame(MUX, 0x07);
         for (std::uint8_t a = ADCON; a < FSC2; ++a) {
-            expected += writeFrame(a, 0x00);
+            expected += writeFrame(a, kRegisters[a]);
         }
         QCOMPARE(f.sent(), expected + writeFrame(FSC2, 0xC4));
         QCOMPARE(f.data().allRegs.writeValues[FSC2], std::uint8_t{0xC4});
@@ -242,7 +243,7 @@ private slots:
                         .command = Command::WriteReg,
                         .address = std::uint8_t{DRATE}});
         f.write();
-        QCOMPARE(f.sent(), allZeroWrites(4));
+        QCOMPARE(f.sent(), writesOf(kRegisters, 4));
         QCOMPARE(f.prompts.texts(), std::vector<std::string>{"Write register 03 fail !"});
         QCOMPARE(f.prompts.messages[0].caption, std::string("Error !"));
         QCOMPARE(f.prompts.messages[0].owner, static_cast<QWidget*>(f.allRegs()));
