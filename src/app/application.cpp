@@ -21,8 +21,9 @@ AppOptions parseCommandLine(QCoreApplication& application) {
     parser.addHelpOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("Serial port to try first (a name such as ttyUSB0 or a path such as "
-                       "/dev/pts/3); may be given more than once."),
+        QStringLiteral("Serial port to use (a name such as ttyUSB0 or a path such as "
+                       "/dev/pts/3); may be given more than once. Detect EVM tries the ports "
+                       "named alone, until the Device menu's port chooser says otherwise."),
         QStringLiteral("NAME"));
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),

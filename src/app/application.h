@@ -13,7 +13,7 @@ namespace orv::app {
 
 // What the command line asks for.
 struct AppOptions {
-    std::vector<std::string> ports;  // --port NAME, tried first, in order
+    std::vector<std::string> ports;  // --port NAME: the only ports tried, in order
     bool simulate = false;           // --simulate: serve a simulated EVM and try it next
     // --seed: the simulated EVM's noise seed (--simulate, or the Device
     // menu's Simulated EVM); none: one from the system's entropy.

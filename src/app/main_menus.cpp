@@ -141,6 +141,20 @@ void COrvellinDlg::fillPortMenu() {
     };
     using Kind = PortChoice::Kind;
     const Kind kind = portChoice_->kind();
+    if (const auto& named = portChoice_->namedPorts(); !named.empty()) {
+        QStringList names;
+        for (const std::string& name : named) {
+            names << QString::fromStdString(link::displayNameOfPort(name));
+        }
+        connect(addChoice(QStringLiteral("&Named Ports: ") + names.join(QStringLiteral(", ")),
+                          "namedPortsAction",
+                          QStringLiteral("Detect EVM tries the ports named with --port alone"),
+                          kind == Kind::NamedPorts),
+                &QAction::triggered, this, [this] {
+                    portChoice_->chooseNamedPorts();
+                    OnDetectEvm();
+                });
+    }
     connect(addChoice(QStringLiteral("&Any Port"), "anyPortAction",
                       QStringLiteral("Detect EVM tries every port"), kind == Kind::AnyPort),
             &QAction::triggered, this, [this] {

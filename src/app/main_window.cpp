@@ -166,6 +166,7 @@ void COrvellinDlg::buildControls() {
     statusText_->setObjectName(QStringLiteral("statusText"));
     statusText_->setGeometry(du.rect(234, 10, 218, 12));
     statusText_->setAccessibleName(QStringLiteral("Status"));
+    statusText_->setElided(true);
 
     statusLine_ = new ValueLabel(this);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
@@ -266,8 +267,14 @@ int COrvellinDlg::detectBoard(seams::Prompts& prompts, int typeCode) {
         QCoreApplication::processEvents();
         return isVisible();
     };
-    const int port = DetectEvm(link_, prompts, typeCode, busy);
-    statusText_->setValue({});
+    std::vector<link::PortTried> tried;
+    const int port = DetectEvm(link_, prompts, typeCode, busy, &tried);
+    // After "Can't find ... !" the status names the ports tried and the way
+    // on without a board (the whole line in its tooltip when cut short).
+    statusText_->setValue(port == -1 && isVisible()
+                              ? QString::fromStdString(link::portsTriedText(
+                                    tried, "the Device menu's \"Simulated EVM\""))
+                              : QString());
     return port;
 }
 

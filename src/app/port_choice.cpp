@@ -14,7 +14,8 @@ PortChoice::PortChoice(std::vector<std::string> commandLinePorts,
                        SimulatedPort& simulator)
     : commandLinePorts_(std::move(commandLinePorts)),
       systemPorts_(std::move(systemPorts)),
-      simulator_(simulator) {}
+      simulator_(simulator),
+      kind_(commandLinePorts_.empty() ? Kind::AnyPort : Kind::NamedPorts) {}
 
 // A port chosen alone keeps what the listing says of it (its USB identity
 // lets a board that goes be found again), else its name alone.
@@ -29,11 +30,27 @@ std::vector<link::PortInfo> PortChoice::candidates() const {
         }
         case Kind::Simulated:
             return link::portsNamed({simulator_.name()});
+        case Kind::NamedPorts: {
+            // The candidates start with the named ports, merged as the full
+            // list merges them; the system's ports after them are left out.
+            auto named = link::candidatePorts(link::kHostPlatform, commandLinePorts_,
+                                              simulator_.name(), systemPorts_());
+            const std::vector<link::PortInfo> unlisted;
+            named.resize(link::candidatePorts(link::kHostPlatform, commandLinePorts_,
+                                              simulator_.name(), unlisted)
+                             .size());
+            return named;
+        }
         case Kind::AnyPort:
             break;
     }
     return link::candidatePorts(link::kHostPlatform, commandLinePorts_, simulator_.name(),
                                 systemPorts_());
+}
+
+void PortChoice::chooseNamedPorts() {
+    kind_ = Kind::NamedPorts;
+    chosen_.clear();
 }
 
 void PortChoice::chooseAnyPort() {

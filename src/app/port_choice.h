@@ -12,13 +12,15 @@ namespace orv::app {
 class SimulatedPort;
 
 // The ports a detection tries, as the Device menu's port chooser set them:
-// every candidate (the command line's ports, the simulated EVM when it is
-// served, the system's ports), one port of the system's alone, or the
-// simulated EVM alone, served on first use. The link lists its ports from
-// here on every scan.
+// the ports named on the command line alone (and the simulated EVM when it
+// is served), which is where a run started with --port begins; every
+// candidate (the command line's ports, the simulated EVM when it is served,
+// the system's ports), where a run without --port begins; one port of the
+// system's alone; or the simulated EVM alone, served on first use. The link
+// lists its ports from here on every scan.
 class PortChoice {
 public:
-    enum class Kind { AnyPort, OnePort, Simulated };
+    enum class Kind { NamedPorts, AnyPort, OnePort, Simulated };
 
     PortChoice(std::vector<std::string> commandLinePorts,
                std::function<std::vector<link::PortInfo>()> systemPorts, SimulatedPort& simulator);
@@ -32,6 +34,9 @@ public:
     // The port chosen alone; empty unless kind() is OnePort.
     const std::string& chosenPort() const { return chosen_; }
 
+    // The ports named on the command line, each as the user spelled it.
+    const std::vector<std::string>& namedPorts() const { return commandLinePorts_; }
+    void chooseNamedPorts();
     void chooseAnyPort();
     void choosePort(const std::string& name);
     // False, with the reason in `error`, when the simulated EVM cannot be

@@ -32,8 +32,8 @@ std::vector<link::PortInfo> listedPorts() {
 
 // The main window over an in-memory bus whose ports the chooser lists.
 struct ChooserWindow {
-    ChooserWindow()
-        : choice({}, listedPorts, simulator),
+    explicit ChooserWindow(std::vector<std::string> named = {})
+        : choice(std::move(named), listedPorts, simulator),
           link([this] { return choice.candidates(); }, bus.factory(), clock),
           window(link, prompts) {
         window.setPortChoice(&choice);
@@ -114,6 +114,28 @@ private slots:
             QCOMPARE(w.link.portInfo(w.link.state().portNumber).usbVendorId,
                      std::optional<std::uint16_t>(0x0403));
         }
+    }
+
+    // A run started with --port tries the ports named and no other, however
+    // the EVM sits on a port the system lists, until the user chooses
+    // otherwise; the status then names the ports tried and the way on
+    // without a board.
+    void namedPortsAreTheOnlyOnesTried() {
+        ChooserWindow w({"/dev/ttyS0"});
+        w.bus.addSilentPort("/dev/ttyS0");
+        w.bus.addEvm("/dev/ttyUSB0");
+        QCOMPARE(w.entry("&Named Ports: ttyS0")->isChecked(), true);
+        w.window.OnDetectEvm();
+        QCOMPARE(w.status(), QString("Not Found"));
+        QCOMPARE(w.bus.openCount("/dev/ttyUSB0"), 0);
+        QCOMPARE(w.window.findChild<QLabel*>("statusText")->text(),
+                 QString("Tried /dev/ttyS0; with no board at hand, the Device menu's \"Simulated "
+                         "EVM\" offers a simulated EVM."));
+        w.entry("&Any Port")->trigger();
+        QCOMPARE(w.status(), QString("ttyUSB0"));
+        QVERIFY(w.window.findChild<QLabel*>("statusText")->text().isEmpty());
+        w.entry("&Named Ports: ttyS0")->trigger();
+        QCOMPARE(w.status(), QString("Not Found"));
     }
 
     // The simulated EVM is served on first use and found through the real

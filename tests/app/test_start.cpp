@@ -26,7 +26,7 @@ private slots:
     void simulateDetectsTheSimulatedEvmAtOnce() {
         QFETCH(bool, simulate);
         test::RecordingPrompts prompts;
-        app::Session session({.ports = {}, .simulate = simulate}, prompts, nullptr);
+        app::Session session({.ports = {}, .simulate = simulate, .seed = {}}, prompts, nullptr);
         QVERIFY(session.start());
         app::COrvellinDlg& window = session.window();
         QVERIFY(window.isVisible());
