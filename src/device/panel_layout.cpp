@@ -61,11 +61,15 @@ private:
 };
 
 // Null for a style that cannot be made again from its name (one the
-// program was given as an object): the tabs then take it as it is.
+// program was given as an object), and for one that is itself a proxy (a
+// desktop's theme plugin wraps the style it draws with): the style that
+// draws the tabs would then never ask ours for the margin, and would cut the
+// labels of tabs sized by it. The tabs then take the style as it is.
 QStyle* compactTabStyle() {
     static QMap<QString, QPointer<QStyle>> styles;
     const QString name = QApplication::style()->name();
-    if (name.isEmpty() || !QStyleFactory::keys().contains(name, Qt::CaseInsensitive)) {
+    if (name.isEmpty() || !QStyleFactory::keys().contains(name, Qt::CaseInsensitive) ||
+        qobject_cast<const QProxyStyle*>(QApplication::style())) {
         return nullptr;
     }
     QPointer<QStyle>& style = styles[name];
