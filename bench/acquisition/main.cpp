@@ -41,6 +41,7 @@
 #include "app/main_window.h"
 #include "controls/tc_edit.h"
 #include "controls/window_prompts.h"
+#include "converter/collect.h"
 #include "converter/samples.h"
 #include "converter/settling.h"
 #include "device/panel.h"
@@ -154,6 +155,21 @@ double wireFloorSeconds(int count) {
     return count * kItemBytes * kBitsPerByte / kBaud;
 }
 
+// After a data command's last item every collection watches the port for
+// converter::afterBlockWatch at the block's pace, so that a block longer
+// than asked is refused: at the simulator's 30000 SPS, whose items come at
+// the wire's pace, one item's time (0.35 ms, whole milliseconds up) and
+// 20 ms. Part of every collection's floor.
+double watchSeconds() {
+    return std::chrono::duration<double>(orv::converter::afterBlockWatch(30000.0)).count();
+}
+
+// A collection of `count` items asked for in one data command, as the
+// window's "Start get ADC data" asks: its items on the wire and the watch.
+double collectionFloorSeconds(int count) {
+    return wireFloorSeconds(count) + watchSeconds();
+}
+
 // A register read or the handshake: a six-byte frame and a three-byte reply.
 constexpr int kExchangeBytes = 6 + 3;
 constexpr int kDataCommandBytes = 6;
@@ -168,11 +184,19 @@ int settledCollectionExtraBytes(int count) {
     return settling * kItemBytes + (ownCommand ? 2 : 1) * kDataCommandBytes;
 }
 
+// The watches after the settled collection's data commands: one each.
+double settledCollectionWatchSeconds(int count) {
+    const bool ownCommand =
+        count + orv::converter::kMostSettlingResults > orv::converter::kMaxDataCount;
+    return (ownCommand ? 2 : 1) * watchSeconds();
+}
+
 // What an `orvellin-cli collect` exchanges besides the items: the handshake
 // and the eleven register reads, then the settled collection.
 double cliWireFloorSeconds(int count) {
     const int extra = 12 * kExchangeBytes + settledCollectionExtraBytes(count);
-    return wireFloorSeconds(count) + extra * kBitsPerByte / kBaud;
+    return wireFloorSeconds(count) + extra * kBitsPerByte / kBaud +
+           settledCollectionWatchSeconds(count);
 }
 
 // What the module's `evm.collect` exchanges besides the items, on a port it
@@ -180,7 +204,8 @@ double cliWireFloorSeconds(int count) {
 // collection.
 double moduleWireFloorSeconds(int count) {
     const int extra = 11 * kExchangeBytes + settledCollectionExtraBytes(count);
-    return wireFloorSeconds(count) + extra * kBitsPerByte / kBaud;
+    return wireFloorSeconds(count) + extra * kBitsPerByte / kBaud +
+           settledCollectionWatchSeconds(count);
 }
 
 const char* yesNo(bool value) {
@@ -373,7 +398,7 @@ bool cliRuns(const Options& options, const std::string& port, const Measurement&
     const double cliFloor = cliWireFloorSeconds(options.count);
     const double cliRatio = cli->wallSeconds / cliFloor;
     line("orvellin-cli collect, whole run", "%10.3f s", cli->wallSeconds);
-    line("its wire floor (all its bytes)", "%10.3f s", cliFloor);
+    line("its floor (all its bytes, watches)", "%10.3f s", cliFloor);
     line("wall / floor", "%10.4f     goal <= %.3f: %s", cliRatio, kGoalWallOverFloor,
          yesNo(cliRatio <= kGoalWallOverFloor));
     line("a one-result run", "%10.3f s", *fixedSeconds);
@@ -406,7 +431,7 @@ bool moduleRun(const Options& options, const std::string& port, const Measuremen
     const double floor = moduleWireFloorSeconds(options.count);
     const double ratio = module->wallSeconds / floor;
     line("Python evm.collect", "%10.3f s", module->wallSeconds);
-    line("its wire floor (all its bytes)", "%10.3f s", floor);
+    line("its floor (all its bytes, watches)", "%10.3f s", floor);
     line("wall / floor", "%10.4f     goal <= %.3f: %s", ratio, kGoalWallOverFloor,
          yesNo(ratio <= kGoalWallOverFloor));
     line("Python evm.collect CPU", "%10.3f s   %5.2f %% of one core", module->cpuSeconds,
@@ -430,10 +455,10 @@ bool pacedRuns(const Options& options) {
     if (!tool) {
         return false;
     }
-    const double floor = wireFloorSeconds(options.count);
+    const double floor = collectionFloorSeconds(options.count);
     const double ratio = tool->wallSeconds / floor;
     line("wall time", "%10.3f s", tool->wallSeconds);
-    line("wire floor", "%10.3f s", floor);
+    line("wire floor and watch", "%10.3f s", floor);
     line("wall / floor", "%10.4f     goal <= %.3f: %s", ratio, kGoalWallOverFloor,
          yesNo(ratio <= kGoalWallOverFloor));
     line("tool CPU", "%10.3f s   %5.2f %% of one core", tool->cpuSeconds, corePercent(*tool));
