@@ -129,7 +129,7 @@ void runFigures(const Options& options) {
     measure("spectrum (FFTW, planned)", std::nullopt, repeats,
             [&] { sink = analyser.spectrum(codes).dbfs[1]; });
     measure("sine fit (four parameters)", std::nullopt, repeats,
-            [&] { sink = sineFit(codes, start)->sinad; });
+            [&] { sink = sineFit(codes, start)->residualPower; });
     measure("tone figures", std::nullopt, repeats,
             [&] { sink = toneFigures(spectrum, fit)->spectral->snr; });
     measure("texts and report", std::nullopt, repeats, [&] {

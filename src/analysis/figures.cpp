@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "analysis/density.h"
 #include "numbers/format.h"
 
 namespace orv::analysis {
@@ -71,10 +72,13 @@ double Fundamental::dbfs() const {
 BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32_t> codes) {
     BlockFigures figures;
     figures.noise = noiseFigures(codes);
+    figures.uncertainty = noiseUncertainty(codes, figures.noise);
+    figures.drift = driftOf(codes);
     figures.histogram = histogram(codes, figures.noise);
     figures.spectrum = analyser.spectrum(codes);
     const std::optional<Tone> found = findTone(figures.spectrum);
     if (!found) {
+        figures.noiseDensity = noiseDensity(codes, std::nullopt);
         return figures;
     }
     figures.fit = sineFit(codes, found->frequency);
@@ -86,6 +90,8 @@ BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32
         figures.fundamental = Fundamental{figures.fit->frequency,
                                           figures.fit->amplitude * figures.fit->amplitude / 2.0};
     }
+    figures.noiseDensity = noiseDensity(
+        codes, figures.fundamental ? std::optional(figures.fundamental->frequency) : std::nullopt);
     return figures;
 }
 

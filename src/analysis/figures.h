@@ -14,6 +14,7 @@
 #include "analysis/sine_fit.h"
 #include "analysis/spectrum.h"
 #include "analysis/tone.h"
+#include "analysis/uncertainty.h"
 
 namespace orv::analysis {
 
@@ -31,11 +32,17 @@ struct Fundamental {
 // Everything measured of one block.
 struct BlockFigures {
     NoiseFigures noise;
+    NoiseUncertainty uncertainty;
+    std::optional<double> drift;  // codes per result (driftOf); nothing under 2 results
     Histogram histogram;
-    Spectrum spectrum;
+    Spectrum spectrum;                // of the block less its straight line
     std::optional<ToneFigures> tone;  // nothing without a tone that stands out
     std::optional<SineFit> fit;       // nothing without a tone, or below 1.5 cycles
     std::optional<Fundamental> fundamental;
+    // Codes per sqrt(cycle per result) (noiseDensity): times volts per code
+    // and over the square root of the rate, V/sqrt(Hz). Nothing for a block
+    // too short to average.
+    std::optional<double> noiseDensity;
 };
 
 BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32_t> codes);
@@ -47,20 +54,30 @@ BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32
 // noise. Empty when there is nothing to say.
 std::vector<std::string> figureWarnings(const BlockFigures& figures, const Scale& scale);
 
+// How many figures a block has: the entries of kFigureEntries.
+inline constexpr std::size_t kFigureCount = 23;
+
 // The figures as the user reads them, each "Name: value unit" in the order
 // of kFigureEntries. Numbers use a point whatever the locale. A figure that
-// cannot be had reads "n/a"; for an empty block (count 0) every field is
-// empty. `warnings` are figureWarnings().
+// cannot be had reads "n/a", and `reasons` says why; for an empty block
+// (count 0) every field is empty. `warnings` are figureWarnings().
 struct FigureTexts {
     std::string samples;
     std::string mean;      // volts, 9 decimals: one code at gain 64 and 2.5 V is 9.3 nV
     std::string meanCode;  // codes, 3 decimals
+    // "0.421 µV (0.409 … 0.434)": the figure, then its 95 % interval when
+    // there is one.
     std::string rmsNoise;
     std::string peakToPeakNoise;
-    std::string overRange;  // results at the extreme codes
+    std::string peakToPeakExpected;  // of N normal results at the RMS noise
+    std::string overRange;           // results at the extreme codes
     std::string effectiveResolution;
     std::string noiseFreeResolution;
-    std::string fundamental;  // "50.000 Hz, -8.00 dBFS"
+    std::string drift;         // "0.125 µV/s", or per result without a rate
+    std::string lag1;          // "0.012"
+    std::string normality;     // the K^2 test's p, "0.43"
+    std::string noiseDensity;  // "12.34 nV/√Hz"
+    std::string fundamental;   // "50.000 Hz, -8.00 dBFS"
     std::string snr;
     std::string thd;
     std::string sinad;
@@ -71,6 +88,10 @@ struct FigureTexts {
     std::string fitSinad;
     std::string fitEnob;
     std::vector<std::string> warnings;
+    // Per entry of kFigureEntries, why its figure reads "n/a": the text of
+    // the warning that withholds it, or a sentence of its own ("no tone
+    // stands out of the noise"). Empty where the figure is given.
+    std::array<std::string, kFigureCount> reasons;
 };
 
 FigureTexts figureTexts(const BlockFigures& figures, const Scale& scale);
@@ -83,15 +104,20 @@ struct FigureEntry {
     std::string FigureTexts::*text;
 };
 
-inline constexpr std::array<FigureEntry, 18> kFigureEntries{{
+inline constexpr std::array<FigureEntry, kFigureCount> kFigureEntries{{
     {"Samples", "Samples", &FigureTexts::samples},
     {"Mean", "Mean", &FigureTexts::mean},
     {"Mean Code", "Mean (codes)", &FigureTexts::meanCode},
     {"RMS Noise", "RMS Noise", &FigureTexts::rmsNoise},
     {"Peak-to-Peak Noise", "Peak-to-Peak Noise", &FigureTexts::peakToPeakNoise},
+    {"Expected Peak-to-Peak", "Peak-to-Peak Expected", &FigureTexts::peakToPeakExpected},
     {"Over Range", "Over Range", &FigureTexts::overRange},
     {"Effective Resolution", "Effective Resolution", &FigureTexts::effectiveResolution},
     {"Noise-Free Resolution", "Noise-Free Resolution", &FigureTexts::noiseFreeResolution},
+    {"Drift", "Drift", &FigureTexts::drift},
+    {"Lag-1 Autocorrelation", "Lag-1 Autocorrelation", &FigureTexts::lag1},
+    {"Normality", "Normality (K² p)", &FigureTexts::normality},
+    {"Noise Density", "Noise Density", &FigureTexts::noiseDensity},
     {"Fundamental", "Fundamental", &FigureTexts::fundamental},
     {"SNR", "SNR", &FigureTexts::snr},
     {"THD", "THD", &FigureTexts::thd},

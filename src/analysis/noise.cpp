@@ -66,4 +66,22 @@ NoiseFigures noiseFigures(std::span<const std::int32_t> codes) {
     return figures;
 }
 
+std::optional<double> driftOf(std::span<const std::int32_t> codes) {
+    if (codes.size() < 2) {
+        return std::nullopt;
+    }
+    // About the block's centre, u = 2n - (N - 1) (twice the centred time, a
+    // whole number): slope = 2 sum(u y) / sum(u^2). Each u y is below 2^40
+    // and their sum below 2^56, exact in long double's 64-bit mantissa.
+    const auto count = static_cast<std::int64_t>(codes.size());
+    long double moment = 0.0L;
+    for (std::int64_t n = 0; n < count; ++n) {
+        moment += static_cast<long double>(2 * n - (count - 1)) *
+                  static_cast<long double>(codes[static_cast<std::size_t>(n)]);
+    }
+    // sum over n of (2n - (N - 1))^2 = (N - 1) N (N + 1) / 3.
+    const long double squares = static_cast<long double>(count - 1) * count * (count + 1) / 3.0L;
+    return static_cast<double>(2.0L * moment / squares);
+}
+
 }  // namespace orv::analysis

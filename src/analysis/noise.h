@@ -38,4 +38,9 @@ struct NoiseFigures {
 // up to 65535 codes of any value: the sums do not lose digits.
 NoiseFigures noiseFigures(std::span<const std::int32_t> codes);
 
+// The slope of the least-squares straight line through the block, codes per
+// result: its drift. Nothing under 2 results. Exact sums, so a block of one
+// code has a slope of exactly 0.
+std::optional<double> driftOf(std::span<const std::int32_t> codes);
+
 }  // namespace orv::analysis

@@ -276,7 +276,7 @@ std::optional<SineFit> sineFit(std::span<const std::int32_t> codes, double start
     result.residualPower = residualSquares(block, omega, *fit) / (length - 4.0);
     const double signal = result.amplitude * result.amplitude / 2.0;
     result.sinad = 10.0 * std::log10(signal / result.residualPower);
-    result.enob = (result.sinad - 1.76) / 6.02;
+    result.enob = (*result.sinad - 1.76) / 6.02;
     return result;
 }
 

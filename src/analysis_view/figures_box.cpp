@@ -23,15 +23,20 @@ constexpr const char* kWidestTexts[] = {"-2.500000000 V", "15000.000 Hz, -6.02 d
 
 // What each figure is, in kFigureEntries' order: the second line of its
 // field's tooltip, under the figure's text shown whole.
-constexpr std::array<const char*, 18> kFigureMeanings = {
+constexpr std::array<const char*, analysis::kFigureCount> kFigureMeanings = {
     "How many results the block holds",
     "The average input voltage over the block",
     "The average result in codes",
     "The standard deviation of the results: the noise as an RMS voltage",
     "The span from the lowest to the highest result: the noise as a peak-to-peak voltage",
+    "The peak-to-peak that as many normal results of this RMS noise would span on average",
     "How many results sit at the highest or the lowest code",
     "Bits of resolution the RMS noise leaves",
     "Bits of resolution the peak-to-peak noise leaves: steps that never flicker",
+    "The slope of the straight line through the results",
+    "How alike each result is to the next: near 0 for white noise",
+    "The chance that normal noise looks at least this far from normal (D'Agostino-Pearson K²)",
+    "The noise per root hertz, the median of an averaged spectrum away from tones",
     "The strongest tone of the spectrum: its frequency and level",
     "Signal-to-noise ratio: the tone against everything but its harmonics",
     "Total harmonic distortion: the tone's harmonics against the tone",
@@ -49,7 +54,7 @@ static_assert(kFigureMeanings.size() == kFigureEntries.size());
 
 FiguresBox::FiguresBox(QWidget* parent) : QGroupBox(QStringLiteral("Figures"), parent) {
     auto* form = new QFormLayout(this);
-    // Eighteen rows: no more room between them than the fields need.
+    // Many rows: no more room between them than the fields need.
     form->setVerticalSpacing(3);
 
     warnings_ = new QLabel;

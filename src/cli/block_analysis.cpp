@@ -180,8 +180,8 @@ Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& s
         {"sine_fit_hz", orNull(inHz(fitFigure(&analysis::SineFit::frequency)))},
         {"sine_fit_amplitude_v",
          orNull(fit ? std::optional(fit->amplitude * volts) : std::nullopt)},
-        {"sine_fit_sinad_db", orNull(fitFigure(&analysis::SineFit::sinad))},
-        {"sine_fit_enob_bits", orNull(fitFigure(&analysis::SineFit::enob))},
+        {"sine_fit_sinad_db", orNull(fit ? fit->sinad : std::nullopt)},
+        {"sine_fit_enob_bits", orNull(fit ? fit->enob : std::nullopt)},
         {"warnings", warnings},
     };
 }

@@ -106,10 +106,10 @@ private slots:
         const double sinad = decibels(amplitude * amplitude / 2.0 / block.residualPower);
         QVERIFY2(std::abs(decibels(fit->residualPower / block.residualPower)) < 0.05,
                  qPrintable(pair(fit->residualPower, block.residualPower)));
-        QVERIFY2(std::abs(fit->sinad - sinad) < 0.05, qPrintable(pair(fit->sinad, sinad)));
-        QVERIFY(std::abs(fit->sinad - decibels(fit->amplitude * fit->amplitude / 2.0 /
-                                               fit->residualPower)) < 1e-9);
-        QVERIFY(std::abs(fit->enob - (fit->sinad - 1.76) / 6.02) < 1e-9);
+        QVERIFY2(std::abs(*fit->sinad - sinad) < 0.05, qPrintable(pair(*fit->sinad, sinad)));
+        QVERIFY(std::abs(*fit->sinad - decibels(fit->amplitude * fit->amplitude / 2.0 /
+                                                fit->residualPower)) < 1e-9);
+        QVERIFY(std::abs(*fit->enob - (*fit->sinad - 1.76) / 6.02) < 1e-9);
     }
 
     // Too few results, a start outside (0, 1/2), or too few cycles (a tone
