@@ -22,6 +22,8 @@ const char* densityWindowName(DensityWindow window);
 
 // The fewest results of a segment, and of a block, a density is made from.
 inline constexpr std::size_t kLeastSegment = 16;
+// The fewest results that make 8 half-overlapping segments of kLeastSegment.
+inline constexpr std::size_t kLeastDensityCount = 9 * kLeastSegment / 2;
 
 // The default segment: the largest power of two that gives at least 8
 // segments at half overlap; 0 when the block is too short for 8 segments of

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/histogram.h"
@@ -96,6 +97,10 @@ struct FigureTexts {
 
 FigureTexts figureTexts(const BlockFigures& figures, const Scale& scale);
 
+// The block's noise density in nV/sqrt(Hz) under `scale`; nothing without a
+// density or without a known rate.
+std::optional<double> noiseDensityNvRtHz(const BlockFigures& figures, const Scale& scale);
+
 // Each figure's name (what a screen reader calls its field), the label the
 // user reads, and its text.
 struct FigureEntry {
@@ -129,6 +134,31 @@ inline constexpr std::array<FigureEntry, kFigureCount> kFigureEntries{{
     {"Sine Fit SINAD", "Sine Fit SINAD", &FigureTexts::fitSinad},
     {"Sine Fit ENOB", "Sine Fit ENOB", &FigureTexts::fitEnob},
 }};
+
+// The settings a block's figures rest on that its source did not give:
+// taken as the converter's defaults (gain 1, 30000 SPS, 2.5 V) and said so.
+struct Assumed {
+    bool gain = false;
+    bool rate = false;
+    bool vref = false;
+    bool any() const { return gain || rate || vref; }
+};
+
+// The warning for what `assumed` names, the values `scale` holds, `source`
+// the place they are missing from and `hint` how to give them:
+// "gain, data rate and Vref not in the file: assumed 1, 30000 SPS, 2.5 V
+// (give --gain/--rate/--vref)". Empty when nothing is assumed.
+std::string assumedWarning(const Assumed& assumed, const Scale& scale, std::string_view source,
+                           std::string_view hint);
+
+// The names of the assumed settings as the figures' document keys them:
+// "gain", "rate_sps", "vref_v", in that order.
+std::vector<std::string> assumedKeys(const Assumed& assumed);
+
+// The warning for a source whose data rate is none of the converter's:
+// "the file's data rate is none of the converter's: frequencies in cycles
+// per result, drift per result, no noise density (give --rate)".
+std::string unknownRateWarning(std::string_view sourceOwn, std::string_view hint);
 
 // The figures as lines, each ending in "\n": one per entry above
 // ("Samples: 65535", ..., "Sine Fit ENOB: 15.71 bits"), then "Gain: 1",
