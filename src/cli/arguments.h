@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/density.h"
 #include "characterise/long_run.h"
 #include "characterise/noise_table.h"
 #include "cli/fields.h"
@@ -91,6 +92,11 @@ struct AnalyzeOptions {
     std::optional<int> gain;
     std::optional<double> vref;
     std::optional<double> rate;
+    // --psd: the noise density instead of the figures, over segments of
+    // `segment` results (none: the default) under `window`.
+    bool psd = false;
+    std::optional<std::size_t> segment;
+    analysis::DensityWindow window = analysis::DensityWindow::Hann;
 };
 
 // profile save and profile load.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/density.h"
 #include "analysis/figures.h"
 #include "analysis/spectrum.h"
 #include "capture/data_files.h"
@@ -73,7 +74,7 @@ CaptureReading readRawFile(std::string_view bytes) {
 // The figures under `scale`, keyed as the usage text lists them;
 // `warnings` are the settings' and the figures' own.
 Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& scale,
-                 const std::vector<std::string>& warnings);
+                 const std::vector<std::string>& warnings, const analysis::Assumed& assumed);
 
 }  // namespace
 
@@ -82,9 +83,10 @@ Json orNull(const std::optional<double>& value) {
 }
 
 analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recorded,
-                            std::vector<std::string>& warnings) {
+                            std::vector<std::string>& warnings, analysis::Assumed* assumed,
+                            const SettingNames& names) {
     const auto chosen = [&](const auto& flag, const auto& own, auto fallback, const char* name,
-                            const char* unit) {
+                            const char* unit, bool& defaulted) {
         const auto text = [unit](double value) {
             return numbers::shortestText(value) + (*unit != '\0' ? std::string(" ") + unit : "");
         };
@@ -92,16 +94,49 @@ analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recor
             warnings.push_back(std::string(name) + ' ' + text(*flag) + " used; " + recorded.says +
                                ' ' + text(*own));
         }
+        defaulted = !flag && !own;
         return flag ? *flag : own.value_or(fallback);
     };
+    analysis::Assumed defaulted;
     analysis::Scale scale;
-    scale.gain = chosen(options.gain, recorded.gain, kDefaultGain, "--gain", "");
-    scale.vref = chosen(options.vref, recorded.vref, analysis::kDefaultVref, "--vref", "V");
-    scale.rateHz = chosen(options.rate, recorded.rate, kDefaultRate, "--rate", "SPS");
+    scale.gain = chosen(options.gain, recorded.gain, kDefaultGain, "--gain", "", defaulted.gain);
+    scale.vref =
+        chosen(options.vref, recorded.vref, analysis::kDefaultVref, "--vref", "V", defaulted.vref);
+    scale.rateHz =
+        chosen(options.rate, recorded.rate, kDefaultRate, "--rate", "SPS", defaulted.rate);
+    if (recorded.records) {
+        // What the source records is all it knows: a rate it lacks is none
+        // of the converter's, not 30000 SPS; its Vref is the board's.
+        if (defaulted.rate) {
+            scale.rateHz = std::nullopt;
+            warnings.push_back(analysis::unknownRateWarning(
+                recorded.says.starts_with("the registers") ? "the registers'" : "the file's",
+                std::string("give ") + names.rate));
+        }
+        return scale;
+    }
+    std::vector<std::string> flags;
+    for (const auto& [missing, flag] :
+         {std::pair{defaulted.gain, names.gain}, std::pair{defaulted.rate, names.rate},
+          std::pair{defaulted.vref, names.vref}}) {
+        if (missing) {
+            flags.emplace_back(flag);
+        }
+    }
+    if (defaulted.any()) {
+        std::string hint = "give ";
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            hint += (i == 0 ? "" : "/") + flags[i];
+        }
+        warnings.push_back(analysis::assumedWarning(defaulted, scale, "the file", hint));
+    }
+    if (assumed) {
+        *assumed = defaulted;
+    }
     return scale;
 }
 
-AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options) {
+AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options, const SettingNames& names) {
     AnalyzedFile analyzed;
     FileReading file = readWholeFile(options.file, kMostBlockFileBytes);
     if (!file.bytes) {
@@ -119,12 +154,13 @@ AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options) {
     analyzed.isCapture = !raw && isCaptureText(*file.bytes);
     if (analyzed.isCapture) {
         const analysis::Scale& own = reading.capture->info.scale;
-        recorded = {own.gain, own.vref, own.rateHz, "the file says"};
+        recorded = {own.gain, own.vref, own.rateHz, "the file says", true};
     }
     if (raw) {
         analyzed.items.assign(file.bytes->begin(), file.bytes->end());
     }
-    reading.capture->info.scale = settingsFor(options, recorded, analyzed.warnings);
+    reading.capture->info.scale =
+        settingsFor(options, recorded, analyzed.warnings, &analyzed.assumed, names);
     analyzed.capture = std::move(reading.capture);
     return analyzed;
 }
@@ -132,7 +168,7 @@ AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options) {
 namespace {
 
 Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& scale,
-                 const std::vector<std::string>& warnings) {
+                 const std::vector<std::string>& warnings, const analysis::Assumed& assumed) {
     const analysis::NoiseFigures& noise = figures.noise;
     const bool any = noise.count > 0;
     const double volts = scale.voltsPerCode();
@@ -152,6 +188,15 @@ Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& s
                                                : std::nullopt;
     };
     const auto& fundamental = figures.fundamental;
+    const analysis::NoiseUncertainty& uncertainty = figures.uncertainty;
+    const double microvolts = volts * kMicro;
+    const Json interval = uncertainty.rmsCi95
+                              ? Json::array({uncertainty.rmsCi95->low * microvolts,
+                                             uncertainty.rmsCi95->high * microvolts})
+                              : Json(nullptr);
+    const auto times = [](const std::optional<double>& value, double factor) {
+        return value ? std::optional(*value * factor) : std::nullopt;
+    };
     return {
         {"count", noise.count},
         {"gain", scale.gain},
@@ -182,6 +227,14 @@ Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& s
          orNull(fit ? std::optional(fit->amplitude * volts) : std::nullopt)},
         {"sine_fit_sinad_db", orNull(fit ? fit->sinad : std::nullopt)},
         {"sine_fit_enob_bits", orNull(fit ? fit->enob : std::nullopt)},
+        {"assumed", analysis::assumedKeys(assumed)},
+        {"drift_uv_per_s",
+         orNull(scale.rateHz ? times(figures.drift, microvolts * *scale.rateHz) : std::nullopt)},
+        {"rms_noise_ci95_uv", interval},
+        {"pp_noise_expected_uv", orNull(times(uncertainty.ppExpected, microvolts))},
+        {"normality_p", orNull(uncertainty.normalityP)},
+        {"lag1_autocorrelation", orNull(uncertainty.lag1)},
+        {"noise_density_nv_rthz", orNull(analysis::noiseDensityNvRtHz(figures, scale))},
         {"warnings", warnings},
     };
 }
@@ -189,11 +242,47 @@ Json figuresJson(const analysis::BlockFigures& figures, const analysis::Scale& s
 }  // namespace
 
 Json analysisJson(analysis::SpectrumAnalyser& analyser, std::span<const std::int32_t> codes,
-                  const analysis::Scale& scale, std::vector<std::string> warnings) {
+                  const analysis::Scale& scale, std::vector<std::string> warnings,
+                  const analysis::Assumed& assumed) {
     const analysis::BlockFigures figures = analysis::analyseBlock(analyser, codes);
     const std::vector<std::string> found = analysis::figureWarnings(figures, scale);
     warnings.insert(warnings.end(), found.begin(), found.end());
-    return figuresJson(figures, scale, warnings);
+    return figuresJson(figures, scale, warnings, assumed);
+}
+
+DensityTable densityTable(std::span<const std::int32_t> codes, const analysis::Scale& scale,
+                          const AnalyzeOptions& options) {
+    DensityTable table;
+    if (!scale.rateHz) {
+        table.error = "the data rate is unknown: give --rate for a density per hertz";
+        return table;
+    }
+    const std::size_t segment = options.segment.value_or(analysis::defaultSegment(codes.size()));
+    if (segment == 0) {
+        table.error = std::to_string(codes.size()) +
+                      " results are too few for a density: at least " +
+                      std::to_string(analysis::kLeastDensityCount) + " needed";
+        return table;
+    }
+    if (segment > codes.size()) {
+        table.error = "--segment " + std::to_string(segment) + " is longer than the block's " +
+                      std::to_string(codes.size()) + " results";
+        return table;
+    }
+    const std::optional<analysis::DensitySpectrum> density =
+        analysis::welchDensity(codes, segment, options.window);
+    if (!density) {
+        table.error = "no density of " + std::to_string(codes.size()) + " results";
+        return table;
+    }
+    const double rate = *scale.rateHz;
+    constexpr double kNano = 1e9;
+    const double toNv = scale.voltsPerCode() * kNano / std::sqrt(rate);
+    for (std::size_t k = 0; k < density->frequency.size(); ++k) {
+        table.frequencyHz.push_back(density->frequency[k] * rate);
+        table.densityNvRtHz.push_back(std::sqrt(density->density[k]) * toNv);
+    }
+    return table;
 }
 
 }  // namespace orv::cli

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/figures.h"
 #include "analysis/scale.h"
 #include "capture/capture.h"
 #include "cli/arguments.h"
@@ -34,14 +35,32 @@ struct Recorded {
     std::optional<double> vref;
     std::optional<double> rate;
     std::string says;  // "the file says", "the registers say"
+    // The source records settings (a capture, the registers): a rate it
+    // lacks is none of the converter's and stays unknown, a Vref it lacks
+    // is the board's 2.5 V. Otherwise (a text file) each setting it lacks is
+    // assumed and named in a warning.
+    bool records = false;
+};
+
+// How a face names the settings in a warning's hint: the command line's
+// flags by default.
+struct SettingNames {
+    const char* gain = "--gain";
+    const char* rate = "--rate";
+    const char* vref = "--vref";
 };
 
 // The settings a block is measured with: each flag of `options` given, else
 // what its source recorded, else gain 1, 2.5 V and 30000 SPS. A flag that
 // differs from what the source recorded wins with a warning that names
-// both: "--vref 4.096 V used; the file says 2.5 V".
+// both: "--vref 4.096 V used; the file says 2.5 V". A setting taken as its
+// default for a source that records none is named in `assumed` and in a
+// warning ("gain, data rate and Vref not in the file: assumed 1, 30000 SPS,
+// 2.5 V (give --gain/--rate/--vref)"); a rate a recording source lacks stays
+// unknown, with a warning that frequencies are then in cycles per result.
 analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recorded,
-                            std::vector<std::string>& warnings);
+                            std::vector<std::string>& warnings,
+                            analysis::Assumed* assumed = nullptr, const SettingNames& names = {});
 
 // The block file `options.file` as analyze reads it: a raw file by its
 // ".bin" name (every check byte verified), else a capture or a text file
@@ -51,7 +70,8 @@ struct AnalyzedFile {
     std::optional<capture::Capture> capture;  // info.scale: the settings chosen
     bool isCapture = false;                   // a capture, with settings of its own
     std::vector<std::uint8_t> items;          // a raw file's bytes; empty otherwise
-    std::vector<std::string> warnings;        // flags that override the file
+    std::vector<std::string> warnings;        // flags that override the file, settings assumed
+    analysis::Assumed assumed;                // what a text file left to the defaults
     // Why there is none, naming the file: it could not be read
     // (`unreadable`, "Cannot read the file ...: No such file or directory.")
     // or it is refused ("Cannot read the file \"x.bin\": item 2 ...").
@@ -59,12 +79,26 @@ struct AnalyzedFile {
     std::string error;
     bool unreadable = false;
 };
-AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options);
+AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options, const SettingNames& names = {});
 
 // analyze's whole document for `codes` under `scale`, measured with
-// `analyser`: the figures, keyed as the usage text lists them, with
-// `warnings` (the settings') followed by the figures' own.
+// `analyser`: the figures, keyed as the usage text lists them, `assumed`
+// the settings taken as defaults, with `warnings` (the settings') followed
+// by the figures' own.
 Json analysisJson(analysis::SpectrumAnalyser& analyser, std::span<const std::int32_t> codes,
-                  const analysis::Scale& scale, std::vector<std::string> warnings);
+                  const analysis::Scale& scale, std::vector<std::string> warnings,
+                  const analysis::Assumed& assumed = {});
+
+// The noise density of `codes` as `analyze --psd` gives it: frequencies in
+// Hz and densities in nV/sqrt(Hz) under `scale` (its rate known), over
+// `options.segment` (none: the default) under `options.window`. Nothing,
+// and why in `error`, for a block too short or a segment longer than it.
+struct DensityTable {
+    std::vector<double> frequencyHz;
+    std::vector<double> densityNvRtHz;
+    std::string error;
+};
+DensityTable densityTable(std::span<const std::int32_t> codes, const analysis::Scale& scale,
+                          const AnalyzeOptions& options);
 
 }  // namespace orv::cli

@@ -24,6 +24,9 @@ constexpr OptionName kNoCalibrate{"--no-calibrate", "", false};
 constexpr OptionName kBlocks{"--blocks", ""};
 constexpr OptionName kFor{"--for", ""};
 constexpr OptionName kKeepBlocks{"--keep-blocks", ""};
+constexpr OptionName kPsd{"--psd", "", false};
+constexpr OptionName kSegment{"--segment", ""};
+constexpr OptionName kWindow{"--window", ""};
 
 constexpr OptionUse kCollectOptions[] = {
     {.name = &kCount, .value = "COUNT", .apply = sets<dataCount, &CollectOptions::count>},
@@ -39,6 +42,9 @@ constexpr OptionUse kAnalyzeOptions[] = {
      .value = "COUNT",
      .apply = sets<dataCount, &AnalyzeOptions::count>,
      .refused = analyzesAFile},
+    {.name = &kPsd, .apply = sets<raised, &AnalyzeOptions::psd>},
+    {.name = &kSegment, .value = "N", .apply = sets<densitySegment, &AnalyzeOptions::segment>},
+    {.name = &kWindow, .value = "NAME", .apply = sets<densityWindow, &AnalyzeOptions::window>},
 };
 
 constexpr OptionUse kSweepOptions[] = {

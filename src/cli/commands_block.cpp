@@ -15,6 +15,7 @@
 #include "converter/samples.h"
 #include "converter/settling.h"
 #include "link/commands.h"
+#include "numbers/format.h"
 
 using namespace orv::capture;
 using namespace orv::converter;
@@ -235,10 +236,41 @@ Outcome runCollect(Session& session, const CollectOptions& options) {
     return outcome;
 }
 
+namespace {
+
+// analyze --psd: "frequency_hz,density_nv_rthz" and a row a bin, or with
+// --json the two arrays; the settings' warnings on standard error either way.
+Outcome densityOutcome(Session& session, std::span<const std::int32_t> codes,
+                       const analysis::Scale& scale, const AnalyzeOptions& options,
+                       const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) {
+        session.note("warning: " + warning);
+    }
+    const DensityTable table = densityTable(codes, scale, options);
+    if (!table.error.empty()) {
+        session.note(table.error);
+        return failure(exit_code::kBadCommandLine);
+    }
+    if (session.options().json) {
+        return {exit_code::kDone,
+                {{"frequency_hz", table.frequencyHz}, {"density_nv_rthz", table.densityNvRtHz}},
+                {}};
+    }
+    std::string text = "frequency_hz,density_nv_rthz\n";
+    for (std::size_t k = 0; k < table.frequencyHz.size(); ++k) {
+        text += numbers::shortestText(table.frequencyHz[k]) + ',' +
+                numbers::shortestText(table.densityNvRtHz[k]) + '\n';
+    }
+    return {exit_code::kDone, {}, text};
+}
+
+}  // namespace
+
 Outcome runAnalyze(Session& session, const AnalyzeOptions& options) {
     std::vector<std::int32_t> codes;
     std::vector<std::string> warnings;
     analysis::Scale scale;
+    analysis::Assumed assumed;
     if (options.file.empty()) {
         Collected collected;
         const double vref = options.vref.value_or(analysis::kDefaultVref);
@@ -248,8 +280,8 @@ Outcome runAnalyze(Session& session, const AnalyzeOptions& options) {
         }
         // The registers give gain and rate, not the board's reference.
         const analysis::Scale& read = collected.block.capture.info.scale;
-        scale = settingsFor(options, {read.gain, std::nullopt, read.rateHz, "the registers say"},
-                            warnings);
+        scale = settingsFor(
+            options, {read.gain, std::nullopt, read.rateHz, "the registers say", true}, warnings);
         codes = std::move(collected.block.capture.codes);
     } else {
         AnalyzedFile file = readAnalyzedFile(options);
@@ -263,11 +295,17 @@ Outcome runAnalyze(Session& session, const AnalyzeOptions& options) {
         }
         scale = file.capture->info.scale;
         warnings = std::move(file.warnings);
+        assumed = file.assumed;
         codes = std::move(file.capture->codes);
+    }
+    if (options.psd) {
+        return densityOutcome(session, codes, scale, options, warnings);
     }
     analysis::SpectrumAnalyser analyser;
     if (session.options().json) {
-        return {exit_code::kDone, analysisJson(analyser, codes, scale, std::move(warnings)), {}};
+        return {exit_code::kDone,
+                analysisJson(analyser, codes, scale, std::move(warnings), assumed),
+                {}};
     }
     const analysis::BlockFigures figures = analysis::analyseBlock(analyser, codes);
     const analysis::FigureTexts texts = analysis::figureTexts(figures, scale);

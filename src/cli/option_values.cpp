@@ -267,6 +267,28 @@ bool cleared(const std::string&) {
     return false;
 }
 
+bool raised(const std::string&) {
+    return true;
+}
+
+std::size_t densitySegment(const std::string& text) {
+    const auto count = numbers::digitsValue(text, kMaxDataCount);
+    if (!count || *count < static_cast<std::int64_t>(analysis::kLeastSegment)) {
+        throw Refusal("bad --segment '" + text + "' (a count from " +
+                      std::to_string(analysis::kLeastSegment) + " to " +
+                      std::to_string(kMaxDataCount) + ")");
+    }
+    return static_cast<std::size_t>(*count);
+}
+
+analysis::DensityWindow densityWindow(const std::string& text) {
+    const std::optional<analysis::DensityWindow> window = analysis::densityWindowNamed(text);
+    if (!window) {
+        throw Refusal("bad --window '" + text + "' (hann, blackman-harris or flat-top)");
+    }
+    return *window;
+}
+
 void noArguments(const CommandRow& row, std::span<const std::string> words, CommandOptions&) {
     if (!words.empty()) {
         throw Refusal(std::string(row.firstWord()) + " takes no arguments");

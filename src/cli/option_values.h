@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/density.h"
 #include "cli/arguments.h"
 #include "cli/command_table.h"
 #include "link/frame.h"
@@ -67,6 +68,12 @@ std::chrono::milliseconds duration(const std::string& text);
 std::string keepFolder(const std::string& text);
 // A flag that turns a setting off (--no-calibrate).
 bool cleared(const std::string& text);
+// A flag that turns a setting on (--psd).
+bool raised(const std::string& text);
+// analyze --segment: a count of results from 16 to 65535.
+std::size_t densitySegment(const std::string& text);
+// analyze --window: hann, blackman-harris or flat-top.
+analysis::DensityWindow densityWindow(const std::string& text);
 
 // The readers of arguments (command_table.h, ArgumentReader).
 // None at all: "reset takes no arguments".

@@ -84,21 +84,29 @@ cli::AnalyzeOptions settingsGiven(py::handle gain, py::handle vref, py::handle r
     return options;
 }
 
-// The settings a block's figures are measured with: its own, a rate it does
-// not know taken as analyze takes it (30000 SPS).
-analysis::Scale figuresScale(const Block& block) {
+// How Python names the settings in a warning's hint.
+constexpr cli::SettingNames kSettingNames{"gain=", "rate_sps=", "vref="};
+
+// The settings a block's figures are measured with: its own. A collected
+// block whose rate is none of the converter's keeps it unknown, and
+// `warnings` says so; a loaded block's warnings already say what its file
+// lacks.
+analysis::Scale figuresScale(const Block& block, std::vector<std::string>& warnings) {
     const analysis::Scale& own = block.collected.capture.info.scale;
-    std::vector<std::string> none;
-    return cli::settingsFor({}, {own.gain, own.vref, own.rateHz, {}}, none);
+    if (!own.rateHz && !block.loaded) {
+        warnings.push_back(analysis::unknownRateWarning(
+            "the registers'", "write DRATE one of the converter's rates"));
+    }
+    return own;
 }
 
 // analyze's document for `codes` under `scale`, measured without the GIL.
 py::object figuresOf(std::span<const std::int32_t> codes, const analysis::Scale& scale,
-                     std::vector<std::string> warnings) {
+                     std::vector<std::string> warnings, const analysis::Assumed& assumed = {}) {
     cli::Json document;
     {
         py::gil_scoped_release release;
-        document = cli::analysisJson(analyser(), codes, scale, std::move(warnings));
+        document = cli::analysisJson(analyser(), codes, scale, std::move(warnings), assumed);
     }
     return pythonOf(document);
 }
@@ -166,7 +174,7 @@ std::shared_ptr<Block> load(py::handle path, py::handle gain, py::handle vref, p
     cli::AnalyzedFile file;
     {
         py::gil_scoped_release release;
-        file = cli::readAnalyzedFile(options);
+        file = cli::readAnalyzedFile(options, kSettingNames);
     }
     if (!file.capture) {
         raiseForExit(cli::exit_code::kFileFailed, file.error);
@@ -180,6 +188,8 @@ std::shared_ptr<Block> load(py::handle path, py::handle gain, py::handle vref, p
     block->collected.capture = std::move(*file.capture);
     block->collected.items = std::move(file.items);
     block->warnings = std::move(file.warnings);
+    block->assumed = file.assumed;
+    block->loaded = true;
     return block;
 }
 
@@ -243,15 +253,55 @@ py::object analyze(py::handle sequence, py::handle gain, py::handle vref, py::ha
     return figuresOf(codes, scale, {});
 }
 
-py::object figures(const Block& block) {
+// The block's results less those that may be the filter's settling, as
+// the Analysis window leaves them out.
+std::span<const std::int32_t> measuredCodes(const Block& block) {
     std::span<const std::int32_t> codes = block.collected.codes();
-    // Results that may be the filter's settling stay out, as the Analysis
-    // window leaves them out.
     const auto settling = static_cast<std::size_t>(std::max(block.collected.settlingResults, 0));
     if (settling > 0 && settling < codes.size()) {
         codes = codes.subspan(settling);
     }
-    return figuresOf(codes, figuresScale(block), block.warnings);
+    return codes;
+}
+
+py::object figures(const Block& block) {
+    std::vector<std::string> warnings = block.warnings;
+    const analysis::Scale scale = figuresScale(block, warnings);
+    return figuresOf(measuredCodes(block), scale, std::move(warnings), block.assumed);
+}
+
+// A numpy array of float64 holding `values`.
+py::array_t<double> arrayOf(const std::vector<double>& values) {
+    py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+py::tuple psd(const Block& block, py::handle segment, py::handle window) {
+    cli::AnalyzeOptions options;
+    try {
+        if (!segment.is_none()) {
+            options.segment = cli::densitySegment(valueText(segment));
+        }
+        if (!py::isinstance<py::str>(window)) {
+            throw cli::Refusal("bad window " + py::repr(window).cast<std::string>() +
+                               " (hann, blackman-harris or flat-top)");
+        }
+        options.window = cli::densityWindow(window.cast<std::string>());
+    } catch (const cli::Refusal& refusal) {
+        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
+    }
+    std::vector<std::string> warnings;
+    const analysis::Scale scale = figuresScale(block, warnings);
+    cli::DensityTable table;
+    {
+        py::gil_scoped_release release;
+        table = cli::densityTable(measuredCodes(block), scale, options);
+    }
+    if (!table.error.empty()) {
+        raiseForExit(cli::exit_code::kBadCommandLine, table.error);
+    }
+    return py::make_tuple(arrayOf(table.frequencyHz), arrayOf(table.densityNvRtHz));
 }
 
 // A read-only view of `values`, kept alive by `owner` (the Block).
@@ -312,16 +362,32 @@ constexpr const char* kFiguresDoc = R"doc(figures() -> dict
 The block's figures: a dict with exactly the keys of the document
 `orvellin-cli analyze --json` writes, in its order ("count", "gain",
 "vref_v", "rate_sps", "mean_code", "mean_v", ..., "sine_fit_enob_bits",
-"warnings"), each figure that cannot be had None. Measured by the same code
-with the block's gain, Vref and data rate (30000 SPS when the rate is
-unknown). "warnings" lists first what load() warned of (a setting given
-that overrides the file's), then the figures' own (results over range, a
-tone too close to DC).
+"assumed", "drift_uv_per_s", "rms_noise_ci95_uv", ..., "warnings"), each
+figure that cannot be had None. Measured by the same code with the block's
+gain, Vref and data rate; at a rate that is none of the converter's the
+frequencies are in cycles per result and there is no density per hertz, with
+a warning. "assumed" names the settings load() took as defaults for a text
+file ("gain", "rate_sps", "vref_v"). "warnings" lists first what load()
+warned of (a setting given that overrides the file's, settings assumed),
+then the figures' own (results over range, a tone too close to DC, a
+harmonic folded onto the tone, results not white).
 
 Results that may be the filter's settling after a register write
 (a block of the window's first collection after a Write) stay out, as the
 Analysis window leaves them out; a block of Evm.collect() or Evm.blocks()
 has none.)doc";
+
+constexpr const char* kPsdDoc =
+    R"doc(psd(segment=None, window="hann") -> (numpy.ndarray, numpy.ndarray)
+
+The block's noise spectral density, averaged over segments (Welch): two
+float64 arrays, the frequencies in Hz and the density in nV/sqrt(Hz), as
+`orvellin-cli analyze --psd` gives them. Segments of `segment` results
+(None: the largest power of two that gives at least 8), overlapping by
+half, each less its straight line, under the window "hann",
+"blackman-harris" or "flat-top". A segment under 16 or longer than the
+block, another window, a block too short or one whose data rate is
+unknown: ValueError naming why.)doc";
 
 constexpr const char* kSaveDoc = R"doc(save(path) -> None
 
@@ -350,7 +416,9 @@ A block read from a file as orvellin-cli analyze reads it:
   orvellin-cli collect -o x.csv write), with its settings, registers, port
   and time;
 - a text file of the window's "Save File" (one result per line): gain 1,
-  30000 SPS and 2.5 V unless given;
+  30000 SPS and 2.5 V unless given, each one not given named in a
+  UserWarning ("gain, data rate and Vref not in the file: assumed 1,
+  30000 SPS, 2.5 V (give gain=/rate_sps=/vref=)");
 - its raw file, by its ".bin" name: the items as they arrived, every check
   byte verified.
 
@@ -442,6 +510,7 @@ void bindBlock(py::module_& m) {
             "When the collection started: a timezone-aware datetime in UTC, or None when not "
             "known.")
         .def("figures", &figures, kFiguresDoc)
+        .def("psd", &psd, py::arg("segment") = py::none(), py::arg("window") = "hann", kPsdDoc)
         .def("save", &save, py::arg("path"), kSaveDoc)
         .def(
             "__len__", [](const Block& block) { return block.collected.codes().size(); },

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/figures.h"
 #include "capture/collected_block.h"
 #include "converter/registers.h"
 #include "seams/clock.h"
@@ -22,6 +23,10 @@ struct Block {
     // ("--gain 8 used; the file says 1"): figures() lists them first, as
     // orvellin-cli analyze does for the same file and flags.
     std::vector<std::string> warnings = {};
+    // The settings load() took as defaults for a file that records none.
+    analysis::Assumed assumed = {};
+    // Read by load(): its warnings already say what the file lacks.
+    bool loaded = false;
 };
 
 // Adds Block, load() and analyze() to `m`.
