@@ -83,8 +83,7 @@ Json orNull(const std::optional<double>& value) {
 }
 
 analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recorded,
-                            std::vector<std::string>& warnings, analysis::Assumed* assumed,
-                            const SettingNames& names) {
+                            std::vector<std::string>& warnings, analysis::Assumed* assumed) {
     const auto chosen = [&](const auto& flag, const auto& own, auto fallback, const char* name,
                             const char* unit, bool& defaulted) {
         const auto text = [unit](double value) {
@@ -111,14 +110,14 @@ analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recor
             scale.rateHz = std::nullopt;
             warnings.push_back(analysis::unknownRateWarning(
                 recorded.says.starts_with("the registers") ? "the registers'" : "the file's",
-                std::string("give ") + names.rate));
+                "give --rate"));
         }
         return scale;
     }
     std::vector<std::string> flags;
     for (const auto& [missing, flag] :
-         {std::pair{defaulted.gain, names.gain}, std::pair{defaulted.rate, names.rate},
-          std::pair{defaulted.vref, names.vref}}) {
+         {std::pair{defaulted.gain, "--gain"}, std::pair{defaulted.rate, "--rate"},
+          std::pair{defaulted.vref, "--vref"}}) {
         if (missing) {
             flags.emplace_back(flag);
         }
@@ -136,7 +135,7 @@ analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recor
     return scale;
 }
 
-AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options, const SettingNames& names) {
+AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options) {
     AnalyzedFile analyzed;
     FileReading file = readWholeFile(options.file, kMostBlockFileBytes);
     if (!file.bytes) {
@@ -160,7 +159,7 @@ AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options, const SettingNames&
         analyzed.items.assign(file.bytes->begin(), file.bytes->end());
     }
     reading.capture->info.scale =
-        settingsFor(options, recorded, analyzed.warnings, &analyzed.assumed, names);
+        settingsFor(options, recorded, analyzed.warnings, &analyzed.assumed);
     analyzed.capture = std::move(reading.capture);
     return analyzed;
 }

@@ -42,14 +42,6 @@ struct Recorded {
     bool records = false;
 };
 
-// How a face names the settings in a warning's hint: the command line's
-// flags by default.
-struct SettingNames {
-    const char* gain = "--gain";
-    const char* rate = "--rate";
-    const char* vref = "--vref";
-};
-
 // The settings a block is measured with: each flag of `options` given, else
 // what its source recorded, else gain 1, 2.5 V and 30000 SPS. A flag that
 // differs from what the source recorded wins with a warning that names
@@ -60,7 +52,7 @@ struct SettingNames {
 // unknown, with a warning that frequencies are then in cycles per result.
 analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recorded,
                             std::vector<std::string>& warnings,
-                            analysis::Assumed* assumed = nullptr, const SettingNames& names = {});
+                            analysis::Assumed* assumed = nullptr);
 
 // The block file `options.file` as analyze reads it: a raw file by its
 // ".bin" name (every check byte verified), else a capture or a text file
@@ -79,7 +71,7 @@ struct AnalyzedFile {
     std::string error;
     bool unreadable = false;
 };
-AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options, const SettingNames& names = {});
+AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options);
 
 // analyze's whole document for `codes` under `scale`, measured with
 // `analyser`: the figures, keyed as the usage text lists them, `assumed`

@@ -84,9 +84,6 @@ cli::AnalyzeOptions settingsGiven(py::handle gain, py::handle vref, py::handle r
     return options;
 }
 
-// How Python names the settings in a warning's hint.
-constexpr cli::SettingNames kSettingNames{"gain=", "rate_sps=", "vref="};
-
 // The settings a block's figures are measured with: its own. A collected
 // block whose rate is none of the converter's keeps it unknown, and
 // `warnings` says so; a loaded block's warnings already say what its file
@@ -174,7 +171,7 @@ std::shared_ptr<Block> load(py::handle path, py::handle gain, py::handle vref, p
     cli::AnalyzedFile file;
     {
         py::gil_scoped_release release;
-        file = cli::readAnalyzedFile(options, kSettingNames);
+        file = cli::readAnalyzedFile(options);
     }
     if (!file.capture) {
         raiseForExit(cli::exit_code::kFileFailed, file.error);
@@ -417,8 +414,9 @@ A block read from a file as orvellin-cli analyze reads it:
   and time;
 - a text file of the window's "Save File" (one result per line): gain 1,
   30000 SPS and 2.5 V unless given, each one not given named in a
-  UserWarning ("gain, data rate and Vref not in the file: assumed 1,
-  30000 SPS, 2.5 V (give gain=/rate_sps=/vref=)");
+  UserWarning in the command line's words ("gain, data rate and Vref not
+  in the file: assumed 1, 30000 SPS, 2.5 V (give --gain/--rate/--vref)":
+  here gain=, rate_sps= and vref=);
 - its raw file, by its ".bin" name: the items as they arrived, every check
   byte verified.
 

@@ -127,6 +127,13 @@ const QStringList kFigureKeys = {"count",
                                  "sine_fit_amplitude_v",
                                  "sine_fit_sinad_db",
                                  "sine_fit_enob_bits",
+                                 "assumed",
+                                 "drift_uv_per_s",
+                                 "rms_noise_ci95_uv",
+                                 "pp_noise_expected_uv",
+                                 "normality_p",
+                                 "lag1_autocorrelation",
+                                 "noise_density_nv_rthz",
                                  "warnings"};
 const QStringList kToneKeys = {"fundamental_hz",
                                "fundamental_dbfs",
@@ -508,10 +515,14 @@ private slots:
         QVERIFY(json["effective_resolution_bits"].isNull());
         QVERIFY(json["noise_free_resolution_bits"].isNull());
         QVERIFY(json["mean_code"].toDouble() == code);
+        // A text file gives no rate or Vref: said first, then the clipping.
         const QStringList warnings = stringsOf(json["warnings"]);
-        QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings[0].contains("100") && warnings[0].contains("64"),
-                 qPrintable(warnings[0]));
+        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(warnings[0], "data rate and Vref not in the file: assumed 30000 SPS, 2.5 V "
+                              "(give --rate/--vref)");
+        QCOMPARE(stringsOf(json["assumed"]), (QStringList{"rate_sps", "vref_v"}));
+        QVERIFY2(warnings[1].contains("100") && warnings[1].contains("64"),
+                 qPrintable(warnings[1]));
         QVERIFY(run.err.empty());
 
         const CliRun table = cli.run({"analyze", path, "--gain", "64"});
@@ -674,8 +685,12 @@ private slots:
             << 1000.0 << 0.078125 << QStringList{};
         QTest::newRow("flag for a rate not recorded")
             << false << Args{"--rate", "50"} << 16 << 2.5 << 50.0 << 0.078125 << QStringList{};
-        QTest::newRow("default rate")
-            << false << Args{} << 16 << 2.5 << 30000.0 << 0.078125 << QStringList{};
+        // A capture's rate none of the converter's stays unknown, said so:
+        // never 30000 SPS assumed in silence (rate 0 here: null).
+        QTest::newRow("rate unknown")
+            << false << Args{} << 16 << 2.5 << 0.0 << 0.078125
+            << QStringList{"the file's data rate is none of the converter's: frequencies in "
+                           "cycles per result, drift per result, no noise density (give --rate)"};
     }
     void analyzeFlagsOverrideTheCapture() {
         QFETCH(bool, hasRate);
@@ -697,7 +712,8 @@ private slots:
         const QJsonObject json = run.json();
         QCOMPARE(json["gain"].toInt(), gain);
         QVERIFY(json["vref_v"].toDouble() == vref);
-        QVERIFY(json["rate_sps"].toDouble() == rate);
+        QVERIFY(rate == 0.0 ? json["rate_sps"].isNull() : json["rate_sps"].toDouble() == rate);
+        QCOMPARE(stringsOf(json["assumed"]), QStringList{});
         QVERIFY2(json["mean_v"].toDouble() == meanV,
                  qPrintable(QString::number(json["mean_v"].toDouble(), 'g', 17)));
         QCOMPARE(stringsOf(json["warnings"]), warnings);
