@@ -39,30 +39,37 @@ class DensityTest final : public QObject {
 private slots:
     // White noise of variance s^2 (rounding's 1/12 code^2 included) has the
     // one-sided density 2 s^2 per cycle per result: sqrt(2) s, whatever
-    // tone, harmonics or offset stand beside it, the tone's lines left out.
+    // tone, harmonics or offset stand beside it, the tone's lines left out,
+    // even when the tone's frequency is given a little off (a spectrum's
+    // estimate rather than a fit's).
     void whiteNoiseReadsItsDensity_data() {
         QTest::addColumn<double>("rms");
         QTest::addColumn<double>("amplitude");
         QTest::addColumn<double>("frequency");
         QTest::addColumn<QList<double>>("harmonics");
-        QTest::newRow("noise alone") << 3.0 << 0.0 << 0.0 << QList<double>{};
+        QTest::addColumn<double>("offBins");
+        QTest::newRow("noise alone") << 3.0 << 0.0 << 0.0 << QList<double>{} << 0.0;
         QTest::newRow("full-scale tone")
-            << 3.0 << orv::test::kFullScaleAmplitude << 0.0317 << QList<double>{};
+            << 3.0 << orv::test::kFullScaleAmplitude << 0.0317 << QList<double>{} << 0.0;
         QTest::newRow("full-scale tone, harmonics at -60 dBc, folded")
             << 3.0 << 0.9 * orv::test::kFullScaleAmplitude << 0.1379
-            << QList<double>{1e-3, 1e-3, 1e-3, 1e-3, 1e-3};
+            << QList<double>{1e-3, 1e-3, 1e-3, 1e-3, 1e-3} << 0.0;
         QTest::newRow("tone near DC, wide noise")
-            << 200.0 << 1e6 << 3.0 / 65535.0 << QList<double>{1e-2};
-        QTest::newRow("one code") << 1.0 << 0.0 << 0.0 << QList<double>{};
+            << 200.0 << 1e6 << 3.0 / 65535.0 << QList<double>{1e-2} << 0.0;
+        QTest::newRow("full-scale tone, frequency 0.01 bin off")
+            << 3.0 << orv::test::kFullScaleAmplitude << 0.0317 << QList<double>{} << 0.01;
+        QTest::newRow("one code") << 1.0 << 0.0 << 0.0 << QList<double>{} << 0.0;
     }
     void whiteNoiseReadsItsDensity() {
         QFETCH(double, rms);
         QFETCH(double, amplitude);
         QFETCH(double, frequency);
         QFETCH(QList<double>, harmonics);
-        const auto codes = noisyTone(65535, rms, amplitude, frequency, harmonics, 77);
+        QFETCH(double, offBins);
+        constexpr std::size_t kLength = 65535;
+        const auto codes = noisyTone(kLength, rms, amplitude, frequency, harmonics, 77);
         const std::optional<double> tone =
-            amplitude > 0.0 ? std::optional<double>(frequency) : std::nullopt;
+            amplitude > 0.0 ? std::optional<double>(frequency + offBins / kLength) : std::nullopt;
         const std::optional<double> density = noiseDensity(codes, tone);
         QVERIFY(density);
         const double expected = std::sqrt(2.0 * (rms * rms + 1.0 / 12.0));
