@@ -77,6 +77,25 @@ private slots:
                  qPrintable(QString("%1, expected %2").arg(*density).arg(expected)));
     }
 
+    // Averaged over blocks, the squared noise density is the noise's
+    // variance twice over: the median of each block's bins, made a mean,
+    // leaves no bias (a median of bins of some 28 degrees of freedom is
+    // 2.4 % under their mean).
+    void noiseDensityIsUnbiased() {
+        constexpr int kBlocks = 20;
+        constexpr double kRms = 3.0;
+        double sum = 0.0;
+        for (int block = 0; block < kBlocks; ++block) {
+            const auto codes = noisyTone(65535, kRms, orv::test::kFullScaleAmplitude / 2, 0.21, {},
+                                         static_cast<std::uint32_t>(400 + block));
+            const std::optional<double> density = noiseDensity(codes, 0.21);
+            QVERIFY(density);
+            sum += *density * *density;
+        }
+        const double ratio = sum / kBlocks / (2.0 * (kRms * kRms + 1.0 / 12.0));
+        QVERIFY2(std::abs(ratio - 1.0) < 0.01, qPrintable(QString::number(ratio)));
+    }
+
     // For each window, the density summed over the band is the noise's
     // variance (its integral over frequency), and the default segment gives
     // at least 8 segments where twice it would not.
