@@ -41,6 +41,7 @@ def blocks():
     yield "gaussian 1000, 50 codes", gaussian(rng, 1000, 50.0, 1e5)
     yield "gaussian 65535, 3 codes", gaussian(rng, 65535, 3.0, -2e6)
     yield "gaussian 201, 10 codes", gaussian(rng, 201, 10.0)
+    yield "gaussian 20, 30 codes: the fewest", gaussian(rng, 20, 30.0)
     yield "uniform 500", rng.integers(-100, 101, 500)
     yield "two levels 300", np.where(rng.random(300) < 0.5, -40, 40)
     n = np.arange(12345)
@@ -78,10 +79,12 @@ def check_block(program, name, codes):
     if not low < rms < high:
         problems.append("rms_ci95 %r..%r does not hold the RMS %r" % (low, high, rms))
 
-    default_segment = int(figures["segment"])
-    segments = [(default_segment, "hann")]
-    segments += [(default_segment, window) for window in ("blackman-harris", "flat-top")]
-    segments.append((max(16, len(codes) // 5 | 1), "hann"))  # odd, not the default
+    if figures["segment"] is None:  # too short to average
+        segments = []
+    else:
+        default_segment = int(figures["segment"])
+        segments = [(default_segment, window) for window in WINDOWS]
+        segments.append((max(16, len(codes) // 5 | 1), "hann"))  # odd, not the default
     for segment, window in segments:
         ours = figures if (segment, window) == (default_segment, "hann") else dump(
             program, codes, segment, window)
@@ -103,7 +106,7 @@ def check_block(program, name, codes):
             worst = int(np.argmax(error))
             problems.append("%s, %d: bin %d %r, scipy %r" % (window, segment, worst,
                                                              our_density[worst], density[worst]))
-    print("%-28s %s" % (name, "differs" if problems else "agrees"))
+    print("%-36s %s" % (name, "differs" if problems else "agrees"))
     for problem in problems:
         print("    " + problem)
     return not problems
