@@ -19,11 +19,14 @@ build_dir=$(scripts/build.sh | tail -n 1)
 export XDG_CONFIG_HOME="$PWD/$build_dir/bench-config"
 if [ "${1:-}" = "analysis" ]; then
     shift
-    "$build_dir/bin/orvellin-bench-analysis" "$@"
-    # The same work in numpy, for comparison (its --count and --repeats),
+    "$build_dir/bin/orvellin-bench-analysis" "$@" | tee "$build_dir/bench-analysis.txt"
+    # The same work in numpy and scipy, for comparison (its --count and
+    # --repeats), with the goal of at most half their time for every figure;
     # then orvellin.analyze beside numpy in one process; the module is built
     # for the system's interpreter.
-    /usr/bin/python3 bench/analysis/numpy_figures.py --repeats 50 "$@"
+    ours=$(awk '/every figure \(analyseBlock/ { for (i = 1; i <= NF; i++) if ($(i + 1) == "ms") { print $i; exit } }' \
+        "$build_dir/bench-analysis.txt")
+    /usr/bin/python3 bench/analysis/numpy_figures.py --repeats 50 ${ours:+--ours-ms "$ours"} "$@"
     PYTHONPATH="$build_dir/python" exec /usr/bin/python3 bench/analysis/module_vs_numpy.py \
         --repeats 50 "$@"
 fi

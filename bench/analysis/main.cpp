@@ -5,11 +5,12 @@
 //   orvellin-bench-analysis [--count N] [--repeats N]
 //
 // The block is a near-full-scale tone with two harmonics and Gaussian noise,
-// 65535 samples unless --count says otherwise. Each figure (noise,
-// histogram, spectrum, sine fit, tone figures, texts) is timed on its own,
-// then all of them as the window asks for them; every step runs once untimed first, so
-// the FFTW plan for the length is made before timing. The medians are
-// printed, with the goal for the whole: under 20 ms. A first use of a length
+// 65535 samples unless --count says otherwise. Each figure (noise, the
+// noise's uncertainty and normality, histogram, spectrum, sine fit, tone
+// figures, noise density, texts) is timed on its own, then all of them as
+// the window asks for them; every step runs once untimed first, so the FFTW
+// plans for the length are made before timing. The medians are printed,
+// with the goal for the whole: under 10 ms. A first use of a length
 // (plan and window) is timed once on its own, for 65535 and for the prime
 // 65521. Then the Analysis window takes the same block, offscreen: its
 // figures, fields and all three plots redrawn, against a goal of 30 ms. A
@@ -25,7 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/density.h"
 #include "analysis/figures.h"
+#include "analysis/uncertainty.h"
 #include "measure.h"
 #include "numbers/parse.h"
 #include "redraw.h"
@@ -39,7 +42,7 @@ namespace {
 
 constexpr int kMaxCount = 65535;
 constexpr int kDefaultRepeats = 200;
-constexpr double kGoalMs = 20.0;
+constexpr double kGoalMs = 10.0;
 
 constexpr const char* kUsage =
     "usage: orvellin-bench-analysis [--count N] [--repeats N]\n"
@@ -124,6 +127,10 @@ void runFigures(const Options& options) {
     const auto fit = sineFit(codes, start);
     const BlockFigures block = analyseBlock(analyser, codes);
     measure("noise figures", std::nullopt, repeats, [&] { sink = noiseFigures(codes).rms; });
+    measure("noise uncertainty (interval, K^2)", std::nullopt, repeats,
+            [&] { sink = noiseUncertainty(codes, noise).normalityP.value_or(0.0); });
+    measure("drift (straight line)", std::nullopt, repeats,
+            [&] { sink = driftOf(codes).value_or(0.0); });
     measure("histogram", std::nullopt, repeats,
             [&] { sink = histogram(codes, noise).normal.front(); });
     measure("spectrum (FFTW, planned)", std::nullopt, repeats,
@@ -132,6 +139,12 @@ void runFigures(const Options& options) {
             [&] { sink = sineFit(codes, start)->residualPower; });
     measure("tone figures", std::nullopt, repeats,
             [&] { sink = toneFigures(spectrum, fit)->spectral->snr; });
+    const std::optional<double> toneFrequency = fit ? std::optional(fit->frequency) : std::nullopt;
+    measure("noise density (tone fitted out)", std::nullopt, repeats,
+            [&] { sink = noiseDensity(codes, toneFrequency).value_or(0.0); });
+    measure("Welch density alone (Hann)", std::nullopt, repeats, [&] {
+        sink = welchDensity(codes, defaultSegment(codes.size()), DensityWindow::Hann)->density[1];
+    });
     measure("texts and report", std::nullopt, repeats, [&] {
         sink = static_cast<double>(figuresReport(figureTexts(block, scale), scale).size());
     });
