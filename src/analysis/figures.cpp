@@ -93,8 +93,12 @@ BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32
         figures.fundamental = Fundamental{figures.fit->frequency,
                                           figures.fit->amplitude * figures.fit->amplitude / 2.0};
     }
-    figures.noiseDensity = noiseDensity(
-        codes, figures.fundamental ? std::optional(figures.fundamental->frequency) : std::nullopt);
+    // The fit knows the tone's frequency best: the density leaves out its
+    // lines there.
+    figures.noiseDensity =
+        noiseDensity(codes, figures.fit           ? std::optional(figures.fit->frequency)
+                            : figures.fundamental ? std::optional(figures.fundamental->frequency)
+                                                  : std::nullopt);
     return figures;
 }
 
@@ -159,7 +163,9 @@ void noiseNotes(const BlockFigures& figures, const Scale& scale, std::vector<Not
                  ": the input is over range; effective and noise-free resolution not given",
              joined({kResolutions, {entryOf(&FigureTexts::normality)}})});
     }
-    if (uncertainty.fromEffectiveCount && uncertainty.lag1) {
+    // A tone's block is correlated and not normal by the tone: its spread
+    // is the signal's, and that it is neither white nor normal says nothing.
+    if (uncertainty.fromEffectiveCount && uncertainty.lag1 && !figures.fundamental) {
         notes.push_back({"the results are not white (lag-1 autocorrelation " +
                              fixedText(*uncertainty.lag1, 3) + ", outside ±" +
                              fixedText(1.96 / std::sqrt(static_cast<double>(noise.count)), 3) +
@@ -175,7 +181,7 @@ void noiseNotes(const BlockFigures& figures, const Scale& scale, std::vector<Not
              {entryOf(&FigureTexts::normality)}});
     }
     constexpr double kNotNormal = 0.001;
-    if (uncertainty.normalityP && *uncertainty.normalityP < kNotNormal) {
+    if (uncertainty.normalityP && *uncertainty.normalityP < kNotNormal && !figures.fundamental) {
         notes.push_back({"the results are not normal (K² p " +
                              probabilityText(*uncertainty.normalityP) +
                              "): the RMS noise's interval and the expected peak-to-peak assume "

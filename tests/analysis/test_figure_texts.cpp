@@ -24,6 +24,12 @@ BlockFigures figuresOfABlock() {
     noise.peakToPeak = 10.0;
     noise.effectiveBits = 21.3456;
     noise.noiseFreeBits = 18.9;
+    figures.uncertainty.rmsCi95 = Interval{0.9892, 1.0109};
+    figures.uncertainty.ppExpected = 8.6;
+    figures.uncertainty.lag1 = 0.0123;
+    figures.uncertainty.normalityP = 0.4321;
+    figures.drift = 0.001;                  // codes per result
+    figures.noiseDensity = std::sqrt(2.0);  // white noise of 1 code RMS
 
     ToneFigures tone;
     tone.fundamentalBin = 109;
@@ -63,8 +69,11 @@ private slots:
         QCOMPARE(texts.samples, "65535");
         QCOMPARE(texts.mean, "2.500000000 V");
         QVERIFY2(texts.meanCode.starts_with("4194304.000"), texts.meanCode.c_str());
-        QCOMPARE(texts.rmsNoise, "0.596 \u00B5V");
+        QCOMPARE(texts.rmsNoise, "0.596 \u00B5V (0.590 \u2026 0.603)");
         QCOMPARE(texts.peakToPeakNoise, "5.960 \u00B5V");
+        QCOMPARE(texts.peakToPeakExpected, "5.126 \u00B5V");
+        QCOMPARE(texts.drift, "17.8814 \u00B5V/s");
+        QCOMPARE(texts.noiseDensity, "4.87 nV/\u221AHz");
         QCOMPARE(texts.overRange, "0");
         QCOMPARE(texts.effectiveResolution, "21.35 bits");
         QCOMPARE(texts.noiseFreeResolution, "18.90 bits");
@@ -119,6 +128,7 @@ private slots:
         BlockFigures figures = figuresOfABlock();
         figures.noise.mean = meanCodes;
         figures.noise.rms = rmsCodes;
+        figures.uncertainty.rmsCi95.reset();  // the RMS alone
         const FigureTexts texts =
             figureTexts(figures, scaleOf(static_cast<std::uint8_t>(adcon), 0xF0, vref));
         QCOMPARE(QString::fromStdString(texts.mean), mean);
@@ -180,6 +190,92 @@ private slots:
         QVERIFY(blank.warnings.empty());
     }
 
+    // Every "n/a" has its reason, the warning that withholds it where there
+    // is one; a given figure has none.
+    void saysWhyEachIsMissing() {
+        const auto reasonOf = [](const FigureTexts& texts, std::string FigureTexts::*text) {
+            for (std::size_t i = 0; i < kFigureEntries.size(); ++i) {
+                if (kFigureEntries[i].text == text) {
+                    return texts.reasons[i];
+                }
+            }
+            return std::string("no such entry");
+        };
+        const FigureTexts given = figureTexts(figuresOfABlock(), kScale);
+        for (const std::string& reason : given.reasons) {
+            QVERIFY2(reason.empty(), reason.c_str());
+        }
+
+        BlockFigures noTone = figuresOfABlock();
+        noTone.tone.reset();
+        noTone.fit.reset();
+        noTone.fundamental.reset();
+        noTone.noiseDensity.reset();
+        const FigureTexts none = figureTexts(noTone, kScale);
+        for (const auto text :
+             {&FigureTexts::fundamental, &FigureTexts::sfdr, &FigureTexts::fitSinad}) {
+            QCOMPARE(reasonOf(none, text), "no tone stands out of the noise");
+        }
+        QCOMPARE(reasonOf(none, &FigureTexts::noiseDensity),
+                 "too few results to average a spectrum: at least 72 needed");
+        QVERIFY(none.warnings.empty());
+
+        // A harmonic folded onto the tone: the fit's SINAD and ENOB withheld,
+        // the harmonic named.
+        BlockFigures folded = figuresOfABlock();
+        folded.fit->foldedOntoTone = {3};
+        folded.fit->sinad.reset();
+        folded.fit->enob.reset();
+        const FigureTexts onTone = figureTexts(folded, kScale);
+        QCOMPARE(onTone.fitSinad, "n/a");
+        QCOMPARE(onTone.warnings.size(), std::size_t{1});
+        QVERIFY2(onTone.warnings[0].starts_with("the 3rd harmonic folds onto the tone at this "
+                                                "rate: "),
+                 onTone.warnings[0].c_str());
+        QCOMPARE(reasonOf(onTone, &FigureTexts::fitSinad), onTone.warnings[0]);
+        QCOMPARE(reasonOf(onTone, &FigureTexts::fitEnob), onTone.warnings[0]);
+        folded.fit->foldedOntoTone = {3, 5};
+        QVERIFY(figureTexts(folded, kScale)
+                    .warnings[0]
+                    .starts_with("the 3rd and 5th harmonics fold onto the tone at this rate: "));
+
+        // Noise under one code: no normality test, and why.
+        BlockFigures quiet = figuresOfABlock();
+        quiet.uncertainty.normalityP.reset();
+        quiet.uncertainty.noNormality = NoiseUncertainty::NoNormality::UnderOneCode;
+        const FigureTexts underCode = figureTexts(quiet, kScale);
+        QCOMPARE(underCode.normality, "n/a");
+        QVERIFY(
+            reasonOf(underCode, &FigureTexts::normality).starts_with("RMS noise under one code"));
+
+        // Correlated noise: the interval from fewer results, said so; a tone's
+        // block is correlated by its tone and says nothing of it.
+        BlockFigures correlated = noTone;
+        correlated.uncertainty.lag1 = 0.5;
+        correlated.uncertainty.fromEffectiveCount = true;
+        correlated.uncertainty.effectiveCount = 39321.0;
+        const FigureTexts notWhite = figureTexts(correlated, kScale);
+        QCOMPARE(notWhite.warnings.size(), std::size_t{1});
+        QCOMPARE(notWhite.warnings[0],
+                 "the results are not white (lag-1 autocorrelation 0.500, outside ±0.008 for "
+                 "white noise): the RMS noise's interval counts 39321 independent results of "
+                 "65535");
+        BlockFigures toneCorrelated = figuresOfABlock();
+        toneCorrelated.uncertainty = correlated.uncertainty;
+        QVERIFY(figureTexts(toneCorrelated, kScale).warnings.empty());
+
+        // The settings a file lacks, each named with the flag that gives it.
+        QCOMPARE(assumedWarning({.gain = true, .rate = true, .vref = true}, kScale, "the file",
+                                "give --gain/--rate/--vref"),
+                 "gain, data rate and Vref not in the file: assumed 1, 30000 SPS, 2.5 V (give "
+                 "--gain/--rate/--vref)");
+        QCOMPARE(assumedWarning({.rate = true}, kScale, "the file", "give --rate"),
+                 "data rate not in the file: assumed 30000 SPS (give --rate)");
+        QCOMPARE(assumedWarning({}, kScale, "the file", ""), "");
+        QCOMPARE(assumedKeys({.gain = true, .vref = true}),
+                 (std::vector<std::string>{"gain", "vref_v"}));
+    }
+
     // One line per entry in order, "Label: text", then the scale, then one
     // line per warning.
     void writesTheReport() {
@@ -188,11 +284,18 @@ private slots:
         QVERIFY(
             table.starts_with("Samples: 65535\n"
                               "Mean: 2.500000000 V\n"));
-        QVERIFY(table.find("\nRMS Noise: 0.596 \u00B5V\n"
+        // One code is 0.596 µV; white noise of 1 code RMS at 30000 SPS is
+        // 0.596 µV / sqrt(15000 Hz), 4.87 nV/√Hz.
+        QVERIFY(table.find("\nRMS Noise: 0.596 \u00B5V (0.590 \u2026 0.603)\n"
                            "Peak-to-Peak Noise: 5.960 \u00B5V\n"
+                           "Peak-to-Peak Expected: 5.126 \u00B5V\n"
                            "Over Range: 0\n"
                            "Effective Resolution: 21.35 bits\n"
                            "Noise-Free Resolution: 18.90 bits\n"
+                           "Drift: 17.8814 \u00B5V/s\n"
+                           "Lag-1 Autocorrelation: 0.012\n"
+                           "Normality (K\u00B2 p): 0.432\n"
+                           "Noise Density: 4.87 nV/\u221AHz\n"
                            "Fundamental: 50.000 Hz, -8.00 dBFS\n"
                            "SNR: 146.02 dB\n"
                            "THD: -100.03 dBc\n"

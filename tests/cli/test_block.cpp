@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <random>
 #include <system_error>
 
 #include "capture/capture.h"
@@ -155,6 +156,11 @@ std::string captureOf(const Codes& codes, std::optional<double> rate) {
     capture.codes = codes;
     return captureText(capture);
 }
+
+// The warning of a block of less than a code of noise (a constant one).
+const QString kUnderOneCode =
+    "RMS noise under one code: results in whole codes cannot be "
+    "normal, so normality is not tested";
 
 QStringList stringsOf(const QJsonValue& array) {
     QStringList strings;
@@ -488,7 +494,12 @@ private slots:
         for (const QString& key : kToneKeys) {
             QVERIFY2(json[key].isNull(), qPrintable(key));
         }
-        QVERIFY(json["warnings"].isArray() && json["warnings"].toArray().isEmpty());
+        // Nothing in the file says its settings: assumed, and said so.
+        QCOMPARE(stringsOf(json["assumed"]), (QStringList{"gain", "rate_sps", "vref_v"}));
+        QCOMPARE(stringsOf(json["warnings"]),
+                 (QStringList{"gain, data rate and Vref not in the file: assumed 1, 30000 SPS, "
+                              "2.5 V (give --gain/--rate/--vref)",
+                              kUnderOneCode}));
         QVERIFY(run.err.empty());
         QVERIFY(cli.touchedNothing());
     }
@@ -518,8 +529,9 @@ private slots:
         // A text file gives no rate or Vref: said first, then the clipping.
         const QStringList warnings = stringsOf(json["warnings"]);
         QCOMPARE(warnings.size(), 2);
-        QCOMPARE(warnings[0], "data rate and Vref not in the file: assumed 30000 SPS, 2.5 V "
-                              "(give --rate/--vref)");
+        QCOMPARE(warnings[0],
+                 "data rate and Vref not in the file: assumed 30000 SPS, 2.5 V "
+                 "(give --rate/--vref)");
         QCOMPARE(stringsOf(json["assumed"]), (QStringList{"rate_sps", "vref_v"}));
         QVERIFY2(warnings[1].contains("100") && warnings[1].contains("64"),
                  qPrintable(warnings[1]));
@@ -558,8 +570,17 @@ private slots:
         QCOMPARE(json["effective_resolution_bits"].toDouble(), 24.0 - std::log2(100.0));
         QCOMPARE(json["noise_free_resolution_bits"].toDouble(), 24.0 - std::log2(200.0));
         QVERIFY(json["snr_db"].isNull());
-        // A text file records no settings: nothing is overridden.
-        QVERIFY(json["warnings"].toArray().isEmpty());
+        // A text file records no settings: nothing is overridden, nothing
+        // assumed. The block alternates between two codes: neither white
+        // nor normal, and said so.
+        QCOMPARE(stringsOf(json["assumed"]), QStringList{});
+        const QStringList warnings = stringsOf(json["warnings"]);
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY2(warnings[0].startsWith("the results are not white (lag-1 autocorrelation "
+                                        "-0.9"),
+                 qPrintable(warnings[0]));
+        QVERIFY2(warnings[1].startsWith("the results are not normal (K\u00B2 p < 0.001)"),
+                 qPrintable(warnings[1]));
         QVERIFY(run.err.empty());
     }
 
@@ -662,6 +683,85 @@ private slots:
     // a rate the capture lacks comes from the flag, else 30000. A quarter
     // of full scale, 2^21 codes, is Vref / (2 x gain): 0.078125 V at gain 16
     // and 2.5 V, 0.128 V at 4.096 V, and 1.024 V at gain 2.
+    // The noise density of white noise of known RMS: sigma / sqrt(rate / 2)
+    // in every bin but the ends, as CSV rows and as JSON arrays, under the
+    // settings given (none assumed, so no warning).
+    void analyzePsd() {
+        std::mt19937 random(7);
+        std::normal_distribution<double> normal(0.0, 40.0);
+        Codes codes(65535);
+        for (std::int32_t& code : codes) {
+            code = static_cast<std::int32_t>(std::lround(normal(random)));
+        }
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, "noise.txt");
+        writeFile(path, textFile(codes));
+        const Args settings{"--gain", "8", "--rate", "1000", "--vref", "2.5"};
+        Args args{"analyze", path, "--psd"};
+        args.insert(args.end(), settings.begin(), settings.end());
+        CliFixture cli;
+        const CliRun run = cli.run(args);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.empty(), run.err.c_str());
+        const QStringList lines = QString::fromStdString(run.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.front(), "frequency_hz,density_nv_rthz");
+        QCOMPARE(lines.size(), 1 + 8192 / 2 + 1);  // segments of 8192: at least 8 of them
+        QCOMPARE(lines[1].section(',', 0, 0).toDouble(), 0.0);
+        QCOMPARE(lines.back().section(',', 0, 0).toDouble(), 500.0);
+        // 40 codes of 2 x 2.5 V / (8 x 2^23) each, over sqrt(500 Hz).
+        const double expected = 40.0 * 5.0 / (8.0 * 8388608.0) * 1e9 / std::sqrt(500.0);
+        std::vector<double> densities;
+        for (int row = 2; row + 1 < lines.size(); ++row) {
+            densities.push_back(lines[row].section(',', 1, 1).toDouble());
+        }
+        std::nth_element(densities.begin(), densities.begin() + densities.size() / 2,
+                         densities.end());
+        const double median = densities[densities.size() / 2];
+        QVERIFY2(std::abs(median / expected - 1.0) < 0.05,
+                 qPrintable(QString::number(median) + " " + QString::number(expected)));
+
+        Args jsonArgs{"--json",   "analyze",  path,        "--psd",
+                      "--window", "flat-top", "--segment", "1000"};
+        jsonArgs.insert(jsonArgs.end(), settings.begin(), settings.end());
+        const CliRun json = CliFixture().run(jsonArgs);
+        QCOMPARE(json.code, 0);
+        QCOMPARE(json.json()["frequency_hz"].toArray().size(), 501);
+        QCOMPARE(json.json()["density_nv_rthz"].toArray().size(), 501);
+    }
+
+    // What --psd refuses, with exit 2 and the reason.
+    void analyzePsdRefusals_data() {
+        QTest::addColumn<bool>("capture");  // a capture without a rate, else a text file
+        QTest::addColumn<Args>("flags");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("window") << false << Args{"--window", "hamming"}
+                                << "bad --window 'hamming' (hann, blackman-harris or flat-top)";
+        QTest::newRow("short segment")
+            << false << Args{"--segment", "8"} << "bad --segment '8' (a count from 16 to 65535)";
+        QTest::newRow("long segment") << false << Args{"--segment", "200"}
+                                      << "--segment 200 is longer than the block's 100 results";
+        QTest::newRow("unknown rate")
+            << true << Args{} << "the data rate is unknown: give --rate for a density per hertz";
+    }
+    void analyzePsdRefusals() {
+        QFETCH(bool, capture);
+        QFETCH(Args, flags);
+        QFETCH(QString, says);
+        QTemporaryDir folder;
+        const std::string path = pathIn(folder, capture ? "block.csv" : "block.txt");
+        Codes codes(100);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            codes[i] = static_cast<std::int32_t>(i % 7);
+        }
+        writeFile(path, capture ? captureOf(codes, std::nullopt) : textFile(codes));
+        Args args{"analyze", path, "--psd"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        const CliRun run = CliFixture().run(args);
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.errSays(says.toStdString()), run.err.c_str());
+        QVERIFY(run.out.empty());
+    }
+
     void analyzeFlagsOverrideTheCapture_data() {
         QTest::addColumn<bool>("hasRate");
         QTest::addColumn<Args>("flags");
@@ -689,8 +789,9 @@ private slots:
         // never 30000 SPS assumed in silence (rate 0 here: null).
         QTest::newRow("rate unknown")
             << false << Args{} << 16 << 2.5 << 0.0 << 0.078125
-            << QStringList{"the file's data rate is none of the converter's: frequencies in "
-                           "cycles per result, drift per result, no noise density (give --rate)"};
+            << QStringList{
+                   "the file's data rate is none of the converter's: frequencies in "
+                   "cycles per result, drift per result, no noise density (give --rate)"};
     }
     void analyzeFlagsOverrideTheCapture() {
         QFETCH(bool, hasRate);
@@ -716,13 +817,13 @@ private slots:
         QCOMPARE(stringsOf(json["assumed"]), QStringList{});
         QVERIFY2(json["mean_v"].toDouble() == meanV,
                  qPrintable(QString::number(json["mean_v"].toDouble(), 'g', 17)));
-        QCOMPARE(stringsOf(json["warnings"]), warnings);
+        QCOMPARE(stringsOf(json["warnings"]), warnings + QStringList{kUnderOneCode});
         QVERIFY(run.err.empty());
 
         args.erase(args.begin());
         const CliRun table = cli.run(args);
         QCOMPARE(table.code, 0);
-        QCOMPARE(warningsIn(table.err), warnings);
+        QCOMPARE(warningsIn(table.err), warnings + QStringList{kUnderOneCode});
         QVERIFY2(
             table.out.find("\nVref: " + numbers::shortestText(vref) + " V\n") != std::string::npos,
             table.out.c_str());
