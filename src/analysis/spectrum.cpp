@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "analysis/fftw_lock.h"
 #include "analysis/scale.h"
 
 namespace orv::analysis {
@@ -32,15 +33,6 @@ constexpr std::array<double, 7> kBlackmanHarris7{
 // and a plan holds some memory per point, so an analyser fed many lengths
 // starts afresh rather than growing without bound.
 constexpr std::size_t kMaxKeptPlans = 8;
-
-// FFTW's planner (making and destroying plans) is not thread-safe, across
-// every plan of the process; executing a plan is. Every analyser plans under
-// this lock, so analysers in different threads may run side by side. Code
-// elsewhere in the process that plans with FFTW must not plan at the same time.
-std::mutex& plannerLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 // The plan file and what of it this process has read and written; guarded
 // by plannerLock(), as FFTW's wisdom is part of its planner.
