@@ -36,6 +36,14 @@ namespace {
 constexpr int kWidth = 1100;
 constexpr int kHeight = 800;
 
+constexpr std::size_t kNoiseDensityEntry = [] {
+    std::size_t entry = 0;
+    while (analysis::kFigureEntries[entry].text != &analysis::FigureTexts::noiseDensity) {
+        ++entry;
+    }
+    return entry;
+}();
+
 }  // namespace
 
 AnalysisWindow::AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent)
@@ -166,6 +174,7 @@ void AnalysisWindow::showBlock(capture::Capture block, const QString& origin,
     blockView_->setBlock(block_.codes);
     histogramView_->setHistogram(figures_->histogram, figures_->noise);
     spectrumView_->setSpectrum(figures_->spectrum, figures_->tone);
+    spectrumView_->setDensityBlock(block_.codes);
     settings_->setScale(block_.info.scale);
     saveCapture_->setEnabled(true);
     copyFigures_->setEnabled(true);
@@ -302,7 +311,9 @@ void AnalysisWindow::applyScale() {
     const VoltUnit unit = voltUnitFor(largest * voltsPerCode);
     blockView_->setScale(voltsPerCode, unit, scale.rateHz);
     histogramView_->setScale(voltsPerCode, unit);
-    spectrumView_->setRate(scale.rateHz);
+    spectrumView_->setScale(voltsPerCode, scale.rateHz);
+    spectrumView_->setDensityFigure(figures_->noiseDensity,
+                                    QString::fromStdString(texts_.reasons[kNoiseDensityEntry]));
     replotViews();
 }
 
