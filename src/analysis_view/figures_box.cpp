@@ -17,11 +17,11 @@ using analysis::kFigureEntries;
 namespace {
 
 // The longest texts the fields are sized for: a mean of nine decimals, a
-// tone near full scale at the highest rate and an RMS noise of tens of
-// microvolts with its interval. A longer one (an absent figure with its
-// reason) scrolls in its field, and its tooltip shows it whole.
+// tone near full scale at the highest rate and a converter's RMS noise with
+// its interval. A longer one (an absent figure with its reason, the RMS of a
+// tone) scrolls in its field, and its tooltip shows it whole.
 constexpr const char* kWidestTexts[] = {"-2.500000000 V", "15000.000 Hz, -6.02 dBFS",
-                                        "12.345 \u00B5V (11.987 \u2026 12.702)"};
+                                        "0.421 \u00B5V (0.409 \u2026 0.434)"};
 
 // An absent figure and why: "n/a — no tone stands out of the noise".
 constexpr const char* kReasonDash = " \u2014 ";
@@ -77,7 +77,10 @@ FiguresBox::FiguresBox(QWidget* parent) : QGroupBox(QStringLiteral("Figures"), p
     warnings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     warnings_->setStyleSheet(
         QStringLiteral("QLabel { color: #8A1C0C; background: #FFF0E0; "
-                       "border: 1px solid #E0A070; padding: 4px; }"));
+                       "border: 1px solid #E0A070; }"));
+    // A margin the label counts when it wraps, where a style sheet's
+    // padding could cut the last line.
+    warnings_->setMargin(4);
     warnings_->hide();
     form->addRow(warnings_);
 

@@ -93,18 +93,24 @@ SpectrumView::SpectrumView(QWidget* parent)
     densityWindow_->setToolTip(QStringLiteral(
         "The window on each segment of the noise density: Hann, Blackman-Harris for lower "
         "leakage beside strong tones, flat-top for the tones' true levels"));
-    densityWindow_->setEnabled(false);
+    densityWindow_->hide();
 
     auto* reset =
         newResetButton(this, plot_, QStringLiteral("resetSpectrumView"), [this] { resetView(); });
     auto* controls = new QHBoxLayout;
-    auto* showLabel = new QLabel(QStringLiteral("Show:"), this);
-    showLabel->setBuddy(shown_);
-    controls->addWidget(showLabel);
+    // The frequency axis is the spectrum's choice, the window the density's:
+    // only the shown one's controls are in sight.
+    auto* axisLabel = new QLabel(QStringLiteral("Frequency axis:"), this);
+    auto* windowLabel = new QLabel(QStringLiteral("Window:"), this);
+    windowLabel->setBuddy(densityWindow_);
+    windowLabel->hide();
+    spectrumOnly_ = {axisLabel, linearChoice_, logChoice_};
+    densityOnly_ = {windowLabel, densityWindow_};
     controls->addWidget(shown_);
-    controls->addWidget(densityWindow_);
     controls->addSpacing(12);
-    controls->addWidget(new QLabel(QStringLiteral("Frequency axis:"), this));
+    controls->addWidget(windowLabel);
+    controls->addWidget(densityWindow_);
+    controls->addWidget(axisLabel);
     controls->addWidget(linearChoice_);
     controls->addWidget(logChoice_);
     controls->addSpacing(12);
@@ -119,9 +125,12 @@ SpectrumView::SpectrumView(QWidget* parent)
     connect(shown_, &QComboBox::currentIndexChanged, this, [this] {
         // The density is always over decades.
         const bool density = showingDensity();
-        densityWindow_->setEnabled(density);
-        linearChoice_->setEnabled(!density);
-        logChoice_->setEnabled(!density);
+        for (QWidget* control : spectrumOnly_) {
+            control->setVisible(!density);
+        }
+        for (QWidget* control : densityOnly_) {
+            control->setVisible(density);
+        }
         replotShown();
         plot_->replot();
     });
@@ -311,7 +320,8 @@ void SpectrumView::resetView() {
         plot_->xAxis->setRange(found ? keys : QCPRange(1e-3, 0.5));
         const QCPRange values = graph_->data()->valueRange(found);
         if (found && values.lower > 0.0) {
-            plot_->yAxis->setRange(values.lower / 2.0, values.upper * 2.0);
+            constexpr double kMargin = 1.5;  // a little room above and below, over decades
+            plot_->yAxis->setRange(values.lower / kMargin, values.upper * kMargin);
         } else {
             plot_->yAxis->setRange(1.0, 1000.0);
         }

@@ -70,8 +70,10 @@ private:
     std::array<QCPItemText*, kMarkers> markerLabels_{};
     QRadioButton* linearChoice_;
     QRadioButton* logChoice_;
-    QComboBox* shown_;          // spectrum or density
-    QComboBox* densityWindow_;  // the density's window
+    QComboBox* shown_;                        // spectrum or density
+    QComboBox* densityWindow_;                // the density's window
+    std::array<QWidget*, 3> spectrumOnly_{};  // the frequency axis' choice
+    std::array<QWidget*, 2> densityOnly_{};   // the window's
 
     QCPGraph* figureLine_;  // the noise density figure, across the density
 

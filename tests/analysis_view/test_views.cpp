@@ -343,9 +343,9 @@ private slots:
         QComboBox* shows = f.named<QComboBox>("Spectrum shows");
         QComboBox* window = f.named<QComboBox>("Density window");
         QVERIFY(shows && window);
-        QVERIFY(!window->isEnabled());
+        QVERIFY(!window->isVisible());
         shows->setCurrentIndex(shows->findText("Noise density"));
-        QVERIFY(window->isEnabled());
+        QVERIFY(window->isVisible());
         QCOMPARE(spectrum->xAxis->scaleType(), QCPAxis::stLogarithmic);
         QCOMPARE(spectrum->yAxis->label(), QStringLiteral("Noise density (nV/\u221AHz)"));
 
