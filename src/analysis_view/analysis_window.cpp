@@ -36,6 +36,8 @@ namespace {
 constexpr int kWidth = 1100;
 constexpr int kHeight = 800;
 
+// The Noise Density figure's entry, whose reason the Spectrum tab's density
+// gives when there is no figure.
 constexpr std::size_t kNoiseDensityEntry = [] {
     std::size_t entry = 0;
     while (analysis::kFigureEntries[entry].text != &analysis::FigureTexts::noiseDensity) {
