@@ -36,6 +36,16 @@ namespace {
 constexpr int kWidth = 1100;
 constexpr int kHeight = 800;
 
+// The Noise Density figure's entry, whose reason the Spectrum tab's density
+// gives when there is no figure.
+constexpr std::size_t kNoiseDensityEntry = [] {
+    std::size_t entry = 0;
+    while (analysis::kFigureEntries[entry].text != &analysis::FigureTexts::noiseDensity) {
+        ++entry;
+    }
+    return entry;
+}();
+
 }  // namespace
 
 AnalysisWindow::AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent)
@@ -43,6 +53,7 @@ AnalysisWindow::AnalysisWindow(controls::WindowPrompts& prompts, QWidget* parent
     setWindowTitle(QStringLiteral("Analysis"));
     buildLayout();
     connect(settings_, &SettingsBox::scaleChanged, this, &AnalysisWindow::applyScale);
+    connect(settings_, &SettingsBox::settingChosen, this, &AnalysisWindow::takeChosen);
     connect(views_, &QTabWidget::currentChanged, this, &AnalysisWindow::replotCurrentIfStale);
     connect(views_, &QTabWidget::currentChanged, this, &AnalysisWindow::enableSaveView);
     connect(repeat_, &QPushButton::toggled, this, &AnalysisWindow::repeatToggled);
@@ -153,8 +164,10 @@ void AnalysisWindow::buildLayout() {
 }
 
 void AnalysisWindow::showBlock(capture::Capture block, const QString& origin,
-                               const std::string& capturePath) {
+                               const std::string& capturePath, BlockSource source) {
     block_ = std::move(block);
+    source_ = std::move(source);
+    rateUnknown_ = !block_.info.scale.rateHz;
     capturePath_ = capturePath.empty() ? std::string("capture.csv") : capturePath;
     figures_ = analysis::analyseBlock(analyser_, block_.codes);
     resultsSoFar_ = false;
@@ -163,6 +176,7 @@ void AnalysisWindow::showBlock(capture::Capture block, const QString& origin,
     blockView_->setBlock(block_.codes);
     histogramView_->setHistogram(figures_->histogram, figures_->noise);
     spectrumView_->setSpectrum(figures_->spectrum, figures_->tone);
+    spectrumView_->setDensityBlock(block_.codes);
     settings_->setScale(block_.info.scale);
     saveCapture_->setEnabled(true);
     copyFigures_->setEnabled(true);
@@ -181,6 +195,8 @@ void AnalysisWindow::showBlock(std::span<const std::int32_t> codes,
 void AnalysisWindow::clearBlock() {
     block_ = {};
     capturePath_.clear();
+    source_ = {};
+    rateUnknown_ = false;
     figures_.reset();
     texts_ = {};
     resultsSoFar_ = false;
@@ -283,7 +299,13 @@ void AnalysisWindow::applyScale() {
     const analysis::Scale& scale = settings_->scale();
     block_.info.scale = scale;
     texts_ = analysis::figureTexts(*figures_, scale);
-    figuresBox_->showTexts(texts_);
+    // What the source left unsaid comes first: every figure rests on it.
+    std::vector<std::string> unsaid = unsaidWarnings();
+    texts_.warnings.insert(texts_.warnings.begin(), std::make_move_iterator(unsaid.begin()),
+                           std::make_move_iterator(unsaid.end()));
+    if (!resultsSoFar_) {
+        figuresBox_->showTexts(texts_);
+    }
     // One unit for the block's volts axes, by its largest magnitude.
     const double voltsPerCode = scale.voltsPerCode();
     const double largest = std::max(std::abs(double(figures_->noise.minimum)),
@@ -291,8 +313,45 @@ void AnalysisWindow::applyScale() {
     const VoltUnit unit = voltUnitFor(largest * voltsPerCode);
     blockView_->setScale(voltsPerCode, unit, scale.rateHz);
     histogramView_->setScale(voltsPerCode, unit);
-    spectrumView_->setRate(scale.rateHz);
+    spectrumView_->setScale(voltsPerCode, scale.rateHz);
+    spectrumView_->setDensityFigure(figures_->noiseDensity,
+                                    QString::fromStdString(texts_.reasons[kNoiseDensityEntry]));
     replotViews();
+}
+
+void AnalysisWindow::takeChosen(Setting setting) {
+    analysis::Assumed& assumed = source_.assumed;
+    const bool wasUnsaid = assumed.any() || rateUnknown_;
+    switch (setting) {
+        case Setting::Gain:
+            assumed.gain = false;
+            break;
+        case Setting::Rate:
+            assumed.rate = false;
+            // "Unknown" chosen again is no rate chosen.
+            rateUnknown_ = rateUnknown_ && !settings_->scale().rateHz;
+            break;
+        case Setting::Vref:
+            assumed.vref = false;
+            break;
+    }
+    if (wasUnsaid) {
+        applyScale();
+    }
+}
+
+std::vector<std::string> AnalysisWindow::unsaidWarnings() const {
+    std::vector<std::string> warnings;
+    const std::string assumed = analysis::assumedWarning(
+        source_.assumed, settings_->scale(), source_.name, "set them under Settings used");
+    if (!assumed.empty()) {
+        warnings.push_back(assumed);
+    }
+    if (rateUnknown_) {
+        warnings.push_back(
+            analysis::unknownRateWarning(source_.name + "'s", "set it under Settings used"));
+    }
+    return warnings;
 }
 
 void AnalysisWindow::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "analysis/figures.h"
 #include "analysis/scale.h"
@@ -30,10 +31,20 @@ namespace orv::analysis_view {
 
 class BlockView;
 class FiguresBox;
+enum class Setting;
 class HistogramView;
 class SettingsBox;
 class SpectrumView;
 class TrendView;
+
+// What a block's source left unsaid: the settings it did not give, taken
+// as the converter's defaults until the user sets them, and how the warnings
+// name the source ("the file": "gain, data rate and Vref not in the file",
+// "the file's data rate is none of the converter's").
+struct BlockSource {
+    std::string name = "the block";
+    analysis::Assumed assumed;
+};
 
 // The Analysis window: the figures of one block, always visible, three
 // views of it (the whole block, its histogram, its spectrum) and a fourth of
@@ -55,9 +66,11 @@ public:
     // "Save Capture…" proposes, with or without its folder ("capture.csv"
     // when empty). A saved capture holds `block.info` as given (its tool
     // too: the caller names the writer) with the window's settings of the
-    // moment.
+    // moment. The settings `source` says were assumed, and a data rate
+    // the block lacks, are named among the warnings (and in "Copy Figures")
+    // until the user sets each under "Settings used".
     void showBlock(capture::Capture block, const QString& origin,
-                   const std::string& capturePath = {});
+                   const std::string& capturePath = {}, BlockSource source = {});
     // Shows `codes` known only by the settings they were collected with.
     void showBlock(std::span<const std::int32_t> codes, const analysis::Scale& collectedWith,
                    const QString& origin);
@@ -110,6 +123,10 @@ private:
     // The settings changed: new texts, volts axes and frequencies, from the
     // figures already computed.
     void applyScale();
+    // The user set `setting`: no longer assumed.
+    void takeChosen(Setting setting);
+    // The warnings for the settings the block's source did not give.
+    std::vector<std::string> unsaidWarnings() const;
     // Replots the block's view in sight now, the others when they come into
     // sight.
     void showOrigin(const QString& text, bool counting = false);
@@ -128,6 +145,8 @@ private:
     // The block shown, its settings always the window's current ones.
     capture::Capture block_;
     std::string capturePath_;
+    BlockSource source_;
+    bool rateUnknown_ = false;  // the block came without a listed rate, none chosen since
     QString originText_;
     bool resultsSoFar_ = false;  // the Block view shows a block on its way
     std::optional<analysis::BlockFigures> figures_;

@@ -79,6 +79,8 @@ SettingsBox::SettingsBox(QWidget* parent) : QGroupBox(QStringLiteral("Settings u
     connect(gain_, &QComboBox::currentIndexChanged, this, &SettingsBox::takeGain);
     connect(rate_, &QComboBox::currentIndexChanged, this, &SettingsBox::takeRate);
     connect(vref_, &QLineEdit::editingFinished, this, &SettingsBox::takeVref);
+    connect(gain_, &QComboBox::activated, this, [this] { emit settingChosen(Setting::Gain); });
+    connect(rate_, &QComboBox::activated, this, [this] { emit settingChosen(Setting::Rate); });
     setScale(scale_);
 }
 
@@ -106,6 +108,8 @@ void SettingsBox::takeRate() {
 
 void SettingsBox::takeVref() {
     const QString typed = vref_->text();
+    // Leaving the field untouched chooses nothing.
+    const bool typedNow = vref_->isModified();
     const std::optional<double> vref = parseVref(typed.toStdString());
     vref_->setText(QString::fromStdString(numbers::shortestText(vref.value_or(scale_.vref))));
     if (!vref) {
@@ -119,6 +123,9 @@ void SettingsBox::takeVref() {
     if (*vref != scale_.vref) {
         scale_.vref = *vref;
         emit scaleChanged(scale_);
+    }
+    if (typedNow) {
+        emit settingChosen(Setting::Vref);
     }
 }
 

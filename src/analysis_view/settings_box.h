@@ -11,6 +11,8 @@ class QLineEdit;
 
 namespace orv::analysis_view {
 
+enum class Setting { Gain, Rate, Vref };
+
 // "Settings used": the gain, data rate and reference voltage the figures
 // are computed with. Each block brings its own; the user may change them
 // afterwards (a block collected with the wrong Vref typed in, a rate the
@@ -29,6 +31,10 @@ public:
 signals:
     // The user changed a setting; `scale` holds all three.
     void scaleChanged(const orv::analysis::Scale& scale);
+    // The user chose a setting, changed or not (the value a block's source
+    // did not give, confirmed): a gain or rate picked from its list, a good
+    // Vref typed. Follows scaleChanged when the value changed.
+    void settingChosen(orv::analysis_view::Setting setting);
 
 private:
     void takeGain();

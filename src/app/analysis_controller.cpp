@@ -236,6 +236,9 @@ void AnalysisController::showChartBlock() {
 void AnalysisController::showFileBlock(const std::string& path, bool isCapture, Capture block) {
     const QString name = fileInfo(path).fileName();
     QString origin;
+    // Whatever the file does not give is named among the window's warnings
+    // until the user sets it.
+    analysis_view::BlockSource source{"the file", {}};
     if (isCapture) {
         origin = QStringLiteral("Capture ") + name;
         if (block.info.created) {
@@ -244,11 +247,12 @@ void AnalysisController::showFileBlock(const std::string& path, bool isCapture, 
         }
     } else {
         block.info.scale = kTextFileScale;
+        source.assumed = {.gain = true, .rate = true, .vref = true};
         origin = QStringLiteral("Text file ") + name +
                  QStringLiteral(": set its gain, data rate and Vref below");
     }
     block.info.tool = tool_;
-    madeWindow().showBlock(std::move(block), origin, capturePathBeside(path));
+    madeWindow().showBlock(std::move(block), origin, capturePathBeside(path), std::move(source));
     shownNumber_ = blockNumber_ + 1;
     bringToFront();
 }

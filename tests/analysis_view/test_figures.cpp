@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "analysis_view/figures_box.h"
 #include "test_registry.h"
 #include "window_fixture.h"
 
@@ -22,9 +23,14 @@ const QStringList kFigureNames{"Samples",
                                "Mean Code",
                                "RMS Noise",
                                "Peak-to-Peak Noise",
+                               "Expected Peak-to-Peak",
                                "Over Range",
                                "Effective Resolution",
                                "Noise-Free Resolution",
+                               "Drift",
+                               "Lag-1 Autocorrelation",
+                               "Normality",
+                               "Noise Density",
                                "Fundamental",
                                "SNR",
                                "THD",
@@ -96,14 +102,14 @@ private slots:
         QCOMPARE(f.figure("Samples"), QStringLiteral("1000"));
         QCOMPARE(f.figure("Mean"), QStringLiteral("0.007358193 V"));
         QCOMPARE(test::numberIn(f.figure("Mean Code")), 12345.0);
-        QCOMPARE(f.figure("RMS Noise"), QStringLiteral("0.000 µV"));
+        QVERIFY(f.figure("RMS Noise").startsWith(QStringLiteral("0.000 µV")));
         QCOMPARE(f.figure("Peak-to-Peak Noise"), QStringLiteral("0.000 µV"));
         QCOMPARE(test::numberIn(f.figure("Over Range")), 0.0);
         QCOMPARE(f.figure("Effective Resolution"), QStringLiteral("24.00 bits"));
         QCOMPARE(f.figure("Noise-Free Resolution"), QStringLiteral("24.00 bits"));
         for (const char* name :
              {"Fundamental", "SNR", "ENOB", "Sine Fit Frequency", "Sine Fit ENOB"}) {
-            QCOMPARE(f.figure(name), QStringLiteral("n/a"));
+            QVERIFY2(f.figure(name).startsWith(QStringLiteral("n/a")), qPrintable(name));
         }
 
         f.window.showBlock(cleanTone(), kCollected, "Tone");
@@ -116,7 +122,9 @@ private slots:
         QVERIFY(f.figure("Sine Fit Frequency").endsWith(" Hz"));
         QVERIFY(qAbs(test::numberIn(f.figure("Sine Fit Amplitude")) - 2.384186) < 1e-5);
         QVERIFY(f.figure("Sine Fit Amplitude").endsWith(" V"));
-        QVERIFY2(!warnings->isVisible(), qPrintable(warnings->text()));
+        // A tone is no white noise, which the noise figures' warnings say;
+        // none withholds a figure.
+        QVERIFY2(!warnings->text().contains("not given"), qPrintable(warnings->text()));
 
         f.window.clearBlock();
         for (const QString& name : kFigureNames) {
@@ -146,8 +154,8 @@ private slots:
         QVERIFY2(said.contains(count), qPrintable(said));
         QVERIFY(warnings->text().contains(count));
         QVERIFY(f.figure("Over Range").startsWith(count));
-        QCOMPARE(f.figure("Effective Resolution"), QStringLiteral("n/a"));
-        QCOMPARE(f.figure("Noise-Free Resolution"), QStringLiteral("n/a"));
+        QVERIFY(f.figure("Effective Resolution").startsWith(QStringLiteral("n/a")));
+        QVERIFY(f.figure("Noise-Free Resolution").startsWith(QStringLiteral("n/a")));
 
         QGuiApplication::clipboard()->clear();
         QTest::mouseClick(f.named<QPushButton>("Copy Figures"), Qt::LeftButton);
@@ -157,9 +165,9 @@ private slots:
         }
 
         f.window.showBlock(cleanTone(), kCollected, "Tone");
-        QVERIFY(!warnings->isVisible());
+        QVERIFY(!warnings->text().contains("over range"));
         QTest::mouseClick(f.named<QPushButton>("Copy Figures"), Qt::LeftButton);
-        QVERIFY(!QGuiApplication::clipboard()->text().contains("Warning:"));
+        QVERIFY(!QGuiApplication::clipboard()->text().contains("over range"));
 
         f.window.showBlock(clipped, kCollected, "Clipped");
         f.window.clearBlock();
@@ -261,6 +269,115 @@ private slots:
         f.typeVref("2.5");
         QVERIFY(note->isHidden());
         QVERIFY(f.figure("RMS Noise") != rms);
+    }
+
+    // An absent figure reads its reason on its line after "n/a", the start
+    // in sight however long; its tooltip and its description carry the
+    // reason whole. A block with no tone lacks every tone figure for that;
+    // a harmonic folded onto the tone (the fit's finding and the figures it
+    // withholds, set here by hand)
+    // withholds the fit's SINAD with a warning that names the harmonic.
+    void absentFiguresSayWhy_data() {
+        QTest::addColumn<bool>("folded");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no tone") << false << "Fundamental"
+                                 << "no tone stands out of the noise";
+        QTest::newRow("no tone, fit") << false << "Sine Fit SINAD"
+                                      << "no tone stands out of the noise";
+        QTest::newRow("folded 3rd") << true << "Sine Fit SINAD"
+                                    << "the 3rd harmonic folds onto the tone at this rate";
+    }
+    void absentFiguresSayWhy() {
+        QFETCH(bool, folded);
+        QFETCH(QString, field);
+        QFETCH(QString, reason);
+        analysis::SpectrumAnalyser analyser;
+        // A quarter of the rate, where the 3rd harmonic folds onto the tone.
+        analysis::BlockFigures figures = analysis::analyseBlock(
+            analyser, folded ? test::toneBlock(4096, 1024.0, 4e6) : test::constantBlock(4096, 7));
+        if (folded) {
+            QVERIFY(figures.fit);
+            figures.fit->foldedOntoTone = {3};
+            figures.fit->sinad.reset();
+            figures.fit->enob.reset();
+        }
+        const analysis::FigureTexts texts = analysis::figureTexts(figures, kCollected);
+        analysis_view::FiguresBox box;
+        box.showTexts(texts);
+        QLineEdit* shown = nullptr;
+        for (QLineEdit* edit : box.findChildren<QLineEdit*>()) {
+            shown = edit->accessibleName() == field ? edit : shown;
+        }
+        QVERIFY(shown);
+        const QString line = shown->text();
+        QVERIFY2(line.startsWith(QStringLiteral("n/a \u2014 ") + reason), qPrintable(line));
+        QCOMPARE(shown->cursorPosition(), 0);
+        QVERIFY2(shown->toolTip().startsWith(line + '\n'), qPrintable(shown->toolTip()));
+        QVERIFY(shown->accessibleDescription().startsWith(reason));
+        QVERIFY(line.endsWith(shown->accessibleDescription()));
+        if (folded) {
+            QVERIFY(std::any_of(texts.warnings.begin(), texts.warnings.end(),
+                                [&](const std::string& w) {
+                                    return QString::fromStdString(w).startsWith(reason);
+                                }));
+        }
+    }
+
+    // A source that does not give the settings has them named among the
+    // warnings and in the copied report, each until the user sets it, the
+    // same value confirmed included; a rate none of the converter's, until
+    // a rate is chosen. A block that brings its settings has neither.
+    void unsaidSettingsAreWarnedOf() {
+        WindowFixture f;
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        const QLabel* warnings = f.named<QLabel>("Warnings");
+        const auto said = [&] { return warnings->accessibleDescription(); };
+        const auto copied = [&] {
+            QTest::mouseClick(f.named<QPushButton>("Copy Figures"), Qt::LeftButton);
+            return QGuiApplication::clipboard()->text();
+        };
+        capture::Capture text;
+        text.info.scale = kCollected;
+        text.codes = test::constantBlock(1000, 5);
+        f.window.showBlock(text, "Text file", {}, {"the file", {true, true, true}});
+        const QString all = QStringLiteral(
+            "gain, data rate and Vref not in the file: assumed 1, 30000 SPS, 2.5 V "
+            "(set them under Settings used)");
+        QVERIFY2(said().split('\n').contains(all), qPrintable(said()));
+        QVERIFY(warnings->isVisible());
+        QVERIFY(copied().split('\n').contains("Warning: " + all));
+
+        f.chooseGain(8);
+        QVERIFY2(
+            said().split('\n').contains("data rate and Vref not in the file: assumed 30000 SPS, "
+                                        "2.5 V (set them under Settings used)"),
+            qPrintable(said()));
+        f.chooseRate(30000.0);  // the value assumed, now the user's
+        QVERIFY2(said().contains("Vref not in the file: assumed 2.5 V (set them"),
+                 qPrintable(said()));
+        QVERIFY(!said().contains("data rate"));
+        f.typeVref("2.5");
+        QVERIFY2(!said().contains("not in the file"), qPrintable(said()));
+        QVERIFY(!copied().contains("not in the file"));
+
+        capture::Capture unknownRate = text;
+        unknownRate.info.scale.rateHz.reset();
+        f.window.showBlock(unknownRate, "Capture", {}, {"the file", {}});
+        const QString rate = QString::fromStdString(
+            analysis::unknownRateWarning("the file's", "set it under Settings used"));
+        QVERIFY(rate.startsWith("the file's data rate is none of the converter's"));
+        QVERIFY2(said().split('\n').contains(rate), qPrintable(said()));
+        QVERIFY(copied().split('\n').contains("Warning: " + rate));
+        f.chooseRate(0.0);  // "Unknown" again: still none
+        QVERIFY(said().contains(rate));
+        f.chooseRate(1000.0);
+        QVERIFY2(!said().contains("data rate"), qPrintable(said()));
+
+        f.window.showBlock(text.codes, kCollected, "Collected");
+        QVERIFY2(!said().contains("not in the") && !said().contains("data rate"),
+                 qPrintable(said()));
     }
 };
 

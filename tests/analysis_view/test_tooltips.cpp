@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QComboBox>
 #include <QTabWidget>
 
 #include "missing_tooltips.h"
@@ -25,6 +26,21 @@ private slots:
             QVERIFY2(missing.isEmpty(), qPrintable(views->tabText(tab) + QStringLiteral(": ") +
                                                    missing.join(QStringLiteral(", "))));
         }
+        // The Spectrum tab's density has controls of its own, each named
+        // for a screen reader.
+        views->setCurrentIndex(2);
+        auto* shows = f.named<QComboBox>(QStringLiteral("Spectrum shows"));
+        QVERIFY(shows);
+        shows->setCurrentIndex(1);
+        const QStringList missing = test::missingTooltips(&f.window);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        QStringList unnamed;
+        for (const QComboBox* list : views->widget(2)->findChildren<QComboBox*>()) {
+            if (list->isVisible() && list->accessibleName().isEmpty()) {
+                unnamed << list->objectName();
+            }
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 };
 

@@ -8,8 +8,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 
 #include "test_registry.h"
 #include "window_fixture.h"
@@ -320,6 +322,80 @@ private slots:
         QCOMPARE(spectrum->graph(0)->data()->begin()->key, 1.0 / 4096);
         QTest::mouseClick(f.window.findChild<QRadioButton*>("linearFrequency"), Qt::LeftButton);
         QCOMPARE(spectrum->graph(0)->data()->begin()->key, 0.0);
+    }
+
+    // White noise of sigma codes has the density sigma / sqrt(fs / 2): the
+    // curve's median and its dashed figure line read it in nV/sqrt(Hz)
+    // under each window, and per sqrt(cycle/sample), sigma sqrt(2), at an
+    // unknown rate; a new gain rescales it. The plot's description states
+    // the figure. A block too short to average shows no curve, and says why.
+    void densityOfWhiteNoise() {
+        constexpr double kSigma = 100.0;
+        std::mt19937 random(7);
+        std::normal_distribution<double> normal(0.0, kSigma);
+        std::vector<std::int32_t> codes(65535);
+        for (std::int32_t& code : codes) {
+            code = std::int32_t(std::lround(normal(random)));
+        }
+        ShownFixture f(codes, {1, 1000.0, 2.5});
+        f.showView(2);
+        QCustomPlot* spectrum = f.plot("Spectrum plot");
+        QComboBox* shows = f.named<QComboBox>("Spectrum shows");
+        QComboBox* window = f.named<QComboBox>("Density window");
+        QVERIFY(shows && window);
+        QVERIFY(!window->isVisible());
+        shows->setCurrentIndex(shows->findText("Noise density"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(spectrum->xAxis->scaleType(), QCPAxis::stLogarithmic);
+        QCOMPARE(spectrum->yAxis->label(), QStringLiteral("Noise density (nV/\u221AHz)"));
+
+        const auto median = [&](const QCPGraph* graph) {
+            std::vector<double> values;
+            for (const QCPGraphData& point : *graph->data()) {
+                values.push_back(point.value);
+            }
+            if (values.empty()) {
+                return 0.0;
+            }
+            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+            return values[values.size() / 2];
+        };
+        const auto near = [](double value, double truth, double tolerance) {
+            return std::abs(value / truth - 1.0) < tolerance;
+        };
+        const double nvPerRootHz = kSigma * test::kMicrovoltsPerCode * 1e3 / std::sqrt(500.0);
+        const double figure = test::numberIn(f.figure("Noise Density"));
+        QVERIFY2(near(figure, nvPerRootHz, 0.03), qPrintable(f.figure("Noise Density")));
+        QVERIFY2(spectrum->accessibleDescription().contains(f.figure("Noise Density")),
+                 qPrintable(spectrum->accessibleDescription()));
+        const QCPGraph* curve = spectrum->graph(0);
+        const QCPGraph* line = spectrum->graph(2);
+        QVERIFY(line->visible());
+        QVERIFY(qAbs(line->data()->begin()->value / figure - 1.0) < 0.001);
+        for (int choice = 0; choice < window->count(); ++choice) {
+            window->setCurrentIndex(choice);
+            // A chi-square's median is a little under its mean.
+            QVERIFY2(near(median(curve), nvPerRootHz, 0.04),
+                     qPrintable(window->currentText() + ": " + QString::number(median(curve))));
+        }
+        window->setCurrentIndex(0);
+        const double atGainOne = median(curve);
+        f.chooseGain(4);
+        QVERIFY(near(median(curve), atGainOne / 4.0, 1e-9));
+        f.chooseGain(1);
+        f.chooseRate(0.0);
+        QCOMPARE(spectrum->yAxis->label(),
+                 QStringLiteral("Noise density (nV/\u221A(cycle/sample))"));
+        QVERIFY(
+            near(median(curve), kSigma * test::kMicrovoltsPerCode * 1e3 * std::sqrt(2.0), 0.04));
+        QVERIFY2(spectrum->accessibleDescription().contains("nV/\u221A(cycle/sample)"),
+                 qPrintable(spectrum->accessibleDescription()));
+
+        f.window.showBlock(std::vector<std::int32_t>(codes.begin(), codes.begin() + 50),
+                           analysis::Scale{1, 1000.0, 2.5}, "Short");
+        QCOMPARE(curve->dataCount(), 0);
+        QVERIFY2(spectrum->accessibleDescription().startsWith("No noise density: too few results"),
+                 qPrintable(spectrum->accessibleDescription()));
     }
 
     // Tick labels use a point under a locale with a decimal comma.

@@ -97,13 +97,24 @@ struct WindowFixture {
         const QLineEdit* field = named<QLineEdit>(name);
         return field ? field->text() : QStringLiteral("(no field)");
     }
-    void chooseGain(int gain) {
-        QComboBox* list = named<QComboBox>(QStringLiteral("Gain"));
-        list->setCurrentIndex(list->findData(gain));
+    // As the user picks an entry: the list's index changes (when it
+    // does), then the entry is activated.
+    void choose(const QString& listName, const QVariant& data) {
+        QComboBox* list = named<QComboBox>(listName);
+        const int index = list->findData(data);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    void chooseGain(int gain) { choose(QStringLiteral("Gain"), gain); }
+    // 0: "Unknown".
+    void chooseRate(double rate) {
+        choose(QStringLiteral("Data rate"), rate > 0 ? QVariant(rate) : QVariant());
     }
     void typeVref(const QString& text) {
         QLineEdit* field = named<QLineEdit>(QStringLiteral("Vref (V)"));
-        field->setText(text);
+        field->selectAll();
+        field->del();
+        QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
     }
 
