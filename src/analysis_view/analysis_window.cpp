@@ -342,8 +342,11 @@ void AnalysisWindow::takeChosen(Setting setting) {
 
 std::vector<std::string> AnalysisWindow::unsaidWarnings() const {
     std::vector<std::string> warnings;
+    const analysis::Assumed& unsaid = source_.assumed;
+    const bool one = unsaid.gain + unsaid.rate + unsaid.vref == 1;
     const std::string assumed = analysis::assumedWarning(
-        source_.assumed, settings_->scale(), source_.name, "set them under Settings used");
+        unsaid, settings_->scale(), source_.name,
+        one ? "set it under Settings used" : "set them under Settings used");
     if (!assumed.empty()) {
         warnings.push_back(assumed);
     }

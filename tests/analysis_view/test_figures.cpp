@@ -355,7 +355,7 @@ private slots:
                                         "2.5 V (set them under Settings used)"),
             qPrintable(said()));
         f.chooseRate(30000.0);  // the value assumed, now the user's
-        QVERIFY2(said().contains("Vref not in the file: assumed 2.5 V (set them"),
+        QVERIFY2(said().contains("Vref not in the file: assumed 2.5 V (set it under"),
                  qPrintable(said()));
         QVERIFY(!said().contains("data rate"));
         f.typeVref("2.5");

@@ -48,7 +48,15 @@ def test_codes_are_shared_read_only_and_outlive_the_block(text_file):
 
 def test_a_text_file_has_the_default_settings_and_no_origin(text_file):
     path, codes = text_file
-    block = orvellin.load(path)
+    with pytest.warns(UserWarning) as warned:
+        block = orvellin.load(path)
+    # Nothing in the file gives them: taken as the defaults, and said so.
+    said = ("gain, data rate and Vref not in the file: assumed 1, 30000 SPS, 2.5 V "
+            "(give --gain/--rate/--vref)")
+    assert [str(warning.message) for warning in warned] == [said]
+    figures = block.figures()
+    assert figures["assumed"] == ["gain", "rate_sps", "vref_v"]
+    assert figures["warnings"][0] == said
     assert (block.gain, block.rate_sps, block.vref_v) == (1, 30000.0, 2.5)
     assert (block.registers, block.port, block.created) == (None, None, None)
     assert len(block) == codes.size
@@ -192,3 +200,43 @@ def test_no_codes_have_no_figures():
     assert figures["count"] == 0
     assert all(figures[key] is None for key in ("mean_code", "rms_noise_uv", "snr_db",
                                                  "sine_fit_hz", "min_code"))
+
+
+@pytest.mark.parametrize("window,scipy_window", [("hann", "hann"),
+                                                  ("blackman-harris", "blackmanharris"),
+                                                  ("flat-top", "flattop")])
+@pytest.mark.parametrize("segment", [None, 1000])
+def test_psd_is_scipys_welch(folder, window, scipy_window, segment):
+    """White noise of known RMS: its density sigma / sqrt(rate / 2), and bin
+    for bin scipy's Welch of the block's volts."""
+    scipy_signal = pytest.importorskip("scipy.signal")
+    rng = np.random.default_rng(3)
+    codes = np.round(rng.normal(0, 50, 65535)).astype(np.int32)
+    path = folder / "noise.txt"
+    path.write_bytes("".join(f"{int(code):>9}\r\n" for code in codes).encode())
+    block = orvellin.load(path, gain=4, vref=2.5, rate_sps=1000)
+    frequency, density = block.psd(segment=segment, window=window)
+    length = segment or 8192
+    volts = codes * volts_per_code(4, 2.5)
+    f, pxx = scipy_signal.welch(volts, fs=1000, window=scipy_window, nperseg=length,
+                                noverlap=length // 2, detrend="linear")
+    assert np.allclose(frequency, f, rtol=1e-12)
+    assert np.allclose(density, np.sqrt(pxx) * 1e9, rtol=1e-6)
+    expected = 50 * volts_per_code(4, 2.5) * 1e9 / np.sqrt(500)
+    assert abs(np.median(density[1:-1]) / expected - 1) < 0.05
+    assert abs(block.figures()["noise_density_nv_rthz"] / expected - 1) < 0.03
+
+
+@pytest.mark.parametrize("arguments,says", [
+    ({"window": "hamming"}, r"bad --window 'hamming' \(hann, blackman-harris or flat-top\)"),
+    ({"window": 1}, r"bad window 1"),
+    ({"segment": 8}, r"bad --segment '8' \(a count from 16 to 65535\)"),
+    ({"segment": np.int16(2000)}, r"--segment 2000 is longer than the block's 1000 results"),
+    ({"segment": 100.5}, r"bad --segment"),
+])
+def test_psd_refuses_what_it_cannot_do(text_file, arguments, says):
+    path, _ = text_file
+    with pytest.warns(UserWarning):
+        block = orvellin.load(path)
+    with pytest.raises(ValueError, match=says):
+        block.psd(**arguments)

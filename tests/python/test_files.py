@@ -78,9 +78,11 @@ def test_figures_are_the_command_lines(made, name, given, flags):
         warnings.simplefilter("always")
         block = orvellin.load(made / name, **given)
     assert block.figures() == document
-    # The warnings of a setting that overrides the file's, in its words.
-    overridden = [text for text in document["warnings"] if text.startswith("--")]
-    assert [str(warning.message) for warning in warned] == overridden
+    # The warnings of the settings, in the command line's words: one that
+    # overrides the file's, those a text file lacks.
+    settings = [text for text in document["warnings"]
+                if text.startswith("--") or " not in the file: assumed " in text]
+    assert [str(warning.message) for warning in warned] == settings
     assert all(warning.category is UserWarning for warning in warned)
 
 
