@@ -220,8 +220,13 @@ and
                 "The flags win, then what the block's source\n"
                 "records (a capture's gain, Vref and rate, the\n"
                 "registers' gain and rate), then gain 1, 2.5 V\n"
-                "and 30000 SPS. A flag that differs from what the\n"
-                "source records is used with a warning naming\n"
+                "and 30000 SPS, each assumed one named in a\n"
+                "warning; a recorded rate none of the converter's\n"
+                "stays unknown. With --psd, the noise density\n"
+                "(Welch, --segment N, --window NAME) as CSV\n"
+                "rows \"frequency_hz,density_nv_rthz\".\n"
+                "A flag that differs from what the source\n"
+                "records is used with a warning naming\n"
                 "both (\"--vref 4.096 V used; the file says\n"
                 "2.5 V\"). Warnings, these and the figures' own\n"
                 "(results over range, a tone too close to DC),\n"
@@ -239,7 +244,23 @@ says otherwise (again with a warning). A figure that cannot be had is
 n/a (null in JSON) and a warning on standard error says why: results over
 range, a tone whose lobe overlaps DC's or a harmonic's (with the fewest
 results that would separate them), too few cycles, no harmonic above the
-noise.)",
+noise, a harmonic folded onto the tone, noise under one code. A setting
+neither an option nor the file gives is assumed and named in a warning (and
+in the JSON's "assumed"); a capture whose rate is none of the converter's
+is measured in cycles per result.
+.PP
+With
+.BR \-\-psd ,
+the noise spectral density instead, averaged over half-overlapping segments
+of
+.B \-\-segment
+results (default: the largest power of two giving at least 8 segments),
+each less its straight line, under the window
+.B \-\-window
+(hann, blackman-harris or flat-top): "frequency_hz,density_nv_rthz" and a
+row a frequency, or with
+.B \-\-json
+the two arrays. It needs the data rate.)",
         .runner = runner<runAnalyze>,
     },
     {

@@ -218,6 +218,9 @@ Options:
            R"(  --count COUNT, --output FILE
                   -n and -o spelt out
   --gain, --rate  one value for analyze, a list for sweep
+  --psd           analyze: the noise density, frequency_hz,density_nv_rthz
+  --segment N     --psd's segment (default: the largest power of two that
+                  gives 8 segments); --window hann, blackman-harris, flat-top
   --vref V        the board's reference in volts, for the volts (default 2.5)
   --help, -h      this text
   --version       the version
@@ -266,12 +269,19 @@ JSON documents (--json):
                    "fundamental_hz", "fundamental_dbfs", "snr_db", "thd_db",
                    "sinad_db", "sfdr_db", "enob_bits", "sine_fit_hz",
                    "sine_fit_amplitude_v", "sine_fit_sinad_db",
-                   "sine_fit_enob_bits", "warnings"}: numbers, null where a
-                   figure does not apply (the tone figures of a block without
-                   a tone; the resolutions of a block with results over
-                   range, at -8388608 or 8388607, which over_range_count
-                   counts); the sine fit's amplitude in volts, peak;
-                   "warnings" an array of sentences, empty when none
+                   "sine_fit_enob_bits", "assumed", "drift_uv_per_s",
+                   "rms_noise_ci95_uv", "pp_noise_expected_uv", "normality_p",
+                   "lag1_autocorrelation", "noise_density_nv_rthz",
+                   "warnings"}: numbers, null where a figure does not apply
+                   (the tone figures of a block without a tone; the
+                   resolutions of a block with results over range, at
+                   -8388608 or 8388607, which over_range_count counts); the
+                   sine fit's amplitude in volts, peak; rms_noise_ci95_uv
+                   the RMS noise's 95 % interval, two numbers; "assumed" the
+                   settings taken as defaults ("gain", "rate_sps",
+                   "vref_v"), empty when none; "warnings" an array of
+                   sentences, empty when none
+  analyze --psd   {"frequency_hz": [...], "density_nv_rthz": [...]}
   sweep           {"cells": [{"gain", "rate_sps", "rms_noise_uv", "pp_noise_uv",
                    "effective_resolution_bits", "noise_free_resolution_bits",
                    "mean_v", "over_range_count"}, ...]}: numbers, one object
