@@ -124,6 +124,64 @@ private slots:
         }
     }
 
+    // Harmonics folded by the sampling. One within a cycle over the block of
+    // the tone cannot be told from it: named, and SINAD not given rather
+    // than the tone's over noise alone (some 20 to 40 dB too good). One a
+    // few cycles away, too close for the spectrum's lobes, is fitted: SINAD
+    // the sine's over noise and harmonics as set. At a quarter of the rate
+    // the 3rd and 5th fall on the tone, at a third the 2nd, 4th and 5th; at
+    // a fifth the 4th and 6th, the 2nd and 3rd on one place (neither has an
+    // amplitude of its own) and the 5th on DC.
+    void fitsFoldedHarmonics_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("cycles");
+        QTest::addColumn<QList<Harmonic>>("harmonics");
+        QTest::addColumn<QList<int>>("onTone");
+        // At N / 4 + d / 4 cycles the 3rd folds to N / 4 - 3 d / 4, d cycles
+        // from the tone.
+        QTest::newRow("3rd onto a quarter of the rate")
+            << 4096 << 1024.0 << QList<Harmonic>{{3, -80.0}} << QList<int>{3, 5};
+        QTest::newRow("3rd 0.05 cycle from the tone")
+            << 4096 << 1024.0125 << QList<Harmonic>{{3, -60.0}} << QList<int>{3, 5};
+        QTest::newRow("3rd 0.2 cycle from the tone")
+            << 4096 << 1024.05 << QList<Harmonic>{{3, -60.0}} << QList<int>{3, 5};
+        QTest::newRow("3rd 3 cycles from the tone")
+            << 4096 << 1024.75 << QList<Harmonic>{{3, -60.0}} << QList<int>{};
+        QTest::newRow("2nd 2 cycles from the tone, 3rd 2 cycles from DC")
+            << 4095 << 1365.6667 << QList<Harmonic>{{2, -70.0}, {3, -75.0}} << QList<int>{};
+        QTest::newRow("2nd onto a third of the rate")
+            << 4095 << 1365.0 << QList<Harmonic>{{2, -70.0}} << QList<int>{2, 4, 5};
+        QTest::newRow("a fifth of the rate")
+            << 4095 << 819.0 << QList<Harmonic>{{2, -80.0}} << QList<int>{4, 6};
+    }
+    void fitsFoldedHarmonics() {
+        QFETCH(int, length);
+        QFETCH(double, cycles);
+        QFETCH(QList<Harmonic>, harmonics);
+        QFETCH(QList<int>, onTone);
+        const KnownBlock block = knownTone(static_cast<std::size_t>(length), 4e6, cycles,
+                                           {harmonics.begin(), harmonics.end()}, 30.0, 5);
+        const auto fit = sineFit(block.codes, cycles / length);
+        QVERIFY(fit);
+        QVERIFY2(std::abs(fit->frequency * length - cycles) < 1e-3,
+                 qPrintable(pair(fit->frequency * length, cycles)));
+        const std::vector<std::size_t> folded(onTone.begin(), onTone.end());
+        QCOMPARE(fit->foldedOntoTone, folded);
+        if (!folded.empty()) {
+            QVERIFY(!fit->sinad && !fit->enob);
+        } else {
+            const double sinad =
+                decibels(block.signalPower / (block.noisePower + block.harmonicPower));
+            QVERIFY(fit->sinad);
+            QVERIFY2(std::abs(*fit->sinad - sinad) < 0.3, qPrintable(pair(*fit->sinad, sinad)));
+        }
+        if (cycles == 819.0) {
+            for (const auto& amplitude : fit->harmonicAmplitudes) {
+                QVERIFY(!amplitude);
+            }
+        }
+    }
+
     // Too few results, a start outside (0, 1/2), or too few cycles (a tone
     // of a cycle or so cannot be told from a drift): no fit.
     void refusesWhatItCannotFit_data() {
