@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -418,19 +419,25 @@ double residualSquares(const Block& block, double omega, const Joint& joint) {
 }
 
 // Gauss-Newton on the frequency from `omega`, the linear parameters solved
-// exactly at each step; a step is at most half a bin.
+// exactly at each step; a step is at most half a bin. Settled when a step
+// moves less than kSettledPhase over the block, or, below kRoundingPhase,
+// stops shrinking: rounding then sets the steps, not the residual.
 std::optional<std::pair<double, Joint>> settle(const Block& block, double omega,
                                                const Layout& layout) {
+    constexpr double kRoundingPhase = 1e-7;
     const double length = static_cast<double>(block.values.size());
     const double mostStep = std::numbers::pi / length;
+    double previous = std::numeric_limits<double>::infinity();
     for (int step = 0; step < kMostSteps; ++step) {
         const std::optional<Joint> joint = jointAt(block, omega, layout);
         if (!joint) {
             return std::nullopt;
         }
-        if (std::abs(joint->step) * length < kSettledPhase) {
+        const double phase = std::abs(joint->step) * length;
+        if (phase < kSettledPhase || (phase < kRoundingPhase && phase > previous / 2.0)) {
             return std::pair{omega, *joint};
         }
+        previous = phase;
         omega += std::clamp(joint->step, -mostStep, mostStep);
         if (!(omega > 0.0) || !(omega < std::numbers::pi)) {
             return std::nullopt;
