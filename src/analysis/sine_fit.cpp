@@ -184,13 +184,6 @@ std::optional<Linear> fitAt(const Block& block, double omega) {
     return Linear{x[0], x[1], x[2], std::max(0.0, yy - (x[0] * b[0] + x[1] * b[1] + x[2] * b[2]))};
 }
 
-// Frequency f (cycles per sample, any) as it appears once sampled: folded
-// into 0..0.5.
-double folded(double frequency) {
-    const double wrapped = frequency - std::floor(frequency);
-    return wrapped > 0.5 ? 1.0 - wrapped : wrapped;
-}
-
 // Which orders have columns at a frequency. A harmonic within the fit's
 // resolution of the tone, of DC or of half the rate has none; one within it
 // of a lower harmonic shares that one's columns (and neither has an
@@ -208,11 +201,11 @@ Layout layoutAt(double frequency, std::size_t count) {
     Layout layout;
     layout.fitted[0] = true;
     std::array<double, kOrders> place{};
-    place[0] = folded(frequency);
+    place[0] = foldedFrequency(frequency);
     // Offset, line, the fundamental's two columns and the frequency.
     std::size_t parameters = 5;
     for (std::size_t i = 1; i < kOrders; ++i) {
-        place[i] = folded(static_cast<double>(i + 1) * frequency);
+        place[i] = foldedFrequency(static_cast<double>(i + 1) * frequency);
         const auto near = [&](double other) {
             return std::abs(place[i] - other) * length < kResolutionCycles;
         };
@@ -447,6 +440,11 @@ std::optional<std::pair<double, Joint>> settle(const Block& block, double omega,
 }
 
 }  // namespace
+
+double foldedFrequency(double frequency) {
+    const double wrapped = frequency - std::floor(frequency);
+    return wrapped > 0.5 ? 1.0 - wrapped : wrapped;
+}
 
 std::optional<SineFit> sineFit(std::span<const std::int32_t> codes, double startFrequency) {
     const std::size_t count = codes.size();

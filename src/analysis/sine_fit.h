@@ -51,6 +51,10 @@ struct SineFit {
     std::optional<double> enob;
 };
 
+// Frequency f (cycles per sample, any) as it appears once sampled: folded
+// into 0..0.5.
+double foldedFrequency(double frequency);
+
 // Fewer cycles than this in the block, or fewer than this from half the
 // rate, and the fit is not made: a tone of one cycle or less cannot be told
 // from a drift, nor one at half the rate from its mirror image.

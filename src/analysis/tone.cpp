@@ -20,13 +20,6 @@ constexpr std::size_t kSeparationBins = 2 * kLobeBins + 1;
 // what noise alone gives there; see clearOfNoise().
 constexpr double kClearOfNoise = 4.75;
 
-// Frequency f (cycles per sample, any) as it appears once sampled: folded
-// into 0..0.5.
-double folded(double frequency) {
-    const double wrapped = frequency - std::floor(frequency);
-    return wrapped > 0.5 ? 1.0 - wrapped : wrapped;
-}
-
 // The share of the band bin k stands for: DC and, for even N, Nyquist have no
 // mirror image and so stand for half a bin each; all bins 0..N/2 make N/2.
 double bandwidthOf(std::size_t bin, std::size_t length) {
@@ -90,11 +83,11 @@ double clearOfNoise(double runBins, double noiseBins, double correlationBins) {
 }  // namespace
 
 std::optional<std::size_t> resultsToSeparate(double frequency) {
-    const double f = folded(frequency);
+    const double f = foldedFrequency(frequency);
     // DC lies f N bins from the tone, its mirror image at 1 - f (1 - 2f) N.
     double nearest = std::min(f, 1.0 - 2.0 * f);
     for (std::size_t h = kFirstHarmonic; h < kFirstHarmonic + kHarmonicCount; ++h) {
-        nearest = std::min(nearest, std::abs(folded(static_cast<double>(h) * f) - f));
+        nearest = std::min(nearest, std::abs(foldedFrequency(static_cast<double>(h) * f) - f));
     }
     // Below a millionth of the rate no block of 65535 results or fewer would
     // do, nor any that rounding leaves meaning to.
@@ -255,7 +248,8 @@ ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
     std::array<std::size_t, kHarmonicCount> harmonicBins{};
     bool harmonicsClear = true;
     for (std::size_t i = 0; i < kHarmonicCount; ++i) {
-        const double harmonic = folded(static_cast<double>(kFirstHarmonic + i) * frequency);
+        const double harmonic =
+            foldedFrequency(static_cast<double>(kFirstHarmonic + i) * frequency);
         harmonicBins[i] = std::min(
             last, static_cast<std::size_t>(std::lround(harmonic * static_cast<double>(length))));
         if (harmonicsClear && distance(harmonicBins[i], peak) < kSeparationBins) {
