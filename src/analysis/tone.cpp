@@ -110,7 +110,7 @@ namespace {
 constexpr std::size_t kNeighbourFrom = 5;
 constexpr std::size_t kNeighbourTo = 12;
 // Local peaks tried, largest first, for one that is a line.
-constexpr std::size_t kMostCandidates = 8;
+constexpr std::size_t kMostCandidates = 32;
 
 // Whether the bin `peak` stands out of its neighbourhood as a line does:
 // kToneProminence over the median of what each neighbour says the peak

@@ -105,7 +105,7 @@ struct Tone {
 };
 
 // Nothing when the spectrum is too short (fewer than 64 points), holds no
-// power above DC, or holds no line that stands out (of the 8 largest local
+// power above DC, or holds no line that stands out (of the 32 largest local
 // peaks).
 std::optional<Tone> findTone(const Spectrum& spectrum);
 

@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("flicker, 65535") << 65535 << "flicker" << 1000.0 << 0.0 << 0.0;
         QTest::newRow("flicker, 4096") << 4096 << "flicker" << 1000.0 << 0.0 << 0.0;
         QTest::newRow("under a ramp") << 65535 << "ramp" << 0.0 << cycles << -38.0;
-        QTest::newRow("under a random walk") << 65535 << "walk" << 1000.0 << cycles << -38.0;
+        QTest::newRow("under a random walk") << 65535 << "walk" << 8000.0 << cycles << -38.0;
         QTest::newRow("1.6 cycles in white noise") << 65535 << "none" << 0.0 << 1.6 << -20.0;
     }
     void tellsALineFromADrift() {
@@ -166,12 +166,12 @@ private slots:
             }
             const ToneFigures figures = toneFigures(spectrum, *tone);
             QVERIFY(figures.frequency && figures.power);
-            QVERIFY2(std::abs(*figures.frequency * length - cycles) < 1e-3,
+            // Within a hundredth of a bin: the walk's continuum under the
+            // lobe moves its centre by a few thousandths.
+            QVERIFY2(std::abs(*figures.frequency * length - cycles) < 0.01,
                      qPrintable(QString::number(*figures.frequency * length)));
-            QVERIFY2(
-                std::abs(decibels(*figures.power / (8388608.0 * 8388608.0 / 2.0)) - dbfs) < 0.05,
-                qPrintable(
-                    QString::number(decibels(*figures.power / (8388608.0 * 8388608.0 / 2.0)))));
+            const double level = decibels(*figures.power / (8388608.0 * 8388608.0 / 2.0));
+            QVERIFY2(std::abs(level - dbfs) < 0.05, qPrintable(QString::number(level)));
         }
     }
 
