@@ -28,7 +28,11 @@ struct SineFit {
     double slope = 0.0;      // codes per sample: the line under the tone
     // Harmonics 2 to 6 (index 0 the 2nd): each one's amplitude, codes peak.
     // Nothing for one that cannot be told apart from the tone (see
-    // foldedOntoTone), from DC or from its own mirror image at half the rate.
+    // foldedOntoTone), from DC or from its own mirror image at half the rate
+    // (within one cycle over the block: no columns), nor for two that fold
+    // within a cycle of each other (one pair of columns holds both, counted
+    // in distortionPower), nor beyond the harmonics a short block affords
+    // (the parameters at most half the results).
     std::array<std::optional<double>, 5> harmonicAmplitudes{};
     // The orders (2 to 6) of the harmonics that fold within the fit's
     // resolution (one cycle over the block) of the tone: their power cannot
@@ -47,14 +51,18 @@ struct SineFit {
     std::optional<double> enob;
 };
 
+// Frequency f (cycles per sample, any) as it appears once sampled: folded
+// into 0..0.5.
+double foldedFrequency(double frequency);
+
 // Fewer cycles than this in the block, or fewer than this from half the
 // rate, and the fit is not made: a tone of one cycle or less cannot be told
 // from a drift, nor one at half the rate from its mirror image.
 inline constexpr double kLeastFitCycles = 1.5;
 
 // Nothing for fewer than 8 results, a start outside (0, 0.5), a fit that does
-// not settle, or one within kLeastFitCycles cycles of DC or half the rate. With no residual
-// at all (a sine exact to the bit) the SINAD is infinite.
+// not settle, or one within kLeastFitCycles cycles of DC or half the rate.
+// With no residual at all (a sine exact to the bit) the SINAD is infinite.
 std::optional<SineFit> sineFit(std::span<const std::int32_t> codes, double startFrequency);
 
 }  // namespace orv::analysis

@@ -220,25 +220,42 @@ Spectrum SpectrumAnalyser::spectrum(std::span<const std::int32_t> codes) {
     const std::size_t length = codes.size();
     Plan& plan = planFor(length);
 
-    // The mean under the window, not the plain one: a block of a tone that
-    // is not a whole number of cycles has a plain mean off zero, and taking
-    // that away would leave the window's own shape at DC, a false rise at
-    // the lowest frequencies. Without the windowed mean the DC bin is zero.
-    // The plain mean goes first, exactly (an integer sum), so that a
-    // constant block leaves nothing at all.
+    // The block's straight line under the window, not the plain one: fitted
+    // in least squares weighted by the window, so that a drift (a ramp many
+    // times the tone) leaves nothing for the window to spread over the
+    // lowest bins, while a tone of a fractional number of cycles, whose
+    // plain mean and slope are off zero, leaves no false rise at DC (under
+    // the window its mean and slope are nil). The plain mean goes first,
+    // exactly (an integer sum), so that a constant block leaves nothing at
+    // all.
     std::int64_t sum = 0;
     for (const std::int32_t code : codes) {
         sum += code;
     }
     const double mean = static_cast<double>(sum) / static_cast<double>(length);
+    const double centre = (static_cast<double>(length) - 1.0) / 2.0;
+    // The normal equations of a + b u, u = n - centre, weighted by the window.
+    double weights = 0.0;
+    double weightMoment = 0.0;
+    double weightSquareMoment = 0.0;
     double weighted = 0.0;
+    double moment = 0.0;
     for (std::size_t n = 0; n < length; ++n) {
         plan.input[n] = static_cast<double>(codes[n]) - mean;
-        weighted += plan.input[n] * plan.window[n];
+        const double w = plan.window[n];
+        const double u = static_cast<double>(n) - centre;
+        weights += w;
+        weightMoment += w * u;
+        weightSquareMoment += w * u * u;
+        weighted += w * plan.input[n];
+        moment += w * u * plan.input[n];
     }
-    const double windowedMean = weighted / plan.windowSum;
+    const double determinant = weights * weightSquareMoment - weightMoment * weightMoment;
+    const double level = (weightSquareMoment * weighted - weightMoment * moment) / determinant;
+    const double slope = (weights * moment - weightMoment * weighted) / determinant;
     for (std::size_t n = 0; n < length; ++n) {
-        plan.input[n] = (plan.input[n] - windowedMean) * plan.window[n];
+        const double line = level + slope * (static_cast<double>(n) - centre);
+        plan.input[n] = (plan.input[n] - line) * plan.window[n];
     }
     fftw_execute(plan.plan);
 

@@ -20,13 +20,6 @@ constexpr std::size_t kSeparationBins = 2 * kLobeBins + 1;
 // what noise alone gives there; see clearOfNoise().
 constexpr double kClearOfNoise = 4.75;
 
-// Frequency f (cycles per sample, any) as it appears once sampled: folded
-// into 0..0.5.
-double folded(double frequency) {
-    const double wrapped = frequency - std::floor(frequency);
-    return wrapped > 0.5 ? 1.0 - wrapped : wrapped;
-}
-
 // The share of the band bin k stands for: DC and, for even N, Nyquist have no
 // mirror image and so stand for half a bin each; all bins 0..N/2 make N/2.
 double bandwidthOf(std::size_t bin, std::size_t length) {
@@ -90,11 +83,11 @@ double clearOfNoise(double runBins, double noiseBins, double correlationBins) {
 }  // namespace
 
 std::optional<std::size_t> resultsToSeparate(double frequency) {
-    const double f = folded(frequency);
+    const double f = foldedFrequency(frequency);
     // DC lies f N bins from the tone, its mirror image at 1 - f (1 - 2f) N.
     double nearest = std::min(f, 1.0 - 2.0 * f);
     for (std::size_t h = kFirstHarmonic; h < kFirstHarmonic + kHarmonicCount; ++h) {
-        nearest = std::min(nearest, std::abs(folded(static_cast<double>(h) * f) - f));
+        nearest = std::min(nearest, std::abs(foldedFrequency(static_cast<double>(h) * f) - f));
     }
     // Below a millionth of the rate no block of 65535 results or fewer would
     // do, nor any that rounding leaves meaning to.
@@ -111,24 +104,79 @@ std::optional<std::size_t> resultsToSeparate(double frequency) {
 
 namespace {
 
-// The largest bin above DC when it stands out of the median bin.
+// A line's power lies within its main lobe, some 4 bins either side under
+// the window; the bins from kNeighbourFrom to kNeighbourTo bins away on either
+// side are its neighbourhood, where a tone leaves the noise alone.
+constexpr std::size_t kNeighbourFrom = 5;
+constexpr std::size_t kNeighbourTo = 12;
+// Local peaks tried, largest first, for one that is a line.
+constexpr std::size_t kMostCandidates = 32;
+
+// Whether the bin `peak` stands out of its neighbourhood as a line does:
+// kToneProminence over the median of what each neighbour says the peak
+// would hold were the neighbourhood a drift's continuum falling as 1 / f^2
+// (a random walk's; flicker noise falls slower). White noise says the same
+// from every neighbour, as a tone in it needs; a drift's continuum, steep
+// near DC, says the peak itself, which then stands out of nothing.
+bool isLine(const std::vector<double>& power, std::size_t peak) {
+    const std::size_t last = power.size() - 1;
+    std::vector<double> said;
+    const double at = static_cast<double>(peak);
+    for (std::size_t distance = kNeighbourFrom; distance <= kNeighbourTo; ++distance) {
+        for (const bool above : {false, true}) {
+            if (!above && distance >= peak) {
+                continue;  // bin 0 and below: DC's, with the line taken out
+            }
+            const std::size_t bin = above ? peak + distance : peak - distance;
+            if (bin > last) {
+                continue;
+            }
+            const double ratio = static_cast<double>(bin) / at;
+            said.push_back(power[bin] * ratio * ratio);
+        }
+    }
+    if (said.empty()) {
+        return true;
+    }
+    const auto median = said.begin() + static_cast<std::ptrdiff_t>(said.size() / 2);
+    std::nth_element(said.begin(), median, said.end());
+    return power[peak] >= kToneProminence * *median;
+}
+
+// The largest local peak above DC that stands out of the median bin and is
+// a line (isLine).
 std::optional<std::size_t> tonePeak(const Spectrum& spectrum) {
     const std::vector<double>& power = spectrum.power;
     if (spectrum.length < kMinLength || power.size() != spectrum.length / 2 + 1) {
         return std::nullopt;
     }
-    const auto aboveDc = power.begin() + 1;
-    const auto largest = std::max_element(aboveDc, power.end());
-    if (*largest <= 0.0) {
+    const std::size_t last = power.size() - 1;
+    std::vector<std::size_t> peaks;
+    for (std::size_t k = 1; k <= last; ++k) {
+        if (power[k] > 0.0 && power[k] >= power[k - 1] && (k == last || power[k] >= power[k + 1])) {
+            peaks.push_back(k);
+        }
+    }
+    if (peaks.empty()) {
         return std::nullopt;
     }
-    std::vector<double> ranked(aboveDc, power.end());
+    const std::size_t tried = std::min(kMostCandidates, peaks.size());
+    const auto larger = [&power](std::size_t a, std::size_t b) { return power[a] > power[b]; };
+    std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(tried),
+                      peaks.end(), larger);
+    std::vector<double> ranked(power.begin() + 1, power.end());
     const auto median = ranked.begin() + static_cast<std::ptrdiff_t>(ranked.size() / 2);
     std::nth_element(ranked.begin(), median, ranked.end());
-    if (*largest < kToneProminence * *median) {
-        return std::nullopt;
+    for (std::size_t i = 0; i < tried; ++i) {
+        const std::size_t peak = peaks[i];
+        if (power[peak] < kToneProminence * *median) {
+            return std::nullopt;  // nor will any smaller one
+        }
+        if (isLine(power, peak)) {
+            return peak;
+        }
     }
-    return static_cast<std::size_t>(largest - power.begin());
+    return std::nullopt;
 }
 
 // The power over the lobe around `peak` and its power-weighted centre in
@@ -200,7 +248,8 @@ ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
     std::array<std::size_t, kHarmonicCount> harmonicBins{};
     bool harmonicsClear = true;
     for (std::size_t i = 0; i < kHarmonicCount; ++i) {
-        const double harmonic = folded(static_cast<double>(kFirstHarmonic + i) * frequency);
+        const double harmonic =
+            foldedFrequency(static_cast<double>(kFirstHarmonic + i) * frequency);
         harmonicBins[i] = std::min(
             last, static_cast<std::size_t>(std::lround(harmonic * static_cast<double>(length))));
         if (harmonicsClear && distance(harmonicBins[i], peak) < kSeparationBins) {
@@ -251,12 +300,10 @@ ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
     spectral.signalPower = *figures.power;
     const double points = static_cast<double>(length);
     // The harmonics, run by run of adjacent harmonic bins: lobes that touch
-    // are one sum.
+    // are one sum. Every run competes for the largest spur, its power less
+    // the noise its bins hold, whether it is counted as a harmonic or not.
     double largestSpur = largestNoiseBin * spectrum.noiseBandwidthBins;
     bool anyCounted = false;
-    // The variance of the counted harmonics' power: their noise's, and that
-    // of the cross terms of harmonic and noise.
-    double harmonicVariance = 0.0;
     for (std::size_t k = 0; k <= last;) {
         if (roles[k] != Role::Harmonic) {
             ++k;
@@ -269,20 +316,14 @@ ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
             run.bandwidth += bandwidthOf(k, length);
         }
         const double excess = run.power - density * run.bandwidth;
+        largestSpur = std::max(largestSpur, excess);
         if (run.power <=
             density * run.bandwidth *
                 clearOfNoise(run.bandwidth, noise.bandwidth, spectrum.correlationBins)) {
             continue;
         }
-        // The run's noise varies with its own bins and with the error of the
-        // density, estimated from noise.bandwidth bins.
-        const double spread =
-            density * std::sqrt(spectrum.correlationBins * run.bandwidth *
-                                (1.0 + run.bandwidth / std::max(noise.bandwidth, 1.0)));
         anyCounted = true;
         spectral.harmonicPower += excess;
-        harmonicVariance += spread * spread + 2.0 * excess * density * spectrum.correlationBins;
-        largestSpur = std::max(largestSpur, excess);
         for (std::size_t i = 0; i < kHarmonicCount; ++i) {
             if (harmonicBins[i] >= first && harmonicBins[i] < k) {
                 spectral.harmonicBins[i] = harmonicBins[i];
@@ -290,19 +331,12 @@ ToneFigures toneFigures(const Spectrum& spectrum, const Tone& tone,
         }
     }
 
-    // The noise over the band, from the density or from the fit's residual,
-    // whichever is known the more precisely.
-    const double bandNoise = density * points / 2.0;
-    const double bandVariance =
-        bandNoise * bandNoise * spectrum.correlationBins / std::max(noise.bandwidth, 1.0);
-    spectral.noisePower = bandNoise;
-    if (fit && std::abs(fit->frequency - frequency) * points < 1.0) {
-        const double residualNoise = fit->residualPower - spectral.harmonicPower;
-        const double residualVariance =
-            2.0 / (points - 4.0) * fit->residualPower * fit->residualPower + harmonicVariance;
-        if (residualNoise > 0.0 && residualVariance < bandVariance) {
-            spectral.noisePower = residualNoise;
-        }
+    // The noise over the band: the sine fit's residual, the tone, its
+    // harmonics and the line fitted out, when the fit is of this tone; else
+    // the density times the band.
+    spectral.noisePower = density * points / 2.0;
+    if (fit && std::abs(fit->frequency - frequency) * points < 1.0 && fit->residualPower > 0.0) {
+        spectral.noisePower = fit->residualPower;
     }
 
     const double s = spectral.signalPower;

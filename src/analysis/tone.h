@@ -18,7 +18,8 @@ inline constexpr std::size_t kLobeBins = 7;
 inline constexpr std::size_t kHarmonicCount = 5;  // 2nd to 6th
 
 // A tone must stand out of the noise to have figures: its bin at least
-// kToneProminence (20 dB) over the median bin. The largest bin of white
+// kToneProminence (20 dB) over the median bin, and as much over its own
+// neighbourhood (see findTone). The largest bin of white
 // noise alone lies near ln(N/2) times the mean bin, about 12 dB over the
 // median for N = 65535, so a block of noise alone (a shorted input) has no
 // tone figures, rather than an SNR of -15 dB for a noise peak; a tone far
@@ -37,14 +38,12 @@ inline constexpr double kToneProminence = 100.0;
 // in no lobe. The fundamental's power S is its lobe's power less the noise
 // those bins hold at that density; likewise each harmonic's (harmonics
 // whose lobes touch are taken as one), counted only when what is left
-// stands clear of the noise's own spread there (see tone.cpp). The noise is
-// counted once, as noise, over the whole band from DC to half the rate: the
-// density times the band, or, when the sine fit is at hand and that is the
-// more precise, the fit's residual less the counted harmonics. (The noise
-// bins are a few hundred at N = 1024 and the window spreads each into its
-// neighbours, so their mean is good to about 0.4 dB there; the residual
-// has N - 4 degrees of freedom, good to about 0.2 dB, but it holds the
-// harmonics too, which cost precision when they stand far above the noise.)
+// stands clear of the noise's own spread there (see tone.cpp). The noise
+// is counted once, as noise, over the whole band from DC to half the rate:
+// the sine fit's residual when the fit is of this tone (the fundamental,
+// its harmonics, the offset and the line fitted out: N - p degrees of
+// freedom at any length, where the bins between the lobes are a few
+// dozen at N = 256), else the density times the band.
 struct ToneFigures {
     std::size_t fundamentalBin = 0;  // the largest bin
     // Where the fundamental's lobe is clear of DC's and its mirror image's:
@@ -66,8 +65,9 @@ struct ToneFigures {
         // dBc, 10 log(H / S); nothing when no harmonic stands clear of the noise.
         std::optional<double> thd;
         double sinad = 0.0;  // dB, 10 log(S / (noise + H)); equals SNR without harmonics
-        // dBc: S over the largest spur, a counted harmonic's power or the
-        // largest noise bin's power times the window's noise bandwidth.
+        // dBc: S over the largest other component, a harmonic lobe's power
+        // less its noise, counted or not, or the largest noise bin's power
+        // times the window's noise bandwidth.
         double sfdr = 0.0;
         double enob = 0.0;  // bits, (SINAD - 1.76) / 6.02
     };
@@ -93,16 +93,20 @@ struct ToneFigures {
 // fundamental itself, or the frequency is 0 or half the rate).
 std::optional<std::size_t> resultsToSeparate(double frequency);
 
-// The tone in a spectrum: its largest bin above DC, and its frequency
+// The tone in a spectrum: its largest line above DC, and its frequency
 // (cycles per sample), the lobe's power-weighted centre, a start for the
-// sine fit.
+// sine fit. A line is a local peak kToneProminence over the median bin and
+// over what its neighbours, 5 to 12 bins away, would put at its place were
+// they a drift's continuum falling as 1 / f^2: a random walk or flicker
+// noise, whose lowest bins stand far over the median, has none.
 struct Tone {
     std::size_t bin = 0;
     double frequency = 0.0;
 };
 
 // Nothing when the spectrum is too short (fewer than 64 points), holds no
-// power above DC, or holds no tone that stands out.
+// power above DC, or holds no line that stands out (of the 32 largest local
+// peaks).
 std::optional<Tone> findTone(const Spectrum& spectrum);
 
 // The figures of `tone`, found in `spectrum` by findTone(). `fit` is the

@@ -8,7 +8,8 @@
 // the tool saves them; any spaces and either line ending are taken). Output:
 // one `name=value` line per figure, numbers in the shortest form that reads
 // back exactly, lists comma-separated, inf for an infinite figure, none for
-// a figure the block does not have; then one `warning=` line per warning.
+// a figure the block does not have (-1 in a list); then one `warning=` line
+// per warning.
 // Tone figures follow `tone=1`, or `tone=0` stands alone; likewise
 // `spectral=`, `fit=` and `fundamental=`. Exits 2 on a bad command line or
 // file.
@@ -203,6 +204,14 @@ void printFit(const std::optional<SineFit>& fit) {
     print("fit_amplitude", fit->amplitude);
     print("fit_phase", fit->phase);
     print("fit_offset", fit->offset);
+    print("fit_slope", fit->slope);
+    std::vector<double> harmonics;
+    for (const auto& amplitude : fit->harmonicAmplitudes) {
+        harmonics.push_back(amplitude.value_or(-1.0));
+    }
+    printList("fit_harmonic_amplitudes", harmonics);
+    printList("fit_folded_onto_tone", fit->foldedOntoTone);
+    print("fit_distortion_power", fit->distortionPower);
     print("fit_residual_power", fit->residualPower);
     print("fit_sinad", fit->sinad);
     print("fit_enob", fit->enob);

@@ -15,38 +15,44 @@ Where a figure is a plain statistic it is computed the same way and held
 exactly: np.mean and np.std for the noise (1e-9 relative), np.histogram on
 edges a whole number of codes apart for the histogram (counts exact, the
 normal curve to 1e-9), np.fft.rfft of the window built from its
-coefficients for the spectrum's bins (1e-3 dB; two FFTs round differently,
+coefficients, on the block less its line fitted under the window
+(weighted lstsq), for the spectrum's bins (1e-3 dB; two FFTs round differently,
 most in bins some 230 dB below the peak).
 
 The tone figures are worked out by another method altogether: least
 squares in the time domain, with no window and no lobes.
 
-- numpy's own four-parameter sine fit: for each trial frequency a
-  three-parameter linear fit (cosine, sine, offset) by np.linalg.lstsq, on
-  a grid of 161 frequencies over +-2 bins round the strongest bin of a
-  Hann-windowed periodogram, then golden-section search of the residual to
-  the frequency's last digits. It gives the fundamental (frequency,
-  amplitude A, power A^2 / 2) and SINAD = (A^2 / 2) / (residual / (N - 4)).
-- The harmonics: a least-squares fit of the fundamental and its harmonics
-  2 to 6 at exact multiples of its frequency (refined by the same search),
-  each harmonic's power (a^2 + b^2) / 2 less the noise's share in it,
-  sigma^2 (C_aa + C_bb) / 2 from the fit's covariance: THD from the
-  harmonics set in the block, SNR from the residual over N - 14.
+- numpy's own fit of the same model: offset, a line, the fundamental and
+  its harmonics 2 to 6 at exact multiples of its frequency (each folded as
+  it falls; one within a cycle over the block of the tone, of DC or of half
+  the rate left out, one within a cycle of a lower harmonic sharing its
+  columns), each set of columns solved by np.linalg.lstsq, the frequency
+  found on a grid of three-parameter fits over +-2 bins round the strongest
+  bin of a Hann-windowed periodogram of the block less its line, then by
+  golden-section search of the whole model's residual to its last digits.
+  It gives the fundamental (frequency, amplitude A, power A^2 / 2), each
+  harmonic's amplitude, their power D, the noise R / (N - p) for p
+  parameters and SINAD = (A^2 / 2) / (R / (N - p) + D).
+- The harmonics: the same fit, each harmonic's power (a^2 + b^2) / 2 less
+  the noise's share in it, sigma^2 (C_aa + C_bb) / 2 from the fit's
+  covariance: THD from the harmonics set in the block, SNR from the
+  residual.
 
-Our fit is held to numpy's as an optimum: the residual numpy works out at
-our parameters must be numpy's least one within 1e-6 (relative: 4e-6 dB of
+Our fit is held to numpy's as an optimum: numpy's model at our frequency
+must leave numpy's least residual within 1e-6 (relative: 4e-6 dB of
 SINAD; numpy's search ends within 1e-12, ours within some 2e-7, a few
 billionths of a cycle over the block, where the residual's curvature is
-steepest), equal our residual power to 1e-6, and our fit's SINAD numpy's
-to 1e-4 dB, frequency to 1e-6 cycles over the block, amplitude to 1e-6.
+steepest), give our residual power to 1e-6, our SINAD to 1e-4 dB, our
+amplitude, offset, line and harmonics' amplitudes to 1e-6 of the tone's
+amplitude; our frequency numpy's to 1e-6 cycles over the block; and the
+same harmonics folded onto the tone (then no SINAD).
 
 The spectrum's figures differ from the time-domain ones by chance: the
 noise density is a mean over at least N/2 - 98 bins that the window
 correlates (the squared correlations of a bin with all others add up to
 s = N sum(w^4) / sum(w^2)^2 = 3.67), so it varies by sqrt(s / (N/2 - 98))
-relatively; numpy's residual by sqrt(2 / N). SNR (and the noise's share
-of SINAD and ENOB) may differ by 4.5 standard deviations of the two
-together, 4.34 dB per unit: 0.11 dB at 65535, 0.4 dB at 4999, 5 dB at 257.
+relatively; numpy's residual by sqrt(2 / N). Our SNR's noise is the same
+model's residual as numpy's, so SNR differs only by the signal's spread.
 A harmonic of power P over noise D per bin (D = 2 sigma^2 / N) varies by
 2 s D P + 15 s D^2 in the spectrum and by 2 D P in the fit: THD and SFDR
 may differ by 4.5 standard deviations of those, plus 0.05 dB. The
@@ -198,6 +204,17 @@ def cases():
              quantise(1e5 * (-1.0) ** np.arange(64) + rng.normal(7.0, 10.0, 64)), cycles=32,
              separate=0, checked=False),
         Case("too short for a tone, 63", tone(rng, 63, 1e6, 11)),
+        # The 3rd (and 5th) 0.05 cycle from a tone at a quarter of the rate:
+        # no SINAD; 3 cycles from it, fitted (the spectrum cannot separate it).
+        Case("3rd folded onto the tone, 4096",
+             tone(rng, 4096, 4e6, 1024.0125, [(3, -60.0)], 30.0), cycles=1024.0125,
+             harmonics=[(3, -60.0)]),
+        Case("3rd folded 3 cycles from the tone, 4096",
+             tone(rng, 4096, 4e6, 1024.75, [(3, -60.0)], 30.0), cycles=1024.75,
+             harmonics=[(3, -60.0)]),
+        Case("tone under a ramp twenty times it, 65535",
+             quantise(tone(rng, 65535, 1e5, 6420.3, (), 3.0)
+                      + 2e6 * np.linspace(-1.0, 1.0, 65535)), cycles=6420.3, separated=True),
     ]
 
 
@@ -239,10 +256,15 @@ def window(n):
 
 
 def spectrum_dbfs(codes):
+    """The block less its straight line fitted under the window (weighted
+    least squares by lstsq), windowed and transformed."""
     n = len(codes)
     w = window(n)
     centred = codes - codes.mean()
-    transform = np.fft.rfft((centred - np.average(centred, weights=w)) * w)
+    line = np.column_stack([np.ones(n), np.arange(n) - (n - 1) / 2])
+    root = np.sqrt(np.maximum(w, 0.0))
+    coefficients = np.linalg.lstsq(line * root[:, None], centred * root, rcond=None)[0]
+    transform = np.fft.rfft((centred - line @ coefficients) * w)
     sides = np.full(len(transform), 2.0)
     sides[0] = 1.0
     if n % 2 == 0:
@@ -278,9 +300,45 @@ def golden_minimum(function, low, high, steps=90):
     return (c, fc) if fc <= fd else (d, fd)
 
 
+def folded(frequency):
+    f = frequency - math.floor(frequency)
+    return 1 - f if f > 0.5 else f
+
+
+def layout(frequency, n):
+    """The orders the joint model fits at a frequency, those folded within a
+    cycle over the block of the tone, and those whose place a higher one
+    shares: a harmonic within one cycle of the tone, of DC or of half the
+    rate has no columns, one within a cycle of a lower harmonic shares its
+    columns, and a short block keeps half its results for the residual."""
+    places = {1: folded(frequency)}
+    fitted, on_tone, shared = [1], [], set()
+    parameters = 5
+    for order in HARMONICS:
+        place = folded(order * frequency)
+
+        def near(other, place=place):
+            return abs(place - other) * n < 1.0
+
+        if near(places[1]):
+            on_tone.append(order)
+            continue
+        if near(0.0) or near(0.5):
+            continue
+        lower = [o for o in fitted if o != 1 and near(places[o])]
+        shared.update(lower)
+        if not lower and 2 * (parameters + 2) <= n:
+            fitted.append(order)
+            places[order] = place
+            parameters += 2
+    return fitted, on_tone, shared
+
+
 def tones_matrix(n, frequency, orders):
+    """Offset, line about the block's centre, and each order's cosine and
+    sine."""
     t = np.arange(n, dtype=float)
-    columns = [np.ones(n)]
+    columns = [np.ones(n), t - (n - 1) / 2]
     for order in orders:
         angle = 2 * np.pi * order * frequency * t
         columns += [np.cos(angle), np.sin(angle)]
@@ -294,66 +352,83 @@ def least_squares(y, frequency, orders):
     return coefficients, float(residual @ residual), matrix
 
 
-def fit_frequency(y, orders):
-    """The frequency (cycles per sample) whose tones `orders` fit y best."""
+def fit_frequency(y, orders_at):
+    """The frequency (cycles per sample) whose model fits y best: a grid of
+    three-parameter fits round the strongest bin of a Hann-windowed
+    periodogram of y less its straight line, then golden-section search of the whole model's residual
+    (orders_at(f) its orders) over the grid step either side."""
     n = len(y)
     hann = np.hanning(n)
-    periodogram = np.abs(np.fft.rfft((y - y.mean()) * hann)) ** 2
+    periodogram = np.abs(np.fft.rfft((y - np.polyval(np.polyfit(np.arange(n), y, 1),
+                                                       np.arange(n))) * hann)) ** 2
     peak = 1 + int(np.argmax(periodogram[1:]))
     grid = np.linspace(max(peak - 2, 0.2), min(peak + 2, n / 2 - 0.2), 161) / n
-    residuals = [least_squares(y, f, orders)[1] for f in grid]
-    best = int(np.argmin(residuals))
+    t = np.arange(n, dtype=float)
+
+    def three(f):
+        matrix = np.column_stack([np.ones(n), np.cos(2 * np.pi * f * t),
+                                  np.sin(2 * np.pi * f * t)])
+        residual = y - matrix @ np.linalg.lstsq(matrix, y, rcond=None)[0]
+        return float(residual @ residual)
+
+    best = int(np.argmin([three(f) for f in grid]))
     low, high = grid[max(best - 1, 0)], grid[min(best + 1, len(grid) - 1)]
+    orders = orders_at(grid[best])
     frequency, _ = golden_minimum(lambda f: least_squares(y, f, orders)[1], low, high)
     return frequency
 
 
-def sine_fit(codes):
-    y = codes.astype(float)
-    frequency = fit_frequency(y, [1])
-    coefficients, residual, _ = least_squares(y, frequency, [1])
-    offset, a, b = coefficients
-    amplitude = math.hypot(a, b)
-    residual_power = residual / (len(y) - 4)
-    sinad = 10 * math.log10(amplitude ** 2 / 2 / residual_power)
-    return {"frequency": frequency, "amplitude": amplitude, "offset": offset,
+def joint_at(y, frequency, orders, on_tone, shared):
+    """The joint model's figures at a frequency, by lstsq."""
+    n = len(y)
+    coefficients, residual, _ = least_squares(y, frequency, orders)
+    amplitude = math.hypot(coefficients[2], coefficients[3])
+    harmonics = [-1.0] * len(HARMONICS)
+    distortion = 0.0
+    for index, order in enumerate(orders[1:], start=1):
+        a, b = coefficients[2 + 2 * index], coefficients[3 + 2 * index]
+        distortion += (a * a + b * b) / 2
+        if order not in shared:
+            harmonics[order - 2] = math.hypot(a, b)
+    parameters = 2 + 2 * len(orders) + 1
+    residual_power = residual / (n - parameters)
+    sinad = None
+    if not on_tone:
+        sinad = 10 * math.log10(amplitude ** 2 / 2 / (residual_power + distortion))
+    return {"frequency": frequency, "amplitude": amplitude,
+            "offset": coefficients[0] - coefficients[1] * (n - 1) / 2, "slope": coefficients[1],
+            "harmonics": harmonics, "distortion": distortion, "on_tone": on_tone,
             "residual": residual, "residual_power": residual_power, "sinad": sinad,
-            "enob": (sinad - 1.76) / 6.02}
+            "enob": None if sinad is None else (sinad - 1.76) / 6.02,
+            "orders": orders, "shared": shared}
 
 
-def harmonic_fit(codes, start):
-    """The fundamental and harmonics 2 to 6 at once: powers with the noise's
-    share taken out, and the noise from the residual."""
+def sine_fit(codes):
+    """numpy's joint fit: the fundamental, the harmonics the layout gives,
+    offset and line, at the frequency that fits best."""
     y = codes.astype(float)
     n = len(y)
-    orders = [1] + list(HARMONICS)
-    step = 0.05 / n
-    frequency, _ = golden_minimum(lambda f: least_squares(y, f, orders)[1],
-                                  start - step, start + step)
-    coefficients, residual, matrix = least_squares(y, frequency, orders)
-    noise_power = residual / (n - 2 * len(orders) - 2)
+    frequency = fit_frequency(y, lambda f: layout(f, n)[0])
+    return joint_at(y, frequency, *layout(frequency, n))
+
+
+def harmonic_fit(codes, fit):
+    """The same model at the fit's frequency: each order's power with the
+    noise's share taken out, from the fit's covariance, and the noise from
+    the residual."""
+    y = codes.astype(float)
+    n = len(y)
+    orders = fit["orders"]
+    coefficients, residual, matrix = least_squares(y, fit["frequency"], orders)
+    noise_power = residual / (n - 2 * len(orders) - 3)
     covariance = np.linalg.pinv(matrix.T @ matrix) * noise_power
     powers = {}
     for index, order in enumerate(orders):
-        a, b = coefficients[1 + 2 * index], coefficients[2 + 2 * index]
-        share = (covariance[1 + 2 * index, 1 + 2 * index]
-                 + covariance[2 + 2 * index, 2 + 2 * index]) / 2
+        a, b = coefficients[2 + 2 * index], coefficients[3 + 2 * index]
+        share = (covariance[2 + 2 * index, 2 + 2 * index]
+                 + covariance[3 + 2 * index, 3 + 2 * index]) / 2
         powers[order] = (a * a + b * b) / 2 - share
-    return frequency, powers, noise_power
-
-
-def residual_at(codes, fit):
-    """The residual sum of squares of the sine our fit gives, worked out here."""
-    t = np.arange(len(codes), dtype=float)
-    model = fit["fit_amplitude"] * np.cos(2 * np.pi * fit["fit_frequency"] * t
-                                          + fit["fit_phase"]) + fit["fit_offset"]
-    residual = codes - model
-    return float(residual @ residual)
-
-
-def folded(frequency):
-    f = frequency - math.floor(frequency)
-    return 1 - f if f > 0.5 else f
+    return fit["frequency"], powers, noise_power
 
 
 def decibels(ratio):
@@ -484,32 +559,48 @@ def check_noise(check, case):
 
 
 def check_fit(check, case, fit):
-    """Our sine fit against numpy's: the same least residual."""
+    """Our fit against numpy's: numpy's model at our frequency leaves numpy's
+    least residual, and gives our figures."""
     got = check.got
-    ours = residual_at(case.codes.astype(float), got)
-    n = len(case.codes)
-    if ours < fit["residual"] * (1 - FIT_RESIDUAL):
-        check.fail("fit: our residual %.12g under numpy's least %.12g: numpy's search is off"
-                   % (ours, fit["residual"]))
-    if ours > fit["residual"] * (1 + FIT_RESIDUAL):
-        check.fail("fit: the residual at our parameters %.12g, numpy's least %.12g"
-                   % (ours, fit["residual"]))
-    check.close("fit_residual_power", ours / (n - 4), FIT_RESIDUAL, True)
+    if got.get("fit_frequency") is None:
+        return
+    y = case.codes.astype(float)
+    n = len(y)
+    ours = joint_at(y, got["fit_frequency"], fit["orders"], fit["on_tone"], fit["shared"])
+    if ours["residual"] < fit["residual"] * (1 - FIT_RESIDUAL):
+        check.fail("fit: the residual at our frequency %.12g under numpy's least %.12g: numpy's "
+                   "search is off" % (ours["residual"], fit["residual"]))
+    if ours["residual"] > fit["residual"] * (1 + FIT_RESIDUAL):
+        check.fail("fit: the residual at our frequency %.12g, numpy's least %.12g"
+                   % (ours["residual"], fit["residual"]))
+    check.close("fit_residual_power", ours["residual_power"], FIT_RESIDUAL, True)
     check.close("fit_frequency", fit["frequency"], FIT_CYCLES / n)
-    check.close("fit_amplitude", fit["amplitude"], FIT_AMPLITUDE, True)
-    check.close("fit_offset", fit["offset"], FIT_AMPLITUDE * fit["amplitude"])
-    check.close("fit_sinad", fit["sinad"], FIT_DECIBELS)
-    check.close("fit_enob", fit["enob"], FIT_DECIBELS / 6.02)
+    check.close("fit_amplitude", ours["amplitude"], FIT_AMPLITUDE, True)
+    check.close("fit_offset", ours["offset"], FIT_AMPLITUDE * ours["amplitude"])
+    check.close("fit_slope", ours["slope"], FIT_AMPLITUDE * ours["amplitude"] / n)
+    amplitudes = as_list(got.get("fit_harmonic_amplitudes") or [])
+    for order, expected in zip(HARMONICS, ours["harmonics"]):
+        actual = amplitudes[order - 2] if len(amplitudes) == len(HARMONICS) else None
+        if actual is None or (actual < 0) != (expected < 0) or (
+                expected >= 0 and abs(actual - expected) > FIT_AMPLITUDE * ours["amplitude"]):
+            check.fail("harmonic %d's amplitude: dump %s, numpy %s" % (order, actual, expected))
+    folded_orders = [int(v) for v in as_list(got.get("fit_folded_onto_tone", []))]
+    if folded_orders != fit["on_tone"]:
+        check.fail("fit_folded_onto_tone: dump %s, numpy %s" % (folded_orders, fit["on_tone"]))
+    check.close("fit_distortion_power", ours["distortion"],
+                FIT_AMPLITUDE * ours["amplitude"] ** 2 / 2)
+    if check.has("fit_sinad", ours["sinad"] is not None):
+        check.close("fit_sinad", ours["sinad"], FIT_DECIBELS)
+        check.close("fit_enob", ours["enob"], FIT_DECIBELS / 6.02)
 
 
 def check_spectral(check, case, fit, summary):
     got = check.got
     n = len(case.codes)
-    frequency, powers, noise_power = harmonic_fit(case.codes, fit["frequency"])
+    frequency, powers, noise_power = harmonic_fit(case.codes, fit)
     signal = powers[1]
     s = correlation_bins(n)
     per_bin = 2 * noise_power / n
-    spread_db = SIGMAS * DB_PER_UNIT * math.sqrt(s / (n / 2 - 98) + 2 / n)
     set_orders = [order for order, _ in case.harmonics]
     harmonic = sum(powers[order] for order in set_orders)
 
@@ -519,8 +610,11 @@ def check_spectral(check, case, fit, summary):
 
     check.close("signal_power", signal,
                 1e-6 + SIGMAS * math.sqrt(2 * (s + 1) * per_bin / signal), True)
-    check.close("snr", decibels(signal / noise_power), spread_db)
-    check.close("noise_power", noise_power, math.expm1(spread_db / DB_PER_UNIT), True)
+    # The noise is the same model's residual: only the signal's spread
+    # (the spectrum's lobe against the fit's sine) tells them apart.
+    signal_db = DB_PER_UNIT * (1e-6 + SIGMAS * math.sqrt(2 * (s + 1) * per_bin / signal))
+    check.close("snr", decibels(signal / noise_power), signal_db + FIT_DECIBELS)
+    check.close("noise_power", noise_power, FIT_RESIDUAL, True)
     bins = as_list(got.get("harmonic_bins") or [])
     for order in HARMONICS:
         bin_ = bins[order - 2] if len(bins) == len(HARMONICS) else -1
@@ -538,19 +632,19 @@ def check_spectral(check, case, fit, summary):
         check.close("harmonic_power", harmonic, math.expm1(thd_spread / DB_PER_UNIT), True)
         largest = max(set_orders, key=lambda o: powers[o])
         check.close("sfdr", decibels(signal / powers[largest]), harmonic_spread([largest]))
-        sinad_spread = noise_share * spread_db + (1 - noise_share) * thd_spread + 0.01
+        sinad_spread = signal_db + (1 - noise_share) * thd_spread + 0.01
     else:
         check.has("thd", False)
         check.close("harmonic_power", 0.0, 0)
-        sinad_spread = spread_db
+        sinad_spread = signal_db + FIT_DECIBELS
         if got.get("sinad") != got.get("snr"):
             check.fail("sinad %s differs from snr %s with no harmonic" % (got.get("sinad"),
                                                                           got.get("snr")))
         check.warning_with("no harmonic above the noise")
-    # SINAD and ENOB against numpy's four-parameter fit: everything but the
-    # fundamental is in its residual.
-    check.close("sinad", fit["sinad"], sinad_spread)
-    check.close("enob", fit["enob"], sinad_spread / 6.02)
+    # SINAD and ENOB against numpy's noise and the harmonics set.
+    sinad = decibels(signal / (noise_power + harmonic))
+    check.close("sinad", sinad, sinad_spread)
+    check.close("enob", (sinad - 1.76) / 6.02, sinad_spread / 6.02)
     if got.get("sinad") is not None and got.get("enob") is not None:
         check.close("enob", (got["sinad"] - 1.76) / 6.02, 1e-9)
     summary.append("SNR %.2f dB (numpy %.2f), THD %s" % (

@@ -43,31 +43,50 @@ class BlockFiguresTest final : public QObject {
 private slots:
     // The fundamental's level in dBFS, 20 log10(A / 2^23) for amplitude A,
     // whether the tone falls on a bin or between bins (no scalloping), from
-    // the spectrum or, too close to DC for it, from the fit.
+    // the spectrum or, too close to DC for it, from the fit; under a ramp
+    // many times the tone too, whose slope the fit gives (within 10 of its
+    // standard deviations, sigma sqrt(12 / N^3) for noise sigma).
     void readsTheFundamentalsLevel_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<double>("cycles");
         QTest::addColumn<double>("amplitude");
-        QTest::newRow("full scale between bins, 4096") << 4096 << 1000.37 << kFullScaleAmplitude;
-        QTest::newRow("full scale between bins, 65535") << 65535 << 1000.37 << kFullScaleAmplitude;
-        QTest::newRow("full scale half between bins") << 4096 << 1000.5 << kFullScaleAmplitude;
-        QTest::newRow("-20 dBFS between bins") << 4096 << 1000.37 << 838860.8;
+        QTest::addColumn<double>("ramp");  // codes per result
+        QTest::newRow("full scale between bins, 4096")
+            << 4096 << 1000.37 << kFullScaleAmplitude << 0.0;
+        QTest::newRow("full scale between bins, 65535")
+            << 65535 << 1000.37 << kFullScaleAmplitude << 0.0;
+        QTest::newRow("full scale half between bins")
+            << 4096 << 1000.5 << kFullScaleAmplitude << 0.0;
+        QTest::newRow("-20 dBFS between bins") << 4096 << 1000.37 << 838860.8 << 0.0;
         QTest::newRow("-8 dBFS at 50 Hz and 30000 SPS, 5 cycles")
-            << 3000 << 5.0 << 8388608.0 * std::pow(10.0, -8.0 / 20.0);
+            << 3000 << 5.0 << 8388608.0 * std::pow(10.0, -8.0 / 20.0) << 0.0;
+        // 2939 Hz at 30000 SPS, -38 dBFS, under a ramp 20 times its amplitude.
+        QTest::newRow("-38 dBFS under a ramp, 65535")
+            << 65535 << 6420.3 << 105419.0 << 2.0 * 20.0 * 105419.0 / 65534.0;
+        QTest::newRow("5 cycles under a ramp, 3000") << 3000 << 5.0 << 1e6 << 1000.0;
     }
     void readsTheFundamentalsLevel() {
         QFETCH(int, length);
         QFETCH(double, cycles);
         QFETCH(double, amplitude);
+        QFETCH(double, ramp);
+        auto codes = knownTone(static_cast<std::size_t>(length), amplitude, cycles, {}, 3.0).codes;
+        for (std::size_t n = 0; n < codes.size(); ++n) {
+            codes[n] += static_cast<std::int32_t>(
+                std::lround(ramp * (static_cast<double>(n) - (length - 1) / 2.0)));
+        }
         SpectrumAnalyser analyser;
-        const BlockFigures figures = analyseBlock(
-            analyser, knownTone(static_cast<std::size_t>(length), amplitude, cycles).codes);
+        const BlockFigures figures = analyseBlock(analyser, codes);
         QVERIFY(figures.fundamental);
         const double dbfs = 20.0 * std::log10(amplitude / 8388608.0);
         QVERIFY2(
             std::abs(figures.fundamental->dbfs() - dbfs) < 0.05,
             qPrintable(QString("%1 dBFS, expected %2").arg(figures.fundamental->dbfs()).arg(dbfs)));
         QVERIFY(std::abs(figures.fundamental->frequency * length - cycles) < 1e-3);
+        QVERIFY(figures.fit);
+        const double slopeBound = 10.0 * 3.0 * std::sqrt(12.0 / std::pow(length, 3.0)) + 1e-9;
+        QVERIFY2(std::abs(figures.fit->slope - ramp) < slopeBound,
+                 qPrintable(QString("slope %1, set %2").arg(figures.fit->slope).arg(ramp)));
     }
 
     // Results at the extreme codes are over range, counted; any one of them

@@ -144,6 +144,38 @@ inline std::vector<std::int32_t> toneBlock(std::size_t length, double amplitude,
     return knownTone(length, amplitude, cycles, harmonics, noiseRms, seed).codes;
 }
 
+// Drifts with no tone in them: a random walk of Gaussian steps of `step`
+// codes, whose spectrum falls as 1 / f^2, or flicker noise of about `step`
+// codes RMS per octave, falling as 1 / f: sixteen first-order lowpassed
+// Gaussian noises of unit variance whose corners lie an octave apart.
+enum class Drift { RandomWalk, Flicker };
+
+inline std::vector<double> driftOf(std::size_t length, Drift drift, double step,
+                                   std::uint32_t seed) {
+    Gaussian gaussian(seed);
+    std::vector<double> values(length);
+    if (drift == Drift::RandomWalk) {
+        double walk = 0.0;
+        for (double& value : values) {
+            walk += step * gaussian.next();
+            value = walk;
+        }
+        return values;
+    }
+    constexpr int kOctaves = 16;
+    std::vector<double> state(kOctaves, 0.0);
+    for (double& value : values) {
+        value = 0.0;
+        for (int k = 0; k < kOctaves; ++k) {
+            const double pole = 1.0 - std::ldexp(1.0, -(k + 1));
+            state[static_cast<std::size_t>(k)] = pole * state[static_cast<std::size_t>(k)] +
+                                                 std::sqrt(1.0 - pole * pole) * gaussian.next();
+            value += step * state[static_cast<std::size_t>(k)];
+        }
+    }
+    return values;
+}
+
 // In dB, 10 log10 of a power ratio.
 inline double decibels(double ratio) {
     return 10.0 * std::log10(ratio);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The four-parameter sine fit against sines whose frequency, amplitude,
-// phase and offset are set, and whose residual (the noise and harmonics the
-// block really holds) is known.
+// The sine fit against sines whose frequency, amplitude, phase, offset and
+// harmonics are set, and whose noise (what the block really holds) is known.
 #include <QList>
 #include <cmath>
 #include <cstdint>
@@ -41,11 +40,13 @@ private slots:
     // offset, sqrt(12) sigma / (2 pi A sqrt(N)) cycles over the block for
     // the frequency and 2 sigma / (A sqrt(N)) radians for the phase at the
     // first result, growing some twofold at under two cycles, where the
-    // parameters trade with each other: the bounds are 10 of those. The residual power is the mean
-    // square of the noise and harmonics the block holds: fitting four parameters takes out about
-    // four results' worth of it, which N - 4 puts back, so the SINAD is
-    // true within 0.05 dB (0.01 dB at one standard deviation for 3000
-    // results).
+    // parameters trade with each other: the bounds are 10 of those (sigma
+    // the noise and harmonics together; a harmonic's amplitude within 10
+    // sigma sqrt(2/N) of the noise alone). The residual power is the mean
+    // square of the noise the block holds: fitting p parameters takes out
+    // about p results' worth of it, which N - p puts back, so the SINAD
+    // (over noise and harmonics) is true within 0.05 dB (0.01 dB at one
+    // standard deviation for 3000 results).
     void fitsASine_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<double>("cycles");
@@ -67,7 +68,8 @@ private slots:
             << 4096 << 100.37 << 1e6 << 500.0 << QList<Harmonic>{} << 30.0 << 100.0;
         QTest::newRow("off-bin, started at the bin above")
             << 4096 << 100.63 << 1e6 << 500.0 << QList<Harmonic>{} << 30.0 << 101.0;
-        // The residual holds the harmonic: SINAD some 9 dB under the SNR.
+        // The harmonic is fitted, not left in the residual: SINAD some 9 dB
+        // under the SNR all the same.
         QTest::newRow("with a 2nd at -60 dBc")
             << 3000 << 5.0 << 4e6 << 0.0 << QList<Harmonic>{{2, -60.0}} << 1000.0 << 5.0;
         QTest::newRow("prime length, near half the rate")
@@ -103,13 +105,81 @@ private slots:
                      phaseBound + 1e-7,
                  qPrintable(pair(fit->phase, phase)));
 
-        const double sinad = decibels(amplitude * amplitude / 2.0 / block.residualPower);
-        QVERIFY2(std::abs(decibels(fit->residualPower / block.residualPower)) < 0.05,
-                 qPrintable(pair(fit->residualPower, block.residualPower)));
+        // The residual is the noise alone, the harmonics fitted out: its
+        // power the block's noise, SINAD the sine's over noise and harmonics.
+        const double sinad = decibels(block.signalPower / (block.noisePower + block.harmonicPower));
+        QVERIFY2(std::abs(decibels(fit->residualPower / block.noisePower)) < 0.05,
+                 qPrintable(pair(fit->residualPower, block.noisePower)));
+        QVERIFY(fit->foldedOntoTone.empty());
+        QVERIFY(fit->sinad && fit->enob);
         QVERIFY2(std::abs(*fit->sinad - sinad) < 0.05, qPrintable(pair(*fit->sinad, sinad)));
-        QVERIFY(std::abs(*fit->sinad - decibels(fit->amplitude * fit->amplitude / 2.0 /
-                                                fit->residualPower)) < 1e-9);
         QVERIFY(std::abs(*fit->enob - (*fit->sinad - 1.76) / 6.02) < 1e-9);
+        for (const Harmonic& harmonic : harmonics) {
+            const auto& found =
+                fit->harmonicAmplitudes[static_cast<std::size_t>(harmonic.order - 2)];
+            const double set = amplitude * std::pow(10.0, harmonic.dbc / 20.0);
+            QVERIFY(found);
+            QVERIFY2(std::abs(*found - set) < 10.0 * std::sqrt(2.0 * block.noisePower / n),
+                     qPrintable(pair(*found, set)));
+        }
+    }
+
+    // Harmonics folded by the sampling. One within a cycle over the block of
+    // the tone cannot be told from it: named, and SINAD not given rather
+    // than the tone's over noise alone (some 20 to 40 dB too good). One a
+    // few cycles away, too close for the spectrum's lobes, is fitted: SINAD
+    // the sine's over noise and harmonics as set. At a quarter of the rate
+    // the 3rd and 5th fall on the tone, at a third the 2nd, 4th and 5th; at
+    // a fifth the 4th and 6th, the 2nd and 3rd on one place (neither has an
+    // amplitude of its own) and the 5th on DC.
+    void fitsFoldedHarmonics_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<double>("cycles");
+        QTest::addColumn<QList<Harmonic>>("harmonics");
+        QTest::addColumn<QList<int>>("onTone");
+        // At N / 4 + d / 4 cycles the 3rd folds to N / 4 - 3 d / 4, d cycles
+        // from the tone.
+        QTest::newRow("3rd onto a quarter of the rate")
+            << 4096 << 1024.0 << QList<Harmonic>{{3, -80.0}} << QList<int>{3, 5};
+        QTest::newRow("3rd 0.05 cycle from the tone")
+            << 4096 << 1024.0125 << QList<Harmonic>{{3, -60.0}} << QList<int>{3, 5};
+        QTest::newRow("3rd 0.2 cycle from the tone")
+            << 4096 << 1024.05 << QList<Harmonic>{{3, -60.0}} << QList<int>{3, 5};
+        QTest::newRow("3rd 3 cycles from the tone")
+            << 4096 << 1024.75 << QList<Harmonic>{{3, -60.0}} << QList<int>{};
+        QTest::newRow("2nd 2 cycles from the tone, 3rd 2 cycles from DC")
+            << 4095 << 1365.6667 << QList<Harmonic>{{2, -70.0}, {3, -75.0}} << QList<int>{};
+        QTest::newRow("2nd onto a third of the rate")
+            << 4095 << 1365.0 << QList<Harmonic>{{2, -70.0}} << QList<int>{2, 4, 5};
+        QTest::newRow("a fifth of the rate")
+            << 4095 << 819.0 << QList<Harmonic>{{2, -80.0}} << QList<int>{4, 6};
+    }
+    void fitsFoldedHarmonics() {
+        QFETCH(int, length);
+        QFETCH(double, cycles);
+        QFETCH(QList<Harmonic>, harmonics);
+        QFETCH(QList<int>, onTone);
+        const KnownBlock block = knownTone(static_cast<std::size_t>(length), 4e6, cycles,
+                                           {harmonics.begin(), harmonics.end()}, 30.0, 5);
+        const auto fit = sineFit(block.codes, cycles / length);
+        QVERIFY(fit);
+        QVERIFY2(std::abs(fit->frequency * length - cycles) < 1e-3,
+                 qPrintable(pair(fit->frequency * length, cycles)));
+        const std::vector<std::size_t> folded(onTone.begin(), onTone.end());
+        QCOMPARE(fit->foldedOntoTone, folded);
+        if (!folded.empty()) {
+            QVERIFY(!fit->sinad && !fit->enob);
+        } else {
+            const double sinad =
+                decibels(block.signalPower / (block.noisePower + block.harmonicPower));
+            QVERIFY(fit->sinad);
+            QVERIFY2(std::abs(*fit->sinad - sinad) < 0.3, qPrintable(pair(*fit->sinad, sinad)));
+        }
+        if (cycles == 819.0) {
+            for (const auto& amplitude : fit->harmonicAmplitudes) {
+                QVERIFY(!amplitude);
+            }
+        }
     }
 
     // Too few results, a start outside (0, 1/2), or too few cycles (a tone

@@ -101,6 +101,80 @@ private slots:
         }
     }
 
+    // A tone is a line: it stands out of its own neighbourhood, not only
+    // of the median bin. A drift with no tone in it (a random walk, flicker
+    // noise) has none, however far its lowest bins stand over the median.
+    // The block's line is taken out before the window, so a tone under a
+    // ramp twenty times its amplitude (2939 Hz at -38 dBFS, 30000 SPS) is
+    // found at its own frequency and level, as under a random walk whose
+    // lowest bins stand over it; a tone of 1.6 cycles in white noise is
+    // still found.
+    void tellsALineFromADrift_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("drift");  // "walk", "flicker", "ramp" or "none"
+        QTest::addColumn<double>("step");    // codes: the walk's step, flicker's RMS per octave
+        QTest::addColumn<double>("cycles");  // the tone's; 0 for none
+        QTest::addColumn<double>("dbfs");
+        const double cycles = 2939.0 / 30000.0 * 65535.0;
+        QTest::newRow("random walk, 65535") << 65535 << "walk" << 100.0 << 0.0 << 0.0;
+        QTest::newRow("random walk, 4096") << 4096 << "walk" << 100.0 << 0.0 << 0.0;
+        QTest::newRow("flicker, 65535") << 65535 << "flicker" << 1000.0 << 0.0 << 0.0;
+        QTest::newRow("flicker, 4096") << 4096 << "flicker" << 1000.0 << 0.0 << 0.0;
+        QTest::newRow("under a ramp") << 65535 << "ramp" << 0.0 << cycles << -38.0;
+        QTest::newRow("under a random walk") << 65535 << "walk" << 8000.0 << cycles << -38.0;
+        QTest::newRow("1.6 cycles in white noise") << 65535 << "none" << 0.0 << 1.6 << -20.0;
+    }
+    void tellsALineFromADrift() {
+        QFETCH(int, length);
+        QFETCH(QString, drift);
+        QFETCH(double, step);
+        QFETCH(double, cycles);
+        QFETCH(double, dbfs);
+        const auto size = static_cast<std::size_t>(length);
+        const double amplitude = 8388608.0 * std::pow(10.0, dbfs / 20.0);
+        SpectrumAnalyser analyser;
+        for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+            const KnownBlock block = knownTone(size, cycles > 0.0 ? amplitude : 0.0,
+                                               std::max(cycles, 1.0), {}, 3.0, seed);
+            std::vector<double> under(size, 0.0);
+            if (drift == "walk" || drift == "flicker") {
+                under = orv::test::driftOf(
+                    size,
+                    drift == "walk" ? orv::test::Drift::RandomWalk : orv::test::Drift::Flicker,
+                    step, seed + 100);
+            } else if (drift == "ramp") {
+                for (std::size_t n = 0; n < size; ++n) {
+                    under[n] =
+                        20.0 * amplitude * (2.0 * static_cast<double>(n) / (length - 1) - 1.0);
+                }
+            }
+            std::vector<std::int32_t> codes(size);
+            for (std::size_t n = 0; n < size; ++n) {
+                codes[n] = orv::test::quantise(block.codes[n] + under[n]);
+            }
+            const Spectrum spectrum = analyser.spectrum(codes);
+            const auto tone = findTone(spectrum);
+            QVERIFY2(tone.has_value() == (cycles > 0.0),
+                     qPrintable(QString("seed %1: bin %2").arg(seed).arg(tone ? tone->bin : 0)));
+            if (!tone) {
+                continue;
+            }
+            QVERIFY2(std::abs(static_cast<double>(tone->bin) - cycles) <= 1.0,
+                     qPrintable(QString("bin %1, tone at %2").arg(tone->bin).arg(cycles)));
+            if (cycles < 15.0) {
+                continue;  // in DC's lobe: the fit measures it
+            }
+            const ToneFigures figures = toneFigures(spectrum, *tone);
+            QVERIFY(figures.frequency && figures.power);
+            // Within a hundredth of a bin: the walk's continuum under the
+            // lobe moves its centre by a few thousandths.
+            QVERIFY2(std::abs(*figures.frequency * length - cycles) < 0.01,
+                     qPrintable(QString::number(*figures.frequency * length)));
+            const double level = decibels(*figures.power / (8388608.0 * 8388608.0 / 2.0));
+            QVERIFY2(std::abs(level - dbfs) < 0.05, qPrintable(QString::number(level)));
+        }
+    }
+
     // Alternating codes are a cosine at half the rate: its lobe lies below
     // the Nyquist bin only, which has no image and must not be doubled. The
     // lobe then holds the block's whole mean square, A^2.

@@ -288,6 +288,60 @@ private slots:
         expectTrueFigures(block, *fromSpectrum, cycles, harmonics);
     }
 
+    // Short blocks, where a harmonic stands near the noise, over many blocks
+    // against the truth as set. SFDR: the largest spur is a 2nd harmonic a
+    // few dB over the largest noise bin, under the counting threshold at
+    // those lengths, and it still counts as the spur (its median SFDR the
+    // harmonic's dBc, not the noise's some 5 dB better). SNR beside a counted
+    // 3rd: the time-domain residual with the harmonics fitted out, not a
+    // few noise bins between the lobes (RMS error over blocks well under
+    // 0.5 dB, against the noise each block holds).
+    void holdsShortBlocksToTheTruth_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<Harmonic>("harmonic");
+        QTest::addColumn<double>("snr");  // dB, as set
+        QTest::addColumn<bool>("sfdr");   // the SFDR's median error, else the SNR's RMS error
+        QTest::addColumn<double>("bound");
+        QTest::newRow("SFDR, 2nd at -85 dBc, 256 results")
+            << 256 << Harmonic{2, -85.0} << 80.0 << true << 1.5;
+        QTest::newRow("SFDR, 2nd at -90 dBc, 1024 results")
+            << 1024 << Harmonic{2, -90.0} << 80.0 << true << 1.5;
+        QTest::newRow("SNR, 3rd at -70 dBc, 256 results")
+            << 256 << Harmonic{3, -70.0} << 90.0 << false << 0.3;
+    }
+    void holdsShortBlocksToTheTruth() {
+        QFETCH(int, length);
+        QFETCH(Harmonic, harmonic);
+        QFETCH(double, snr);
+        QFETCH(bool, sfdr);
+        QFETCH(double, bound);
+        const double noiseRms = kToneAmplitude / std::sqrt(2.0) * std::pow(10.0, -snr / 20.0);
+        SpectrumAnalyser analyser;
+        std::vector<double> errors;
+        constexpr int kBlocks = 200;
+        for (int seed = 1; seed <= kBlocks; ++seed) {
+            const KnownBlock block = knownTone(static_cast<std::size_t>(length), kToneAmplitude,
+                                               kClearFrequency * length, {harmonic}, noiseRms,
+                                               static_cast<std::uint32_t>(seed));
+            const BlockFigures figures = analyseBlock(analyser, block.codes);
+            QVERIFY(figures.tone && figures.tone->spectral);
+            const ToneFigures::Spectral& spectral = *figures.tone->spectral;
+            errors.push_back(sfdr ? spectral.sfdr + harmonic.dbc
+                                  : spectral.snr - decibels(block.signalPower / block.noisePower));
+        }
+        double error = 0.0;
+        if (sfdr) {
+            std::nth_element(errors.begin(), errors.begin() + kBlocks / 2, errors.end());
+            error = std::abs(errors[kBlocks / 2]);
+        } else {
+            for (const double e : errors) {
+                error += e * e / kBlocks;
+            }
+            error = std::sqrt(error);
+        }
+        QVERIFY2(error < bound, qPrintable(QString("%1 dB").arg(error)));
+    }
+
     // Harmonics set far under the noise in their lobes are not counted: no
     // THD, SINAD equal to SNR, the harmonics' power 0.
     void leavesHarmonicsUnderTheNoiseOut_data() {
