@@ -389,7 +389,8 @@ Outcome runLog(Session& session, const LogOptions& options) {
     capture::TrendWriter trend;
     const bool opened =
         joined ? trend.join(path, joined->wholeBytes,
-                            capture::trendJoinLine(capture::utcMillisOf(*info.created)))
+                            capture::trendJoinLine(capture::utcMillisOf(*info.created)),
+                            joined->trend.intervalColumns)
                : trend.create(path, capture::trendHeader(info, count));
     if (!opened) {
         session.error(trend.error());
