@@ -7,6 +7,7 @@
 
 #include "analysis/noise.h"
 #include "analysis/scale.h"
+#include "analysis/uncertainty.h"
 #include "capture/file_text.h"
 #include "capture/settings_header.h"
 #include "converter/registers.h"
@@ -24,7 +25,9 @@ using namespace std::chrono;
 using namespace file_text;
 
 constexpr double kMicro = 1e6;
-constexpr std::size_t kColumns = 5;
+// The columns before the interval's, and with them.
+constexpr std::size_t kColumnsBeforeInterval = 5;
+constexpr std::size_t kColumns = 7;
 
 constexpr std::string_view kJoinKey = "# appended: ";
 constexpr std::string_view kReconnectKey = "# reconnected: ";
@@ -67,15 +70,33 @@ std::optional<UtcMillis> parseStamp(std::string_view text) {
     return utcMillisOf(*whole) + milliseconds(millis);
 }
 
-// A row's five fields, or why they are not a row.
-std::optional<std::string> readRow(const std::string_view whole, TrendRow& row) {
+// An interval column's number, empty for none.
+std::optional<std::string> readBound(std::string_view field, const char* name,
+                                     std::optional<double>& bound) {
+    if (field.empty()) {
+        bound.reset();
+        return std::nullopt;
+    }
+    bound = numbers::finiteNumber(field);
+    if (!bound) {
+        return std::string(name) + ' ' + quoted(field) + " is not a number";
+    }
+    return std::nullopt;
+}
+
+// A row's fields, as many as the columns `intervalColumns` says, or why
+// they are not a row.
+std::optional<std::string> readRow(const std::string_view whole, bool intervalColumns,
+                                   TrendRow& row) {
+    const std::size_t columns = intervalColumns ? kColumns : kColumnsBeforeInterval;
     std::string_view line = whole;
     std::array<std::string_view, kColumns> fields;
-    for (std::size_t k = 0; k < kColumns; ++k) {
+    for (std::size_t k = 0; k < columns; ++k) {
         const std::size_t comma = line.find(',');
-        const bool last = k + 1 == kColumns;
+        const bool last = k + 1 == columns;
         if (last != (comma == std::string_view::npos)) {
-            return quoted(whole) + " is not a row " + std::string(kTrendColumns);
+            return quoted(whole) + " is not a row " +
+                   std::string(intervalColumns ? kTrendColumns : kTrendColumnsBeforeInterval);
         }
         fields[k] = line.substr(0, comma);
         line.remove_prefix(last ? line.size() : comma + 1);
@@ -86,16 +107,40 @@ std::optional<std::string> readRow(const std::string_view whole, TrendRow& row) 
                " is not a UTC time such as 2026-12-11T12:00:00.250Z";
     }
     row.start = *start;
-    constexpr std::array<const char*, kColumns - 1> kNames{"mean_v", "rms_noise_uv", "min_v",
-                                                           "max_v"};
-    const std::array<double*, kColumns - 1> values{&row.meanV, &row.rmsNoiseUv, &row.minV,
-                                                   &row.maxV};
+    constexpr std::array<const char*, kColumnsBeforeInterval - 1> kNames{"mean_v", "rms_noise_uv",
+                                                                         "min_v", "max_v"};
+    const std::array<double*, kColumnsBeforeInterval - 1> values{&row.meanV, &row.rmsNoiseUv,
+                                                                 &row.minV, &row.maxV};
     for (std::size_t k = 0; k < values.size(); ++k) {
         const std::optional<double> value = numbers::finiteNumber(fields[k + 1]);
         if (!value) {
             return std::string(kNames[k]) + ' ' + quoted(fields[k + 1]) + " is not a number";
         }
         *values[k] = *value;
+    }
+    row.rmsNoiseCi95Uv.reset();
+    if (!intervalColumns) {
+        return std::nullopt;
+    }
+    std::optional<double> low;
+    std::optional<double> high;
+    if (auto why = readBound(fields[kColumnsBeforeInterval], "rms_noise_ci95_low_uv", low)) {
+        return why;
+    }
+    if (auto why = readBound(fields[kColumnsBeforeInterval + 1], "rms_noise_ci95_high_uv", high)) {
+        return why;
+    }
+    if (low.has_value() != high.has_value()) {
+        return "rms_noise_ci95_low_uv and rms_noise_ci95_high_uv must both be numbers or both "
+               "be empty";
+    }
+    if (low) {
+        if (!(*low <= *high)) {
+            return "rms_noise_ci95_low_uv " + std::string(fields[kColumnsBeforeInterval]) +
+                   " is above rms_noise_ci95_high_uv " +
+                   std::string(fields[kColumnsBeforeInterval + 1]);
+        }
+        row.rmsNoiseCi95Uv = MicrovoltInterval{*low, *high};
     }
     return std::nullopt;
 }
@@ -145,14 +190,21 @@ UtcMillis RunClock::stampOf(Clock::TimePoint steady) const {
 TrendRow trendRowOf(UtcMillis start, std::span<const std::int32_t> codes,
                     const analysis::Scale& scale) {
     const analysis::NoiseFigures noise = analysis::noiseFigures(codes);
+    const std::optional<analysis::Interval> interval =
+        analysis::noiseUncertainty(codes, noise).rmsCi95;
     const double volts = scale.voltsPerCode();
-    return {
+    TrendRow row{
         .start = start,
         .meanV = noise.mean * volts,
         .rmsNoiseUv = noise.rms * volts * kMicro,
         .minV = noise.minimum * volts,
         .maxV = noise.maximum * volts,
     };
+    if (interval) {
+        row.rmsNoiseCi95Uv =
+            MicrovoltInterval{interval->low * volts * kMicro, interval->high * volts * kMicro};
+    }
+    return row;
 }
 
 std::string trendHeader(const CaptureInfo& info, std::size_t count) {
@@ -164,10 +216,16 @@ std::string trendHeader(const CaptureInfo& info, std::size_t count) {
     return text;
 }
 
-std::string trendRowText(const TrendRow& row) {
-    return utcMillisText(row.start) + ',' + numbers::shortestText(row.meanV) + ',' +
-           numbers::shortestText(row.rmsNoiseUv) + ',' + numbers::shortestText(row.minV) + ',' +
-           numbers::shortestText(row.maxV) + '\n';
+std::string trendRowText(const TrendRow& row, bool intervalColumns) {
+    std::string text = utcMillisText(row.start) + ',' + numbers::shortestText(row.meanV) + ',' +
+                       numbers::shortestText(row.rmsNoiseUv) + ',' +
+                       numbers::shortestText(row.minV) + ',' + numbers::shortestText(row.maxV);
+    if (intervalColumns) {
+        text += row.rmsNoiseCi95Uv ? ',' + numbers::shortestText(row.rmsNoiseCi95Uv->low) + ',' +
+                                         numbers::shortestText(row.rmsNoiseCi95Uv->high)
+                                   : std::string(",,");
+    }
+    return text + '\n';
 }
 
 std::string trendJoinLine(UtcMillis start) {
@@ -183,6 +241,7 @@ namespace {
 // The rows from `lines` on into `trend`, `text` being what `lines` reads;
 // `numbered` when the line numbers are the file's.
 TrendReading readRows(std::string_view text, Lines& lines, Trend trend, bool numbered) {
+    const bool intervalColumns = trend.intervalColumns;
     const bool lastLineEnded = text.empty() || text.ends_with('\n');
     std::string warning;
     while (const std::optional<std::string_view> line = lines.next()) {
@@ -195,7 +254,7 @@ TrendReading readRows(std::string_view text, Lines& lines, Trend trend, bool num
             break;
         }
         TrendRow row;
-        if (const std::optional<std::string> why = readRow(*line, row)) {
+        if (const std::optional<std::string> why = readRow(*line, intervalColumns, row)) {
             return {std::nullopt, placeOf(numbered, lines) + ": " + *why, {}};
         }
         if (!trend.rows.empty() && row.start < trend.rows.back().start) {
@@ -231,27 +290,46 @@ TrendReading readTrend(std::string_view text) {
         return refusal(
             1, "not a trend: the first line must be \"" + std::string(kTrendFirstLine) + "\"");
     }
+    // The header's column line is today's unless it is the one before the
+    // interval's columns.
+    bool intervalColumns = true;
+    for (Lines ahead = lines; const std::optional<std::string_view> line = ahead.next();) {
+        if (!trimmed(*line).empty() && !line->starts_with('#')) {
+            intervalColumns = *line != kTrendColumnsBeforeInterval;
+            break;
+        }
+    }
     SettingsHeader header;
-    if (const std::optional<std::string> refused =
-            readSettingsLines(lines, kTrendColumns, header)) {
+    if (const std::optional<std::string> refused = readSettingsLines(
+            lines, intervalColumns ? kTrendColumns : kTrendColumnsBeforeInterval, header)) {
         return {std::nullopt, *refused, {}};
     }
-    return readRows(text, lines, Trend{std::move(header.info), *header.count, {}}, true);
+    return readRows(text, lines, Trend{std::move(header.info), *header.count, intervalColumns, {}},
+                    true);
 }
 
-std::optional<TrendRow> wholeRowButItsLineEnd(std::string_view line, const analysis::Scale& scale) {
+std::optional<TrendRow> wholeRowButItsLineEnd(std::string_view line, const analysis::Scale& scale,
+                                              bool intervalColumns) {
     TrendRow row;
-    if (readRow(line, row) || trendRowText(row) != std::string(line) + '\n' ||
+    if (readRow(line, intervalColumns, row) ||
+        trendRowText(row, intervalColumns) != std::string(line) + '\n' ||
         !voltsOfACode(row.minV, scale) || !voltsOfACode(row.maxV, scale) ||
         !(row.minV <= row.meanV && row.meanV <= row.maxV) || !(row.rmsNoiseUv >= 0.0)) {
+        return std::nullopt;
+    }
+    if (const std::optional<MicrovoltInterval>& interval = row.rmsNoiseCi95Uv;
+        interval && !(interval->low <= row.rmsNoiseUv && row.rmsNoiseUv <= interval->high &&
+                      interval->high - row.rmsNoiseUv >= row.rmsNoiseUv - interval->low)) {
         return std::nullopt;
     }
     return row;
 }
 
-TrendReading readTrendRows(std::string_view text) {
+TrendReading readTrendRows(std::string_view text, bool intervalColumns) {
     Lines lines(text);
-    return readRows(text, lines, Trend{}, false);
+    Trend trend;
+    trend.intervalColumns = intervalColumns;
+    return readRows(text, lines, std::move(trend), false);
 }
 
 std::vector<std::string> settingsDiffering(const Trend& trend, std::size_t count, double vref,

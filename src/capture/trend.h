@@ -27,29 +27,37 @@ namespace orv::capture {
 //   # vref_v: 2.5
 //   # rate_sps: 30000
 //   # count: 256
-//   start_utc,mean_v,rms_noise_uv,min_v,max_v
-//   2026-12-11T12:00:00.000Z,1.9371509552001953e-05,21.87,-4.5e-05,8.1e-05
+//   start_utc,mean_v,rms_noise_uv,min_v,max_v,rms_noise_ci95_low_uv,rms_noise_ci95_high_uv
+//   2026-12-11T12:00:00.000Z,1.9371509552001953e-05,21.87,-4.5e-05,8.1e-05,20.1,23.93
 //   ...
 //   # reconnected: 2026-12-11T14:02:17.031Z /dev/ttyUSB1
-//   2026-12-11T14:02:17.102Z,1.93716e-05,21.8,-4.5e-05,8e-05
+//   2026-12-11T14:02:17.102Z,1.93716e-05,21.8,-4.5e-05,8e-05,20.04,23.86
 //   ...
 //   # appended: 2026-12-12T08:30:00.250Z
-//   2026-12-12T08:30:00.250Z,1.93715e-05,21.9,-4.4e-05,8e-05
+//   2026-12-12T08:30:00.250Z,1.93715e-05,21.9,-4.4e-05,8e-05,20.13,23.96
 //   ...
 //
 // The "#" lines above the columns are a capture's, of the first run's
 // start: `count` is the results in each block. A row holds the block's
 // start in UTC to the millisecond, its mean, minimum and maximum in volts
 // and its RMS noise in µV, all input-referred with the settings of the
-// header, each number the shortest text that reads back as the same
-// double. A run whose board went away and came back (on any port) goes on
-// under a "# reconnected:" line, the time it found the board again and the
+// header, then the RMS noise's 95 % interval in µV (analysis/uncertainty.h:
+// chi-square, widened for results that are not white; both empty where the
+// block gives none, as over range), each number the shortest text that
+// reads back as the same double. A trend written before the interval was
+// kept has the first five columns only (kTrendColumnsBeforeInterval): it is
+// read as it is, and a run appending to it writes its rows without the
+// interval, so that every row keeps the header's columns. A run whose board went away and came back
+// (on any port) goes on under a "# reconnected:" line, the time it found the board again and the
 // port; the next row's start shows the gap. A later run of the same
 // settings appends its rows under an "# appended:" line, its start. pandas
 // reads it with
 // read_csv(path, comment="#", parse_dates=["start_utc"]).
 inline constexpr std::string_view kTrendFirstLine = "# Orvellin trend 1";
-inline constexpr std::string_view kTrendColumns = "start_utc,mean_v,rms_noise_uv,min_v,max_v";
+inline constexpr std::string_view kTrendColumns =
+    "start_utc,mean_v,rms_noise_uv,min_v,max_v,rms_noise_ci95_low_uv,rms_noise_ci95_high_uv";
+inline constexpr std::string_view kTrendColumnsBeforeInterval =
+    "start_utc,mean_v,rms_noise_uv,min_v,max_v";
 
 // A time in UTC to the millisecond.
 using UtcMillis = std::chrono::sys_time<std::chrono::milliseconds>;
@@ -77,12 +85,21 @@ private:
     seams::Clock::TimePoint startSteady_;
 };
 
+// An interval in µV, low <= high.
+struct MicrovoltInterval {
+    double low = 0.0;
+    double high = 0.0;
+};
+
 struct TrendRow {
     UtcMillis start{};
     double meanV = 0.0;
     double rmsNoiseUv = 0.0;
     double minV = 0.0;
     double maxV = 0.0;
+    // The RMS noise's 95 % interval; nothing where the block gives none
+    // (over range, fewer than 2 results) or the file has no such columns.
+    std::optional<MicrovoltInterval> rmsNoiseCi95Uv = std::nullopt;
 };
 
 // The row of a block of `codes` (at least one) that started at `start`.
@@ -92,8 +109,9 @@ TrendRow trendRowOf(UtcMillis start, std::span<const std::int32_t> codes,
 // The lines up to and including the column header; `info.scale` gives the
 // settings, `count` the results in a block.
 std::string trendHeader(const CaptureInfo& info, std::size_t count);
-// One row's line, with its LF.
-std::string trendRowText(const TrendRow& row);
+// One row's line, with its LF: the interval's two columns last (empty
+// when it is absent), or without them for a trend of the columns before it.
+std::string trendRowText(const TrendRow& row, bool intervalColumns = true);
 // The line that marks where a run appending to a trend, started at
 // `start`, joins it: "# appended: 2026-12-12T08:30:00.250Z" and its LF.
 std::string trendJoinLine(UtcMillis start);
@@ -105,6 +123,9 @@ std::string trendReconnectLine(UtcMillis at, const std::string& port);
 struct Trend {
     CaptureInfo info;
     std::size_t count = 0;  // results per block
+    // Whether the file has the interval's columns (kTrendColumns), or only
+    // those before them (kTrendColumnsBeforeInterval).
+    bool intervalColumns = true;
     std::vector<TrendRow> rows;
 };
 
@@ -119,8 +140,9 @@ struct TrendReading {
 inline constexpr std::string_view kRowCutShort =
     ": the last row was cut short (it has no line end) and is left out";
 
-// Reads a trend file: the header as a capture's (the same keys and checks),
-// then rows of the five columns, in time order; "#" lines among them (the
+// Reads a trend file: the header as a capture's (the same keys and checks)
+// under either column line, then rows of its columns, in time order (the
+// interval's two both empty or both numbers, low <= high); "#" lines among them (the
 // joins of appended runs, the reconnects) and empty lines are skipped. A row counts only
 // with its LF: a last line without one is the write of a block that a crash
 // or a full disk cut short, whole as it may look ("8.1e-0" of "8.1e-05"),
@@ -129,20 +151,28 @@ inline constexpr std::string_view kRowCutShort =
 TrendReading readTrend(std::string_view text);
 
 // The rows of a trend's last bytes, as readTrend reads rows: `text` starts
-// at the start of a line below the column header. `trend` holds the rows,
-// its info and count empty; an error or warning names no line ("near the
-// end: ..."), the line numbers of a part being unknown.
-TrendReading readTrendRows(std::string_view text);
+// at the start of a line below the column header, whose columns
+// `intervalColumns` says. `trend` holds the rows, its info and count empty;
+// an error or warning names no line ("near the end: ..."), the line numbers
+// of a part being unknown.
+TrendReading readTrendRows(std::string_view text, bool intervalColumns = true);
 
 // The row `line` holds when it is a trend's last line, without its line
 // end, and a row whole but for that: exactly what trendRowText writes for
 // the values it reads as (every number its shortest text), its minimum and
 // maximum the volts of a whole code at `scale` (the header's, which every
 // row of a run is measured with), its mean between them and its noise not
-// negative. A row cut short within its last number ("8.1e-0" or "8.1" of
-// "8.1e-05") is not one: what is left of a number is hardly ever the volts
-// of a whole code. Nothing when it is not.
-std::optional<TrendRow> wholeRowButItsLineEnd(std::string_view line, const analysis::Scale& scale);
+// negative, and of the columns `intervalColumns` says. A row cut short
+// within max_v ("8.1e-0" or "8.1" of "8.1e-05") is not one: what is left of
+// a number is hardly ever the volts of a whole code. With the interval's
+// columns, whose high bound is last, the interval must hold the RMS (low <=
+// RMS <= high) and the high bound be no closer to the RMS than the low one
+// (chi-square's interval is wider above): a cut that drops the high bound's
+// exponent or leading digits breaks either. A cut within its decimals that
+// keeps both is not seen; the row then keeps a high bound short by those
+// decimals. Nothing when it is not whole.
+std::optional<TrendRow> wholeRowButItsLineEnd(std::string_view line, const analysis::Scale& scale,
+                                              bool intervalColumns = true);
 
 // What differs between the trend `trend` and a run of `count` results a
 // block at the reference `vref` and with the registers `registers` (not

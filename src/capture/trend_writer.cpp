@@ -34,6 +34,7 @@ bool lineEndedAt(const std::string& path, std::uintmax_t offset) {
 // a write that fails (a full disk) creates nothing and leaves a file of that
 // name as it was. The rows then go on at its end.
 bool TrendWriter::create(const std::string& path, std::string_view header) {
+    intervalColumns_ = true;
     close();
     path_ = path;
     rows_ = 0;
@@ -47,8 +48,9 @@ bool TrendWriter::create(const std::string& path, std::string_view header) {
 }
 
 bool TrendWriter::join(const std::string& path, std::uintmax_t wholeBytes,
-                       std::string_view joinLine) {
+                       std::string_view joinLine, bool intervalColumns) {
     close();
+    intervalColumns_ = intervalColumns;
     const std::filesystem::path file = pathOf(path);
     std::error_code error;
     if (std::filesystem::file_size(file, error) > wholeBytes && !error) {
@@ -65,7 +67,7 @@ bool TrendWriter::join(const std::string& path, std::uintmax_t wholeBytes,
 }
 
 bool TrendWriter::append(const TrendRow& row) {
-    if (!put(trendRowText(row))) {
+    if (!put(trendRowText(row, intervalColumns_))) {
         return false;
     }
     ++rows_;
@@ -184,7 +186,7 @@ TrendEndReading readTrendEnd(const std::string& path) {
         }
         last = *tail;
         last.remove_prefix(std::min(last.size(), last.find('\n') + 1));  // a line's end
-        reading = readTrendRows(last);
+        reading = readTrendRows(last, trendEnd.trend.intervalColumns);
         if (!reading.trend) {
             return {std::nullopt, reading.error, false};
         }
@@ -199,8 +201,8 @@ TrendEndReading readTrendEnd(const std::string& path) {
         // A last row whole but for its line end is kept, to be joined after
         // the line end it lacks; one cut short is cut off.
         const std::size_t lineStart = last.rfind('\n') + 1;  // 0 when there is none
-        const std::optional<TrendRow> row =
-            wholeRowButItsLineEnd(last.substr(lineStart), trendEnd.trend.info.scale);
+        const std::optional<TrendRow> row = wholeRowButItsLineEnd(
+            last.substr(lineStart), trendEnd.trend.info.scale, trendEnd.trend.intervalColumns);
         if (row && (rows.empty() || rows.back().start <= row->start)) {
             rows.assign(1, *row);
             const std::string_view place =

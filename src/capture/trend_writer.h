@@ -26,9 +26,13 @@ public:
     // Joins the trend `path` whose whole lines take its first `wholeBytes`
     // (TrendEnd's): cuts off what follows them, a row a crash cut short,
     // then writes `joinLine` (trendJoinLine), after an LF when the last line
-    // kept has none. False after a failure, with error() saying why.
-    bool join(const std::string& path, std::uintmax_t wholeBytes, std::string_view joinLine);
-    // Appends one row; false when it could not be written whole (a full
+    // kept has none; its rows then have the columns `intervalColumns` says
+    // (the trend's: an older one's rows go on without the interval). False
+    // after a failure, with error() saying why.
+    bool join(const std::string& path, std::uintmax_t wholeBytes, std::string_view joinLine,
+              bool intervalColumns = true);
+    // Appends one row, with the interval's columns unless the trend joined
+    // has none; false when it could not be written whole (a full
     // disk), with error() saying why: the rows written before stay.
     bool append(const TrendRow& row);
     // Appends a "#" line among the rows (trendReconnectLine), as append
@@ -53,6 +57,7 @@ private:
     std::string error_;
     std::uintmax_t wholeBytes_ = 0;  // the file up to its last whole line
     std::size_t rows_ = 0;
+    bool intervalColumns_ = true;
 };
 
 // An existing trend as appending to it needs it, read from its first and

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "analysis/noise.h"
+#include "analysis/uncertainty.h"
 #include "converter/collect.h"
 #include "converter/register_io.h"
 #include "converter/registers.h"
@@ -280,9 +281,11 @@ std::string durationText(double seconds) {
 
 NoiseCell noiseCellOf(int gain, double rateSps, double vref, std::span<const std::int32_t> codes) {
     const analysis::NoiseFigures noise = analysis::noiseFigures(codes);
+    const analysis::NoiseUncertainty uncertainty = analysis::noiseUncertainty(codes, noise);
     const analysis::Scale scale{.gain = gain, .rateHz = rateSps, .vref = vref};
     const double volts = scale.voltsPerCode();
-    return {
+    const double microvolts = volts * kMicro;
+    NoiseCell cell{
         .gain = gain,
         .rateSps = rateSps,
         .count = noise.count,
@@ -293,6 +296,14 @@ NoiseCell noiseCellOf(int gain, double rateSps, double vref, std::span<const std
         .meanV = noise.mean * volts,
         .overRangeCount = noise.overRangeCount,
     };
+    if (uncertainty.rmsCi95) {
+        cell.rmsNoiseCi95Uv = capture::MicrovoltInterval{uncertainty.rmsCi95->low * microvolts,
+                                                         uncertainty.rmsCi95->high * microvolts};
+    }
+    if (uncertainty.ppExpected) {
+        cell.ppNoiseExpectedUv = *uncertainty.ppExpected * microvolts;
+    }
+    return cell;
 }
 
 SweepOutcome runNoiseTable(Link& link, seams::Prompts& prompts, const SweepPlan& plan,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/scale.h"
+#include "capture/trend.h"
 #include "converter/register_io.h"
 #include "converter/register_restore.h"
 #include "converter/registers.h"
@@ -127,6 +128,14 @@ struct NoiseCell {
     std::size_t count = 0;    // results measured
     double rmsNoiseUv = 0.0;  // input-referred, population standard deviation
     double ppNoiseUv = 0.0;   // input-referred, maximum - minimum
+    // The RMS noise's 95 % interval (analysis/uncertainty.h: chi-square
+    // with count - 1 degrees of freedom, widened for results that are not
+    // white); nothing over range or under 2 results.
+    std::optional<capture::MicrovoltInterval> rmsNoiseCi95Uv = std::nullopt;
+    // The peak-to-peak N independent Gaussian results of this RMS would
+    // show on average: a ppNoiseUv far above it has outliers. Nothing under
+    // 2 results.
+    std::optional<double> ppNoiseExpectedUv = std::nullopt;
     // log2(FSR / RMS) and log2(FSR / p-p), at most 24; nothing when any
     // result is over range.
     std::optional<double> effectiveBits;

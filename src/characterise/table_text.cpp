@@ -76,19 +76,41 @@ std::string figureText(const NoiseCell& cell, TableFigure figure) {
                                              : numbers::fixedText(*value, kBitDecimals);
 }
 
+std::string intervalText(const NoiseCell& cell) {
+    if (cell.overRange() || !cell.rmsNoiseCi95Uv) {
+        return {};
+    }
+    return significantText(cell.rmsNoiseCi95Uv->low) + " … " +
+           significantText(cell.rmsNoiseCi95Uv->high);
+}
+
+std::string figureWithIntervalText(const NoiseCell& cell, TableFigure figure) {
+    std::string text = figureText(cell, figure);
+    const std::string interval = intervalText(cell);
+    if (figure == TableFigure::RmsNoiseUv && !interval.empty()) {
+        text += " (" + interval + ')';
+    }
+    return text;
+}
+
 std::string cellsCsv(std::span<const NoiseCell> cells) {
     const auto number = [](const std::optional<double>& value) {
         return value ? numbers::shortestText(*value) : std::string();
     };
     std::string text =
         "gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,"
-        "noise_free_resolution_bits,mean_v,over_range_count\n";
+        "noise_free_resolution_bits,mean_v,over_range_count,rms_noise_ci95_low_uv,"
+        "rms_noise_ci95_high_uv,pp_noise_expected_uv\n";
     for (const NoiseCell& cell : cells) {
+        const auto& interval = cell.rmsNoiseCi95Uv;
         text += std::to_string(cell.gain) + ',' + numbers::shortestText(cell.rateSps) + ',' +
                 numbers::shortestText(cell.rmsNoiseUv) + ',' +
                 numbers::shortestText(cell.ppNoiseUv) + ',' + number(cell.effectiveBits) + ',' +
                 number(cell.noiseFreeBits) + ',' + numbers::shortestText(cell.meanV) + ',' +
-                std::to_string(cell.overRangeCount) + '\n';
+                std::to_string(cell.overRangeCount) + ',' +
+                number(interval ? std::optional(interval->low) : std::nullopt) + ',' +
+                number(interval ? std::optional(interval->high) : std::nullopt) + ',' +
+                number(cell.ppNoiseExpectedUv) + '\n';
     }
     return text;
 }
@@ -125,8 +147,11 @@ const NoiseCell* findCell(std::span<const NoiseCell> cells, int gain, double rat
     return nullptr;
 }
 
-std::string markdownTable(const SweepPlan& plan, std::span<const NoiseCell> cells,
-                          TableFigure figure) {
+namespace {
+
+// The grid of markdownTable, each measured cell's text as `textOf` gives it.
+template <class TextOf>
+std::string markdownGrid(const SweepPlan& plan, std::span<const NoiseCell> cells, TextOf textOf) {
     std::string text = "| SPS \\ gain |";
     std::string rule = "|---:|";
     for (const int gain : plan.gains) {
@@ -138,11 +163,26 @@ std::string markdownTable(const SweepPlan& plan, std::span<const NoiseCell> cell
         text += "| " + numbers::shortestText(rate) + " |";
         for (const int gain : plan.gains) {
             const NoiseCell* cell = findCell(cells, gain, rate);
-            text += cell ? ' ' + figureText(*cell, figure) + " |" : std::string(" |");
+            const std::string shown = cell ? textOf(*cell) : std::string();
+            text += shown.empty() ? std::string(" |") : ' ' + shown + " |";
         }
         text += '\n';
     }
     return text;
+}
+
+}  // namespace
+
+std::string markdownTable(const SweepPlan& plan, std::span<const NoiseCell> cells,
+                          TableFigure figure) {
+    return markdownGrid(plan, cells,
+                        [figure](const NoiseCell& cell) { return figureText(cell, figure); });
+}
+
+std::string markdownIntervalTable(const SweepPlan& plan, std::span<const NoiseCell> cells) {
+    return markdownGrid(plan, cells, [](const NoiseCell& cell) {
+        return cell.overRange() ? std::string(kOverRangeText) : intervalText(cell);
+    });
 }
 
 }  // namespace orv::characterise

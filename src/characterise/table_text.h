@@ -29,12 +29,25 @@ std::string figureText(const NoiseCell& cell, TableFigure figure);
 // the converter's noise.
 std::optional<double> figureValue(const NoiseCell& cell, TableFigure figure);
 
+// The RMS noise's 95 % interval as the table shows it, each bound as the
+// µV RMS figure: "0.409 … 0.434"; empty for a cell with any result over
+// range or without an interval.
+std::string intervalText(const NoiseCell& cell);
+// The figure with the cell's interval when the figure is the RMS noise:
+// "0.421 (0.409 … 0.434)", else figureText's; what a cell's accessible text
+// and tooltip say.
+std::string figureWithIntervalText(const NoiseCell& cell, TableFigure figure);
+
 // The CSV of the cells, one row per cell in the order given, under the
 // header "gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,
-// noise_free_resolution_bits,mean_v,over_range_count" (the JSON keys of the
-// command line); numbers as the shortest text that reads back as the same
-// double. The resolutions of a cell with any result over range are empty.
-// LF line ends.
+// noise_free_resolution_bits,mean_v,over_range_count,rms_noise_ci95_low_uv,
+// rms_noise_ci95_high_uv,pp_noise_expected_uv" (the JSON keys of the
+// command line, the interval's two columns for its one key); numbers as the
+// shortest text that reads back as the same double. The resolutions of a
+// cell with any result over range are empty, as are the interval and the
+// expected peak-to-peak where the cell has none. The columns after
+// over_range_count were added last, so that a reader of the earlier ones by
+// position reads them still. LF line ends.
 std::string cellsCsv(std::span<const NoiseCell> cells);
 
 // What a table's files say first, of where and how it was measured: "#"
@@ -77,6 +90,12 @@ std::string markdownHeader(const TableOrigin& origin, const SweepPlan& plan);
 //   | 10 | 0.434 | 0.241 | ... | over range |
 std::string markdownTable(const SweepPlan& plan, std::span<const NoiseCell> cells,
                           TableFigure figure);
+
+// The same grid of the RMS noise's 95 % interval (intervalText; "over
+// range" as markdownTable's): what follows the µV RMS table under the
+// title kIntervalTableTitle.
+inline constexpr std::string_view kIntervalTableTitle = "µV RMS, 95 % interval";
+std::string markdownIntervalTable(const SweepPlan& plan, std::span<const NoiseCell> cells);
 
 // The cell of `cells` at `gain` and `rateSps`, if measured.
 const NoiseCell* findCell(std::span<const NoiseCell> cells, int gain, double rateSps);

@@ -85,6 +85,7 @@ void NoiseGrid::showCells(std::span<const NoiseCell> cells, characterise::TableF
             if (!cell) {
                 place->setText(QString());
                 place->setData(Qt::AccessibleTextRole, QString());
+                place->setToolTip(QString());
                 place->setData(Qt::BackgroundRole, QVariant());
                 place->setData(Qt::ForegroundRole, QVariant());
                 continue;
@@ -95,9 +96,14 @@ void NoiseGrid::showCells(std::span<const NoiseCell> cells, characterise::TableF
     }
     const std::vector<double> badness = badnessOf(shown, figure);
     for (std::size_t i = 0; i < shown.size(); ++i) {
+        // The cell shows its figure alone, which keeps the columns narrow;
+        // its accessible text and tooltip add the RMS noise's interval.
         const QString text = QString::fromStdString(characterise::figureText(shown[i], figure));
+        const QString detail =
+            QString::fromStdString(characterise::figureWithIntervalText(shown[i], figure));
         places[i]->setText(text);
-        places[i]->setData(Qt::AccessibleTextRole, text);
+        places[i]->setData(Qt::AccessibleTextRole, detail);
+        places[i]->setToolTip(detail);
         places[i]->setBackground(shadeOf(badness[i]));
         // The shades are light whatever the style's colours: the text on
         // them is always black.

@@ -27,8 +27,14 @@ void NoiseTableWindow::updateExports() {
     copy_->setEnabled(haveCells);
 }
 
+// The RMS noise's table is followed by its 95 % interval's, under its title.
 std::string NoiseTableWindow::markdown() const {
-    return characterise::markdownTable(shownPlan_, cells_, figure());
+    std::string text = characterise::markdownTable(shownPlan_, cells_, figure());
+    if (figure() == characterise::TableFigure::RmsNoiseUv) {
+        text += '\n' + std::string(characterise::kIntervalTableTitle) + ":\n\n" +
+                characterise::markdownIntervalTable(shownPlan_, cells_);
+    }
+    return text;
 }
 
 // The files say first where and how the table was measured; the clipboard

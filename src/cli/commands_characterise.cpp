@@ -107,8 +107,8 @@ int exitCodeOf(characterise::SweepEnd end) {
 }
 
 // The header's lines, then the three tables, datasheet style, each under
-// its heading: a Markdown document as it is. Nothing when no cell was
-// measured.
+// its heading, the RMS noise's followed by its 95 % interval's: a Markdown
+// document as it is. Nothing when no cell was measured.
 std::string tablesText(const characterise::TableOrigin& origin, const characterise::SweepPlan& plan,
                        std::span<const NoiseCell> cells) {
     using characterise::TableFigure;
@@ -123,6 +123,10 @@ std::string tablesText(const characterise::TableOrigin& origin, const characteri
         }
         text += "## " + characterise::figureName(figure) + "\n\n";
         text += characterise::markdownTable(plan, cells, figure);
+        if (figure == TableFigure::RmsNoiseUv) {
+            text += "\n## " + std::string(characterise::kIntervalTableTitle) + "\n\n" +
+                    characterise::markdownIntervalTable(plan, cells);
+        }
         if (!text.ends_with('\n')) {
             text += '\n';
         }
@@ -389,7 +393,8 @@ Outcome runLog(Session& session, const LogOptions& options) {
     capture::TrendWriter trend;
     const bool opened =
         joined ? trend.join(path, joined->wholeBytes,
-                            capture::trendJoinLine(capture::utcMillisOf(*info.created)))
+                            capture::trendJoinLine(capture::utcMillisOf(*info.created)),
+                            joined->trend.intervalColumns)
                : trend.create(path, capture::trendHeader(info, count));
     if (!opened) {
         session.error(trend.error());

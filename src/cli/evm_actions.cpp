@@ -115,6 +115,10 @@ Json sweepCellsJson(std::span<const characterise::NoiseCell> cells) {
             {"noise_free_resolution_bits", orNull(cell.noiseFreeBits)},
             {"mean_v", cell.meanV},
             {"over_range_count", cell.overRangeCount},
+            {"rms_noise_ci95_uv", cell.rmsNoiseCi95Uv ? Json::array({cell.rmsNoiseCi95Uv->low,
+                                                                     cell.rmsNoiseCi95Uv->high})
+                                                      : Json(nullptr)},
+            {"pp_noise_expected_uv", orNull(cell.ppNoiseExpectedUv)},
         });
     }
     return {{"cells", std::move(list)}};

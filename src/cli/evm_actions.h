@@ -72,7 +72,9 @@ bool sendPowerCommand(Session& session, link::Command command);
 link::PortInfo boardOn(Session& session, int port);
 
 // A sweep's cells as `sweep --json` gives them: {"cells": [...]}, each keyed
-// as the CSV's columns; a cell over range has no resolutions (null).
+// as the CSV's columns but for the interval, one key of two numbers
+// ("rms_noise_ci95_uv": [low, high]); a cell over range has no resolutions
+// and no interval (null), nor has a cell without an expected peak-to-peak.
 Json sweepCellsJson(std::span<const characterise::NoiseCell> cells);
 
 }  // namespace orv::cli

@@ -563,8 +563,10 @@ calibrate is true (waited out), then n results (2 to 65532) after the
 filter's settling, measured. Returns a dict a cell, keyed as sweep
 --json's cells: gain, rate_sps, rms_noise_uv, pp_noise_uv,
 effective_resolution_bits, noise_free_resolution_bits (None when a result
-is over range), mean_v, over_range_count. A list of them makes a pandas
-DataFrame as it is.
+is over range), mean_v, over_range_count, rms_noise_ci95_uv (the RMS
+noise's 95 % interval, [low, high], None when a result is over range),
+pp_noise_expected_uv (the peak-to-peak n Gaussian results of that RMS show
+on average). A list of them makes a pandas DataFrame as it is.
 
 The registers it changes are written back as found however it ends: a
 failure, Ctrl-C (KeyboardInterrupt once written back; during a

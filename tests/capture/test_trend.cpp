@@ -16,17 +16,23 @@ Q_DECLARE_METATYPE(seams::LocalTime)
 
 namespace {
 
-constexpr std::string_view kHeader =
-    "# Orvellin trend 1\n"
-    "# created: 2026-12-11T12:00:00Z\n"
-    "# tool: orvellin 1.1.0.3\n"
-    "# port: ttyEVM\n"
-    "# registers: 30 01 23 A1 E1 00 00 00 3E 5A 45\n"
-    "# gain: 8\n"
-    "# vref_v: 2.5\n"
-    "# rate_sps: 1000\n"
+#define TREND_SETTINGS                                \
+    "# Orvellin trend 1\n"                            \
+    "# created: 2026-12-11T12:00:00Z\n"               \
+    "# tool: orvellin 1.1.0.3\n"                      \
+    "# port: ttyEVM\n"                                \
+    "# registers: 30 01 23 A1 E1 00 00 00 3E 5A 45\n" \
+    "# gain: 8\n"                                     \
+    "# vref_v: 2.5\n"                                 \
+    "# rate_sps: 1000\n"                              \
     "# count: 4\n"
-    "start_utc,mean_v,rms_noise_uv,min_v,max_v\n";
+
+// A trend as written today, and one written before the RMS noise's
+// interval was kept: the same settings, two columns fewer.
+constexpr std::string_view kHeader = TREND_SETTINGS
+    "start_utc,mean_v,rms_noise_uv,min_v,max_v,rms_noise_ci95_low_uv,rms_noise_ci95_high_uv\n";
+constexpr std::string_view kHeaderBeforeInterval =
+    TREND_SETTINGS "start_utc,mean_v,rms_noise_uv,min_v,max_v\n";
 
 class TrendTest final : public QObject {
     Q_OBJECT
@@ -72,7 +78,11 @@ private slots:
 
     // Mean, minimum and maximum in volts, the population standard deviation
     // in µV, at the block's gain: codes 1, 2, 3, 6 at gain 8 (0.0745 µV a
-    // code): mean 3, deviation sqrt(3.5).
+    // code): mean 3, deviation sqrt(3.5). The deviation's 95 % interval is
+    // the textbook one from the published chi-square quantiles for 3
+    // degrees of freedom (0.2158 and 9.348) on the sum of squares, 14; the
+    // block's lag-1 autocorrelation (2 / 14) lies well inside its white band.
+    // One code over range and the block has no interval.
     void measuresABlock() {
         const analysis::Scale scale{.gain = 8, .rateHz = 1000.0, .vref = 2.5};
         const std::vector<std::int32_t> codes{1, 2, 3, 6};
@@ -82,6 +92,15 @@ private slots:
         QCOMPARE(row.minV, 1 * code);
         QCOMPARE(row.maxV, 6 * code);
         QVERIFY(std::abs(row.rmsNoiseUv - std::sqrt(3.5) * code * 1e6) < 1e-12);
+        QVERIFY(row.rmsNoiseCi95Uv);
+        const double codeUv = code * 1e6;
+        QVERIFY2(std::abs(row.rmsNoiseCi95Uv->low / (std::sqrt(14 / 9.348) * codeUv) - 1) < 1e-3,
+                 qPrintable(QString::number(row.rmsNoiseCi95Uv->low)));
+        QVERIFY2(std::abs(row.rmsNoiseCi95Uv->high / (std::sqrt(14 / 0.2158) * codeUv) - 1) < 1e-3,
+                 qPrintable(QString::number(row.rmsNoiseCi95Uv->high)));
+
+        const std::vector<std::int32_t> clipped{1, 2, 3, 8388607};  // the highest code
+        QVERIFY(!trendRowOf(UtcMillis{}, clipped, scale).rmsNoiseCi95Uv);
     }
 
     void readsWhatItWrites() {
@@ -93,16 +112,20 @@ private slots:
                                                       0x00, 0x00, 0x3E, 0x5A, 0x45};
         info.scale = {.gain = 8, .rateHz = 1000.0, .vref = 2.5};
         const UtcMillis start = utcMillisOf(*info.created);
+        // A block with its interval and one without (over range).
         const std::vector<TrendRow> rows{
-            {start, 1.9371509552001953e-05, 0.131, -4.5e-05, 8.1e-05},
-            {start + milliseconds(4), -1e-07, 0.1234567890123, -1.0, 1.0},
+            {start, 1.9371509552001953e-05, 0.131, -4.5e-05, 8.1e-05,
+             MicrovoltInterval{0.12070310183021453, 0.14351}},
+            {start + milliseconds(4), -1e-07, 0.1234567890123, -1.0, 1.0, std::nullopt},
         };
         std::string text = trendHeader(info, 4);
         QCOMPARE(text, std::string(kHeader));
         for (const TrendRow& row : rows) {
             text += trendRowText(row);
         }
-        QVERIFY(text.ends_with("2026-12-11T12:00:00.004Z,-1e-07,0.1234567890123,-1,1\n"));
+        QVERIFY(
+            text.ends_with("8.1e-05,0.12070310183021453,0.14351\n"
+                           "2026-12-11T12:00:00.004Z,-1e-07,0.1234567890123,-1,1,,\n"));
         const TrendReading reading = readTrend(text);
         QVERIFY2(reading.trend, reading.error.c_str());
         QCOMPARE(reading.trend->count, std::size_t(4));
@@ -116,7 +139,27 @@ private slots:
             QCOMPARE(read.rmsNoiseUv, rows[k].rmsNoiseUv);
             QCOMPARE(read.minV, rows[k].minV);
             QCOMPARE(read.maxV, rows[k].maxV);
+            QCOMPARE(read.rmsNoiseCi95Uv.has_value(), rows[k].rmsNoiseCi95Uv.has_value());
+            if (read.rmsNoiseCi95Uv) {
+                QCOMPARE(read.rmsNoiseCi95Uv->low, rows[k].rmsNoiseCi95Uv->low);
+                QCOMPARE(read.rmsNoiseCi95Uv->high, rows[k].rmsNoiseCi95Uv->high);
+            }
         }
+    }
+
+    // A trend written before the interval was kept reads as it is, its
+    // rows without one; a row of it written again keeps its five columns.
+    void readsATrendOfTheColumnsBeforeTheInterval() {
+        const std::string row = "2026-12-11T12:00:00.000Z,1e-06,0.5,0,2e-06\n";
+        const TrendReading reading = readTrend(std::string(kHeaderBeforeInterval) + row + row);
+        QVERIFY2(reading.trend, reading.error.c_str());
+        QVERIFY(!reading.trend->intervalColumns);
+        QCOMPARE(reading.trend->info.scale.gain, 8);
+        QCOMPARE(reading.trend->rows.size(), std::size_t(2));
+        QCOMPARE(reading.trend->rows[1].rmsNoiseUv, 0.5);
+        QVERIFY(!reading.trend->rows[1].rmsNoiseCi95Uv);
+        QCOMPARE(trendRowText(reading.trend->rows[0], false), row);
+        QVERIFY(readTrend(std::string(kHeader) + row).trend == std::nullopt);
     }
 
     // A row counts only with its LF: without one it is what a crash or a
@@ -125,6 +168,7 @@ private slots:
     // the reconnects of a board that came back.
     // Anything else wrong is refused by its line.
     void readsOrRefuses_data() {
+        QTest::addColumn<bool>("interval");  // the columns of today, or of before it
         QTest::addColumn<QString>("rows");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("error");
@@ -132,57 +176,93 @@ private slots:
         const QString first = "2026-12-11T12:00:00.000Z,1e-06,0.5,0,2e-06\n";
         const QString cut =
             "line 12: the last row was cut short (it has no line end) and is left out";
-        QTest::newRow("no rows") << "" << 0 << ""
+        QTest::newRow("no rows") << false << "" << 0 << ""
                                  << "";
-        QTest::newRow("rows and an empty line") << first + first + "\n"
+        QTest::newRow("rows and an empty line") << false << first + first + "\n"
                                                 << 2 << ""
                                                 << "";
-        QTest::newRow("stamp without milliseconds") << "2026-12-11T12:00:01Z,1e-06,0.5,0,2e-06\n"
-                                                    << 1 << ""
-                                                    << "";
+        QTest::newRow("stamp without milliseconds")
+            << false << "2026-12-11T12:00:01Z,1e-06,0.5,0,2e-06\n"
+            << 1 << ""
+            << "";
         QTest::newRow("last row cut short")
-            << first + "2026-12-11T12:00:00.004Z,1e-0" << 1 << "" << cut;
+            << false << first + "2026-12-11T12:00:00.004Z,1e-0" << 1 << "" << cut;
         QTest::newRow("last row whole without its LF")
-            << first + "2026-12-11T12:00:00.004Z,1,2,3,4" << 1 << "" << cut;
-        QTest::newRow("rows of two runs") << first + "# appended: 2026-12-11T13:00:00.250Z\n" +
+            << false << first + "2026-12-11T12:00:00.004Z,1,2,3,4" << 1 << "" << cut;
+        QTest::newRow("rows of two runs") << false
+                                          << first + "# appended: 2026-12-11T13:00:00.250Z\n" +
                                                  "2026-12-11T13:00:00.250Z,1,2,3,4\n"
                                           << 2 << ""
                                           << "";
         QTest::newRow("rows around a reconnect")
+            << false
             << first + "# reconnected: 2026-12-11T12:01:00.004Z /dev/ttyUSB1\n" +
                    "2026-12-11T12:01:00.021Z,1,2,3,4\n"
             << 2 << ""
             << "";
-        QTest::newRow("a join cut short") << first + "# appen" << 1 << ""
+        QTest::newRow("a join cut short") << false << first + "# appen" << 1 << ""
                                           << "";
         QTest::newRow("a cut row inside")
-            << first + "2026-12-11T12:00:00.004Z,1e-0\n" + first << 0
+            << false << first + "2026-12-11T12:00:00.004Z,1e-0\n" + first << 0
             << "line 12: \"2026-12-11T12:00:00.004Z,1e-0\" is not a row "
                "start_utc,mean_v,rms_noise_uv,min_v,max_v"
             << "";
-        QTest::newRow("a bad stamp") << "2026-12-11 12:00:00,1,2,3,4\n"
+        QTest::newRow("a bad stamp") << false << "2026-12-11 12:00:00,1,2,3,4\n"
                                      << 0
                                      << "line 11: start_utc \"2026-12-11 12:00:00\" is not a UTC "
                                         "time such as 2026-12-11T12:00:00.250Z"
                                      << "";
-        QTest::newRow("not a number") << "2026-12-11T12:00:00.000Z,1,nan,3,4\n"
+        QTest::newRow("not a number") << false << "2026-12-11T12:00:00.000Z,1,nan,3,4\n"
                                       << 0 << "line 11: rms_noise_uv \"nan\" is not a number"
                                       << "";
         QTest::newRow("back in time")
-            << first + "2026-12-11T11:59:59.999Z,1,2,3,4\n"
+            << false << first + "2026-12-11T11:59:59.999Z,1,2,3,4\n"
             << 0 << "line 12: start_utc 2026-12-11T11:59:59.999Z is before the row above it"
             << "";
+
+        // The interval's columns: both numbers, or both empty where a block
+        // had none; a row of the five columns before them is no row here.
+        const QString row = "2026-12-11T12:00:00.000Z,1e-06,0.5,0,2e-06";
+        QTest::newRow("interval") << true << row + ",0.45,0.56\n" + row + ",,\n"
+                                  << 2 << ""
+                                  << "";
+        QTest::newRow("interval: the five columns before it")
+            << true << row + "\n"
+            << 0
+            << "line 11: \"2026-12-11T12:00:00.000Z,1e-06,0.5,0,2e-...\" is not a row "
+               "start_utc,mean_v,rms_noise_uv,min_v,max_v,"
+               "rms_noise_ci95_low_uv,rms_noise_ci95_high_uv"
+            << "";
+        QTest::newRow("interval: one bound")
+            << true << row + ",0.45,\n"
+            << 0
+            << "line 11: rms_noise_ci95_low_uv and rms_noise_ci95_high_uv must both be numbers or "
+               "both be empty"
+            << "";
+        QTest::newRow("interval: not a number")
+            << true << row + ",0.45,inf\n"
+            << 0 << "line 11: rms_noise_ci95_high_uv \"inf\" is not a number"
+            << "";
+        QTest::newRow("interval: upside down")
+            << true << row + ",0.56,0.45\n"
+            << 0 << "line 11: rms_noise_ci95_low_uv 0.56 is above rms_noise_ci95_high_uv 0.45"
+            << "";
+        QTest::newRow("interval: last row whole without its LF")
+            << true << row + ",,\n" + row + ",0.45,0.56" << 1 << "" << cut;
     }
     void readsOrRefuses() {
+        QFETCH(bool, interval);
         QFETCH(QString, rows);
         QFETCH(int, count);
         QFETCH(QString, error);
         QFETCH(QString, warning);
-        const TrendReading reading = readTrend(std::string(kHeader) + rows.toStdString());
+        const TrendReading reading =
+            readTrend(std::string(interval ? kHeader : kHeaderBeforeInterval) + rows.toStdString());
         QCOMPARE(QString::fromStdString(reading.error), error);
         QCOMPARE(QString::fromStdString(reading.warning), warning);
         if (error.isEmpty()) {
             QVERIFY(reading.trend);
+            QCOMPARE(reading.trend->intervalColumns, interval);
             QCOMPARE(reading.trend->rows.size(), std::size_t(count));
         }
     }
@@ -193,13 +273,17 @@ private slots:
     void leavesOutALastRowCutAnywhere_data() {
         QTest::addColumn<bool>("crLf");
         QTest::addColumn<bool>("rowsOnly");
-        QTest::newRow("LF") << false << false;
-        QTest::newRow("CR LF") << true << false;
-        QTest::newRow("the last bytes") << false << true;
+        QTest::addColumn<bool>("interval");
+        QTest::newRow("LF") << false << false << true;
+        QTest::newRow("CR LF") << true << false << true;
+        QTest::newRow("the last bytes") << false << true << true;
+        QTest::newRow("LF, before the interval") << false << false << false;
+        QTest::newRow("the last bytes, before the interval") << false << true << false;
     }
     void leavesOutALastRowCutAnywhere() {
         QFETCH(bool, crLf);
         QFETCH(bool, rowsOnly);
+        QFETCH(bool, interval);
         const auto lines = [crLf](std::string_view text) {
             std::string ended;
             for (const char c : text) {
@@ -208,14 +292,18 @@ private slots:
             return ended;
         };
         const std::string firstRow =
-            lines("2026-12-11T12:00:00.000Z,1.9371509552001953e-05,0.131,0,1\n");
+            lines(std::string("2026-12-11T12:00:00.000Z,1.9371509552001953e-05,0.131,0,1") +
+                  (interval ? ",,\n" : "\n"));
         const std::string lastRow =
-            lines("2026-12-11T12:00:00.004Z,-1e-07,21.87,-4.5e-05,8.1e-05\n");
-        const std::string whole = (rowsOnly ? std::string() : lines(kHeader)) + firstRow + lastRow;
+            lines(std::string("2026-12-11T12:00:00.004Z,-1e-07,21.87,-4.5e-05,8.1e-05") +
+                  (interval ? ",20.1,2.393e+01\n" : "\n"));
+        const std::string whole =
+            (rowsOnly ? std::string() : lines(interval ? kHeader : kHeaderBeforeInterval)) +
+            firstRow + lastRow;
         const std::size_t lastRowStart = whole.size() - lastRow.size();
         for (std::size_t end = lastRowStart; end <= whole.size(); ++end) {
             const std::string_view text = std::string_view(whole).substr(0, end);
-            const TrendReading reading = rowsOnly ? readTrendRows(text) : readTrend(text);
+            const TrendReading reading = rowsOnly ? readTrendRows(text, interval) : readTrend(text);
             QVERIFY2(reading.trend, reading.error.c_str());
             const bool torn = end != lastRowStart && end != whole.size();
             QCOMPARE(reading.trend->rows.size(), std::size_t(end == whole.size() ? 2 : 1));
@@ -284,7 +372,8 @@ private slots:
         QTest::newRow("a capture's columns")
             << "# Orvellin trend 1\n# count: 4\nindex,code,volts\n"
             << "line 3: \"index,code,volts\" is neither a \"#\" line nor the column header "
-               "\"start_utc,mean_v,rms_noise_uv,min_v,max_v\"";
+               "\"start_utc,mean_v,rms_noise_uv,min_v,max_v,rms_noise_ci95_low_uv,"
+               "rms_noise_ci95_high_uv\"";
     }
     void refusesOtherFiles() {
         QFETCH(QString, text);

@@ -41,11 +41,16 @@ TrendRow rowAt(milliseconds since) {
 }
 
 // A row as a run of the header's settings (gain 8, 2.5 V) measures it: its
-// minimum and maximum the volts of the codes -604 and 1087.
+// minimum and maximum the volts of the codes -604 and 1087, its RMS noise's
+// interval wider above the RMS than below, as chi-square's is.
 TrendRow measuredRowAt(milliseconds since) {
     constexpr double kVoltsPerCode = 5.0 / (8 * 8388608.0);
-    return {utcMillisOf(kStart) + since, 12.5 * kVoltsPerCode, 0.131, -604 * kVoltsPerCode,
-            1087 * kVoltsPerCode};
+    return {utcMillisOf(kStart) + since,
+            12.5 * kVoltsPerCode,
+            0.131,
+            -604 * kVoltsPerCode,
+            1087 * kVoltsPerCode,
+            MicrovoltInterval{0.12070310183021453, 0.14351}};
 }
 
 // A trend of `rows` rows 10 ms apart, as a run writes it.
@@ -68,8 +73,10 @@ void put(const std::string& path, const std::string& text) {
 // Trends of each of `lengths` rows with whatever may end them: nothing
 // more, a row cut short, a join or a join cut short, a row whole but for its
 // line end; the bytes of that end a join keeps, and whether they hold a row.
-// A row cut inside its last number is cut short, however whole the number
-// left looks.
+// A row cut inside its maximum is cut short, however whole the number left
+// looks, and so is one cut inside its interval where what is left of the
+// high bound no longer lies above the RMS by more than the low bound lies
+// below it.
 void trendEnds(std::initializer_list<int> lengths) {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("end");
@@ -79,6 +86,7 @@ void trendEnds(std::initializer_list<int> lengths) {
     const std::string row = trendRowText(rowAt(hours(1)));
     const std::string measured = trendRowText(measuredRowAt(hours(1)));
     const std::size_t exponent = measured.rfind('e');
+    const std::size_t high = measured.rfind(',') + 1;
     struct End {
         const char* name;
         std::string text;
@@ -95,9 +103,11 @@ void trendEnds(std::initializer_list<int> lengths) {
          false},
         {"a row without its line end", measured.substr(0, measured.size() - 1),
          static_cast<int>(measured.size() - 1), true, true},
-        {"a row cut in its last exponent", measured.substr(0, measured.size() - 2), 0, true},
-        {"a row cut before its last exponent", measured.substr(0, exponent), 0, true},
-        {"a row cut in its last digits", measured.substr(0, exponent - 3), 0, true},
+        {"a row cut in its maximum's exponent", measured.substr(0, exponent + 2), 0, true},
+        {"a row cut before its maximum's exponent", measured.substr(0, exponent), 0, true},
+        {"a row cut in its maximum's digits", measured.substr(0, exponent - 3), 0, true},
+        {"a row cut before its high bound", measured.substr(0, high), 0, true},
+        {"a row cut in its high bound's leading digits", measured.substr(0, high + 4), 0, true},
     };
     for (const int rows : lengths) {
         for (const End& end : ends) {
@@ -159,6 +169,8 @@ private slots:
             rowKept ? measuredRowAt(hours(1)) : rowAt(milliseconds(10 * (rows - 1)));
         QCOMPARE(reading.end->trend.rows[0].start, last.start);
         QCOMPARE(reading.end->trend.rows[0].maxV, last.maxV);
+        QCOMPARE(reading.end->trend.rows[0].rmsNoiseCi95Uv.has_value(),
+                 last.rmsNoiseCi95Uv.has_value());
         const std::size_t whole = text.size() - static_cast<std::size_t>(end.size()) + kept;
         QCOMPARE(reading.end->wholeBytes, std::uintmax_t(whole));
         QCOMPARE(reading.end->warning.empty(), !warned);
@@ -175,11 +187,11 @@ private slots:
             << QString() << true << QString::fromStdString(std::generic_category().message(ENOENT));
         QTest::newRow("a capture") << "# Orvellin capture 1\n" << false << "line 1: not a trend";
         QTest::newRow("a short trend's bad row")
-            << QString::fromStdString(trendOf(2) + "2026,1,2,3,4\n" +
+            << QString::fromStdString(trendOf(2) + "2026,1,2,3,4,,\n" +
                                       trendOf(1).substr(header().size()))
             << false << "line 13: start_utc \"2026\"";
         QTest::newRow("a long trend's bad row near its end")
-            << QString::fromStdString(trendOf(3000) + "2026,1,2,3,4\n") << false
+            << QString::fromStdString(trendOf(3000) + "2026,1,2,3,4,,\n") << false
             << "near the end: start_utc \"2026\"";
     }
     void refusesToReadTheEndsOf() {
@@ -229,6 +241,36 @@ private slots:
         QVERIFY2(again.trend, again.error.c_str());
         QVERIFY(again.warning.empty());
         QCOMPARE(again.trend->rows.size(), static_cast<std::size_t>(rows) + (rowKept ? 2 : 1));
+    }
+
+    // A trend written before the RMS noise's interval was kept goes on in
+    // its five columns, the interval of the rows appended left out, and
+    // reads whole.
+    void joinsATrendOfTheColumnsBeforeTheInterval() {
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("trend.csv").toStdString();
+        std::string before = header();
+        before.replace(before.find(",rms_noise_ci95_low_uv,rms_noise_ci95_high_uv"),
+                       std::string_view(",rms_noise_ci95_low_uv,rms_noise_ci95_high_uv").size(),
+                       "");
+        before += trendRowText(rowAt(milliseconds(0)), false);
+        put(path, before);
+        const TrendEndReading reading = readTrendEnd(path);
+        QVERIFY2(reading.end, reading.error.c_str());
+        QVERIFY(!reading.end->trend.intervalColumns);
+        TrendWriter trend;
+        QVERIFY(trend.join(path, reading.end->wholeBytes,
+                           trendJoinLine(utcMillisOf(kStart) + hours(2)),
+                           reading.end->trend.intervalColumns));
+        QVERIFY(trend.append(measuredRowAt(hours(2))));
+        QVERIFY(trend.close());
+        const std::string text = contents(path);
+        QCOMPARE(text, before + "# appended: 2026-12-11T14:00:00.000Z\n" +
+                           trendRowText(measuredRowAt(hours(2)), false));
+        const TrendReading again = readTrend(text);
+        QVERIFY2(again.trend, again.error.c_str());
+        QCOMPARE(again.trend->rows.size(), std::size_t(2));
+        QCOMPARE(again.trend->rows[1].maxV, measuredRowAt(hours(2)).maxV);
     }
 
     // A new trend appears only with its header on the disk: on a full disk

@@ -177,8 +177,16 @@ private slots:
             QVERIFY(apart >= milliseconds(121) && apart < milliseconds(131));
             QCOMPARE(read->rows[k].meanV, view.rows[k].meanV);
         }
-        // A shorted input at gain 8 and 1000 SPS: 1.29 µV RMS.
+        // A shorted input at gain 8 and 1000 SPS: 1.29 µV RMS, inside each
+        // row's interval, as the file keeps it.
         QVERIFY(std::abs(read->rows[0].rmsNoiseUv - 1.29) < 0.4);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::optional<MicrovoltInterval>& interval = read->rows[k].rmsNoiseCi95Uv;
+            QVERIFY(interval && view.rows[k].rmsNoiseCi95Uv);
+            QVERIFY(interval->low < read->rows[k].rmsNoiseUv &&
+                    read->rows[k].rmsNoiseUv < interval->high);
+            QCOMPARE(interval->high, view.rows[k].rmsNoiseCi95Uv->high);
+        }
         QVERIFY(board.prompts.messages.empty());
     }
 

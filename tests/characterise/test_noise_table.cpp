@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
+#include <random>
 
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
@@ -44,6 +46,20 @@ std::vector<Frame> framesOf(const sim::EvmModel& evm, Command command) {
     return frames;
 }
 
+// `count` white Gaussian codes of `sigma` codes about 0: the Box-Muller
+// transform of a Mersenne twister, the same on every standard library.
+std::vector<std::int32_t> gaussianCodes(std::size_t count, double sigma, unsigned seed) {
+    std::mt19937 twister(seed);
+    const auto uniform = [&twister] { return (twister() + 0.5) / 4294967296.0; };
+    std::vector<std::int32_t> codes(count);
+    for (std::int32_t& code : codes) {
+        const double normal =
+            std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * std::numbers::pi * uniform());
+        code = static_cast<std::int32_t>(std::lround(sigma * normal));
+    }
+    return codes;
+}
+
 class NoiseTableTest final : public QObject {
     Q_OBJECT
 private slots:
@@ -78,6 +94,15 @@ private slots:
             qPrintable(QString("%1 µV measured, %2 modelled").arg(cell.rmsNoiseUv).arg(expected)));
         // Peak to peak of 4096 normal results: about 6 to 9 standard deviations.
         QVERIFY(cell.ppNoiseUv > 5.0 * cell.rmsNoiseUv && cell.ppNoiseUv < 10.0 * cell.rmsNoiseUv);
+        // Its RMS lies inside its interval, about +-2.2 % wide at 4096 results.
+        QVERIFY(cell.rmsNoiseCi95Uv);
+        QVERIFY2(cell.rmsNoiseCi95Uv->low < cell.rmsNoiseUv &&
+                     cell.rmsNoiseUv < cell.rmsNoiseCi95Uv->high &&
+                     cell.rmsNoiseCi95Uv->high < 1.05 * cell.rmsNoiseUv,
+                 qPrintable(QString("%1 .. %2 µV about %3")
+                                .arg(cell.rmsNoiseCi95Uv->low)
+                                .arg(cell.rmsNoiseCi95Uv->high)
+                                .arg(cell.rmsNoiseUv)));
         const double codeV = 5.0 / (gain * 8388608.0);
         QVERIFY(std::abs(cell.meanV) < codeV + 4.0 * cell.rmsNoiseUv * 1e-6 / std::sqrt(kCount));
         QVERIFY(board.prompts.messages.empty());
@@ -491,6 +516,66 @@ private slots:
         QVERIFY(board.prompts.messages.empty());
     }
 
+    // A cell's RMS noise interval is the textbook one: the sample deviation
+    // s times sqrt(dof / q), q the published chi-square quantiles for
+    // N - 1 degrees of freedom, which at 100 results is -12 % / +16 % and
+    // at 1000 about +-4.4 %; the expected peak-to-peak is the published
+    // expected range of N normal results (5.015 and 6.483 standard
+    // deviations). White Gaussian blocks of 20 codes RMS at gain 4, their
+    // lag-1 autocorrelation inside the white band (else the interval
+    // widens, as it should).
+    void intervalIsChiSquares_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("q025");
+        QTest::addColumn<double>("q975");
+        QTest::addColumn<double>("lowPercent");
+        QTest::addColumn<double>("highPercent");
+        QTest::addColumn<double>("rangeSigmas");
+        QTest::newRow("100 results") << 100 << 73.361 << 128.422 << -12.0 << 16.0 << 5.015;
+        QTest::newRow("1000 results") << 1000 << 913.301 << 1088.487 << -4.2 << 4.6 << 6.483;
+    }
+    void intervalIsChiSquares() {
+        QFETCH(int, count);
+        QFETCH(double, q025);
+        QFETCH(double, q975);
+        QFETCH(double, lowPercent);
+        QFETCH(double, highPercent);
+        QFETCH(double, rangeSigmas);
+        const std::vector<std::int32_t> codes =
+            gaussianCodes(static_cast<std::size_t>(count), 20.0, 36);
+        double mean = 0.0;
+        for (const std::int32_t code : codes) {
+            mean += code;
+        }
+        mean /= count;
+        double squares = 0.0;
+        double lagged = 0.0;
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            squares += (codes[k] - mean) * (codes[k] - mean);
+            lagged += k == 0 ? 0.0 : (codes[k] - mean) * (codes[k - 1] - mean);
+        }
+        QVERIFY2(std::abs(lagged / squares) < 1.96 / std::sqrt(count),
+                 "the block is not white: take another seed");
+
+        const NoiseCell cell = noiseCellOf(4, 1000.0, 2.5, codes);
+        const double codeUv = 5.0 / (4 * 8388608.0) * 1e6;
+        const double dof = count - 1.0;
+        const double sampleUv = std::sqrt(squares / dof) * codeUv;
+        QVERIFY(cell.rmsNoiseCi95Uv);
+        const double low = cell.rmsNoiseCi95Uv->low / sampleUv;
+        const double high = cell.rmsNoiseCi95Uv->high / sampleUv;
+        QVERIFY2(std::abs(low / std::sqrt(dof / q975) - 1.0) < 1e-5,
+                 qPrintable(QString::number(low)));
+        QVERIFY2(std::abs(high / std::sqrt(dof / q025) - 1.0) < 1e-5,
+                 qPrintable(QString::number(high)));
+        const double decimals = count == 100 ? 1.0 : 10.0;  // as the figures are given
+        QCOMPARE(std::round((low - 1.0) * 100.0 * decimals) / decimals, lowPercent);
+        QCOMPARE(std::round((high - 1.0) * 100.0 * decimals) / decimals, highPercent);
+        QVERIFY(cell.ppNoiseExpectedUv);
+        QVERIFY2(std::abs(*cell.ppNoiseExpectedUv / cell.rmsNoiseUv / rangeSigmas - 1.0) < 2e-4,
+                 qPrintable(QString::number(*cell.ppNoiseExpectedUv / cell.rmsNoiseUv)));
+    }
+
     // The test tone, 2.0 V peak on AIN0, lies within full scale at gain 1
     // (2.5 V) and far past it at gain 64 (39 mV): nearly every result of
     // that cell sits at an extreme code, and it has no resolutions.
@@ -509,6 +594,9 @@ private slots:
                      past.overRangeCount <= std::size_t(kCount),
                  qPrintable(QString::number(past.overRangeCount)));
         QVERIFY(!past.effectiveBits && !past.noiseFreeBits);
+        // Nor an interval: the clipping's spread is not the noise's.
+        QVERIFY(within.rmsNoiseCi95Uv);
+        QVERIFY(!past.rmsNoiseCi95Uv);
     }
 
     void writesDurations_data() {

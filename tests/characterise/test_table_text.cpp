@@ -5,6 +5,7 @@
 #include "test_registry.h"
 
 using namespace orv::characterise;
+using orv::capture::MicrovoltInterval;
 
 namespace {
 
@@ -56,16 +57,72 @@ private slots:
     }
 
     // A cell over range keeps its count of those results and its volts,
-    // but has no resolutions.
+    // but has no resolutions and no interval; the interval and the expected
+    // peak-to-peak come last, empty where a cell has none.
     void writesOneCsvRowPerCell() {
-        const std::vector<NoiseCell> cells{cellOf(1, 2.5, 0.221), cellOf(64, 30000.0, 6.59),
+        NoiseCell withInterval = cellOf(1, 2.5, 0.221);
+        withInterval.rmsNoiseCi95Uv = MicrovoltInterval{0.2034, 0.2427};
+        withInterval.ppNoiseExpectedUv = 1.3;
+        const std::vector<NoiseCell> cells{withInterval, cellOf(64, 30000.0, 6.59),
                                            overRangeCell(64, 1000.0)};
         QCOMPARE(QString::fromStdString(cellsCsv(cells)),
                  QString("gain,rate_sps,rms_noise_uv,pp_noise_uv,effective_resolution_bits,"
-                         "noise_free_resolution_bits,mean_v,over_range_count\n"
-                         "1,2.5,0.221,1.4365,22.456,19.75,-1.25e-07,0\n"
-                         "64,30000,6.59,42.835,22.456,19.75,-1.25e-07,0\n"
-                         "64,1000,30000,78125,,,0.0390625,200\n"));
+                         "noise_free_resolution_bits,mean_v,over_range_count,"
+                         "rms_noise_ci95_low_uv,rms_noise_ci95_high_uv,pp_noise_expected_uv\n"
+                         "1,2.5,0.221,1.4365,22.456,19.75,-1.25e-07,0,0.2034,0.2427,1.3\n"
+                         "64,30000,6.59,42.835,22.456,19.75,-1.25e-07,0,,,\n"
+                         "64,1000,30000,78125,,,0.0390625,200,,,\n"));
+    }
+
+    // The interval beside the RMS noise only, each bound as the RMS is
+    // written; nothing for a cell without one or over range.
+    void writesTheIntervalBesideTheRms_data() {
+        QTest::addColumn<int>("figureCode");
+        QTest::addColumn<bool>("interval");
+        QTest::addColumn<bool>("overRange");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("withInterval");
+        const auto rms = int(TableFigure::RmsNoiseUv);
+        QTest::newRow("RMS") << rms << true << false << QString::fromUtf8("0.409 … 1.00")
+                             << QString::fromUtf8("0.421 (0.409 … 1.00)");
+        QTest::newRow("RMS without an interval") << rms << false << false << ""
+                                                 << "0.421";
+        QTest::newRow("RMS over range") << rms << true << true << ""
+                                        << "over range";
+        QTest::newRow("effective bits") << int(TableFigure::EffectiveBits) << true << false
+                                        << QString::fromUtf8("0.409 … 1.00") << "22.46";
+    }
+    void writesTheIntervalBesideTheRms() {
+        QFETCH(int, figureCode);
+        QFETCH(bool, interval);
+        QFETCH(bool, overRange);
+        QFETCH(QString, text);
+        QFETCH(QString, withInterval);
+        NoiseCell cell = overRange ? overRangeCell(1, 10.0) : cellOf(1, 10.0, 0.4214);
+        if (interval) {
+            // Each bound to three significant digits of its own.
+            cell.rmsNoiseCi95Uv = MicrovoltInterval{0.40912, 0.99951};
+        }
+        QCOMPARE(QString::fromStdString(intervalText(cell)), text);
+        QCOMPARE(QString::fromStdString(figureWithIntervalText(cell, TableFigure(figureCode))),
+                 withInterval);
+    }
+
+    // The interval's grid is the RMS table's: the plan's rows and columns,
+    // "over range" and unmeasured cells as there, a cell without an
+    // interval empty.
+    void writesTheIntervalsTable() {
+        SweepPlan plan;
+        plan.gains = {1, 64};
+        plan.rates = {10.0, 2.5};
+        NoiseCell measured = cellOf(1, 10.0, 0.434);
+        measured.rmsNoiseCi95Uv = MicrovoltInterval{0.3812, 0.50456};
+        const std::vector<NoiseCell> cells{measured, overRangeCell(64, 10.0), cellOf(1, 2.5, 0.2)};
+        QCOMPARE(QString::fromStdString(markdownIntervalTable(plan, cells)),
+                 QString::fromUtf8("| SPS \\ gain | 1 | 64 |\n"
+                                   "|---:|---:|---:|\n"
+                                   "| 10 | 0.381 … 0.505 | over range |\n"
+                                   "| 2.5 | | |\n"));
     }
 
     // Rows are the plan's rates, columns its gains, in the plan's order; a

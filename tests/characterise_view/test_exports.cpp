@@ -63,8 +63,9 @@ class ExportTest final : public QObject {
 private slots:
     // The files hold what the core makes of the run's cells, under the
     // "#" lines of where and how they were measured: the CSV of every cell,
-    // the Markdown table of the figure shown, the lines fenced in it. Each
-    // is proposed in the folder of the last export.
+    // the Markdown table of the figure shown (the RMS noise's with its
+    // interval's), the lines fenced in it. Each is proposed in the folder of
+    // the last export.
     void exportsWriteTheCoreText_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("figureCode");
@@ -91,10 +92,17 @@ private slots:
         f.exportAs(button, first);
         f.exportAs(button, second);
 
+        // The RMS noise's table is followed by its interval's.
+        const std::string intervals =
+            figure == TableFigure::RmsNoiseUv
+                ? "\n" + std::string(characterise::kIntervalTableTitle) + ":\n\n" +
+                      characterise::markdownIntervalTable(f.plan, f.core.cells)
+                : std::string();
         const std::string expected =
-            extension == "csv" ? f.header() + characterise::cellsCsv(f.core.cells)
-                               : "```\n" + f.header() + "```\n\n" +
-                                     characterise::markdownTable(f.plan, f.core.cells, figure);
+            extension == "csv"
+                ? f.header() + characterise::cellsCsv(f.core.cells)
+                : "```\n" + f.header() + "```\n\n" +
+                      characterise::markdownTable(f.plan, f.core.cells, figure) + intervals;
         QCOMPARE(fileText(first), expected);
         QCOMPARE(fileText(second), expected);
         QCOMPARE(f.prompts.fileChoices.size(), std::size_t(2));

@@ -57,6 +57,22 @@ private slots:
         QCOMPARE(core.cells.size(), std::size_t(4));
         QCOMPARE(f.window->cells().size(), core.cells.size());
         QCOMPARE(f.texts(), NoiseTableFixture::textsOf(plan, core.cells, figure));
+        // The cell shows its figure alone; a screen reader and the tooltip
+        // get the RMS noise's interval beside it.
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QTableWidgetItem* item = f.table()->item(row, column);
+                const characterise::NoiseCell* cell = characterise::findCell(
+                    core.cells, plan.gains[std::size_t(column)], plan.rates[std::size_t(row)]);
+                QVERIFY(cell && cell->rmsNoiseCi95Uv);
+                const QString detail = item->data(Qt::AccessibleTextRole).toString();
+                QCOMPARE(item->toolTip(), detail);
+                QCOMPARE(detail.contains(QString::fromUtf8(" … ")),
+                         figure == TableFigure::RmsNoiseUv);
+                QVERIFY2(detail.startsWith(item->text()), qPrintable(detail));
+                QCOMPARE(detail.toStdString(), characterise::figureWithIntervalText(*cell, figure));
+            }
+        }
         QCOMPARE(f.table()->horizontalHeaderItem(1)->text(), QString("Gain 64"));
         QCOMPARE(f.table()->verticalHeaderItem(1)->text(), QString("30000 SPS"));
         QCOMPARE(f.status(), "Finished: 4 of 4 cells measured. " + kWrittenBack);
@@ -275,7 +291,8 @@ private slots:
     }
 
     // Every control is named for a screen reader; the value displays give
-    // their value, and each cell of the table its text.
+    // their value, and each cell of the table its text, the RMS noise with
+    // its interval.
     void everyControlIsNamed() {
         NoiseTableFixture f;
         f.run(test::smallPlan());
@@ -301,7 +318,10 @@ private slots:
             for (int column = 0; column < 2; ++column) {
                 QAccessibleInterface* cell = table->cellAt(row, column);
                 QVERIFY(!f.table()->item(row, column)->text().isEmpty());
-                QCOMPARE(cell->text(QAccessible::Name), f.table()->item(row, column)->text());
+                const QString name = cell->text(QAccessible::Name);
+                QVERIFY2(name.startsWith(f.table()->item(row, column)->text() + " (") &&
+                             name.contains(QString::fromUtf8(" … ")),
+                         qPrintable(name));
             }
         }
     }

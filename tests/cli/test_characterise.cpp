@@ -104,6 +104,9 @@ Args inFolder(Args args, const QTemporaryDir& folder) {
     return args;
 }
 
+// A cell's JSON keys, and the CSV's columns: the same but for the RMS
+// noise's interval, one key of two numbers in the JSON, two columns in the
+// CSV.
 const QStringList kCellKeys = {"gain",
                                "rate_sps",
                                "rms_noise_uv",
@@ -111,19 +114,41 @@ const QStringList kCellKeys = {"gain",
                                "effective_resolution_bits",
                                "noise_free_resolution_bits",
                                "mean_v",
-                               "over_range_count"};
+                               "over_range_count",
+                               "rms_noise_ci95_uv",
+                               "pp_noise_expected_uv"};
+const QStringList kCsvColumns = {"gain",
+                                 "rate_sps",
+                                 "rms_noise_uv",
+                                 "pp_noise_uv",
+                                 "effective_resolution_bits",
+                                 "noise_free_resolution_bits",
+                                 "mean_v",
+                                 "over_range_count",
+                                 "rms_noise_ci95_low_uv",
+                                 "rms_noise_ci95_high_uv",
+                                 "pp_noise_expected_uv"};
+
+// The JSON value of a cell that the CSV's `column` holds.
+QJsonValue jsonOf(const QJsonObject& cell, const QString& column) {
+    if (column.startsWith("rms_noise_ci95_")) {
+        const QJsonValue interval = cell["rms_noise_ci95_uv"];
+        return interval.isNull() ? interval : interval[column.contains("_low_") ? 0 : 1];
+    }
+    return cell[column];
+}
 
 // Whether a CSV row holds a cell's JSON numbers, in the header's order,
 // each read back as the same double, and is empty where the JSON is null.
 bool rowHolds(const QString& row, const QJsonObject& cell) {
     const QStringList fields = row.split(',');
-    if (fields.size() != kCellKeys.size()) {
+    if (fields.size() != kCsvColumns.size()) {
         return false;
     }
     for (qsizetype k = 0; k < fields.size(); ++k) {
-        const QJsonValue value = cell[kCellKeys[k]];
+        const QJsonValue value = jsonOf(cell, kCsvColumns[k]);
         if (fields[k].isEmpty() != value.isNull() || fields[k].toDouble() != value.toDouble()) {
-            qWarning("%s: %s in the CSV", qPrintable(kCellKeys[k]), qPrintable(fields[k]));
+            qWarning("%s: %s in the CSV", qPrintable(kCsvColumns[k]), qPrintable(fields[k]));
             return false;
         }
     }
@@ -209,7 +234,7 @@ private slots:
         QCOMPARE(cells.size(), 4);
         const QStringList lines = csvRowsOf(path);
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], kCellKeys.join(','));
+        QCOMPARE(lines[0], kCsvColumns.join(','));
         for (int k = 0; k < 4; ++k) {
             const QJsonObject cell = cells[k].toObject();
             QStringList keys = cell.keys();
@@ -223,6 +248,23 @@ private slots:
             const double rms = cell["rms_noise_uv"].toDouble();
             QVERIFY2(std::abs(rms / expected[k].rmsUv - 1) < 0.3, qPrintable(QString::number(rms)));
             QVERIFY(cell["pp_noise_uv"].toDouble() > rms);
+            // The interval holds the RMS, wider above it than below, as
+            // chi-square's for 63 degrees of freedom is (-14 % / +22 % of
+            // the RMS shown, from the published quantiles 42.950 and
+            // 86.830; wider still for results that are not white); the
+            // expected peak-to-peak of 64 Gaussian results is 4.687 times
+            // their RMS.
+            const QJsonArray interval = cell["rms_noise_ci95_uv"].toArray();
+            QCOMPARE(interval.size(), 2);
+            const double low = interval[0].toDouble();
+            const double high = interval[1].toDouble();
+            QVERIFY2(low < rms && rms < high && high - rms > rms - low,
+                     qPrintable(QString("%1 .. %2").arg(low).arg(high)));
+            QVERIFY2(low / rms > 0.8 && high / rms < 1.3,
+                     qPrintable(QString("%1 .. %2").arg(low / rms).arg(high / rms)));
+            const double expectedPp = cell["pp_noise_expected_uv"].toDouble();
+            QVERIFY2(std::abs(expectedPp / rms - 4.687) < 0.001,
+                     qPrintable(QString::number(expectedPp / rms)));
             QVERIFY(rowHolds(lines[k + 1], cell));
         }
 
@@ -240,6 +282,18 @@ private slots:
             QVERIFY2(rows[2].startsWith("| 1000 | "), qPrintable(rows[2]));
             QVERIFY2(rows[3].startsWith("| 30000 | "), qPrintable(rows[3]));
         }
+        // The RMS noise's table is followed by its interval's, each cell
+        // two bounds about the RMS shown above it.
+        at = text.indexOf(QString::fromUtf8("## µV RMS, 95 % interval\n\n"));
+        QVERIFY2(at > text.indexOf(QString::fromUtf8("## µV RMS\n\n")), qPrintable(text));
+        QVERIFY(at < text.indexOf("## Effective resolution (bits)"));
+        const QStringList rows = text.mid(at).split('\n').mid(2, 4);
+        QVERIFY2(rows[0].startsWith("| SPS \\ gain | 1 | 64 |"), qPrintable(rows[0]));
+        QVERIFY2(QRegularExpression(QString::fromUtf8("^\\| 1000 \\| [0-9.]+ … [0-9.]+ \\| "
+                                                      "[0-9.]+ … [0-9.]+ \\|$"))
+                     .match(rows[2])
+                     .hasMatch(),
+                 qPrintable(rows[2]));
     }
 
     // The test tone, 2.0 V peak, lies within full scale at gain 1 (2.5 V)
@@ -266,6 +320,7 @@ private slots:
                      qPrintable(QString::number(overRange)));
             QCOMPARE(cell["effective_resolution_bits"].isNull(), past);
             QCOMPARE(cell["noise_free_resolution_bits"].isNull(), past);
+            QCOMPARE(cell["rms_noise_ci95_uv"].isNull(), past);
             QVERIFY(rowHolds(lines[k + 1], cell));
         }
 
@@ -276,6 +331,10 @@ private slots:
             rows.filter(QRegularExpression("^\\| (1000|30000) \\| [0-9.]+ \\| over range \\|$"))
                 .size(),
             6);
+        QCOMPARE(rows.filter(QRegularExpression(QString::fromUtf8(
+                                 "^\\| (1000|30000) \\| [0-9.]+ … [0-9.]+ \\| over range \\|$")))
+                     .size(),
+                 2);
     }
 
     // --vref is the board's reference: the same codes, the volts scaled by
@@ -473,7 +532,7 @@ private slots:
         QVERIFY2(QString::fromStdString(tables.out).startsWith("```\n" + header + "```\n\n## "),
                  tables.out.c_str());
         const std::string csv = readWholeFile(path, 1 << 20).bytes.value_or("");
-        QVERIFY2(QString::fromStdString(csv).startsWith(header + kCellKeys.join(',') + '\n'),
+        QVERIFY2(QString::fromStdString(csv).startsWith(header + kCsvColumns.join(',') + '\n'),
                  csv.c_str());
 
         if (QStringLiteral(ORVELLIN_TEST_PYTHON).isEmpty()) {
@@ -495,18 +554,18 @@ private slots:
         QVERIFY2(python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0,
                  qPrintable(output + python.readAllStandardError()));
         const QJsonObject read = QJsonDocument::fromJson(output).object();
-        QCOMPARE(read["columns"].toVariant().toStringList(), kCellKeys);
+        QCOMPARE(read["columns"].toVariant().toStringList(), kCsvColumns);
         const QJsonArray rows = read["rows"].toArray();
         QCOMPARE(rows.size(), cells.size());
         QCOMPARE(rows.size(), 4);
         for (qsizetype k = 0; k < rows.size(); ++k) {
-            for (qsizetype column = 0; column < kCellKeys.size(); ++column) {
-                const QJsonValue json = cells[k][kCellKeys[column]];
+            for (qsizetype column = 0; column < kCsvColumns.size(); ++column) {
+                const QJsonValue json = jsonOf(cells[k].toObject(), kCsvColumns[column]);
                 const QJsonValue pandas = rows[k][column];
                 QCOMPARE(pandas.isNull(), json.isNull());
                 QVERIFY2(std::abs(pandas.toDouble() - json.toDouble()) <=
                              1e-12 * std::abs(json.toDouble()),
-                         qPrintable(kCellKeys[column]));
+                         qPrintable(kCsvColumns[column]));
             }
         }
     }
@@ -1077,7 +1136,8 @@ private slots:
 
     // The real executable and its simulated EVM: 100 blocks of 64 results
     // into a trend that pandas reads, each row recomputed by numpy from the
-    // block kept beside it.
+    // block kept beside it, its RMS noise's interval against chi-square's
+    // quantiles drawn by numpy.
     void trendReadsBackInPandas() {
         const QString cli = qEnvironmentVariable("ORVELLIN_CLI");
         if (cli.isEmpty()) {

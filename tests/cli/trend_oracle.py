@@ -6,19 +6,27 @@
 
 Reads TREND with pandas as HACKING.md shows it, read_csv(TREND,
 comment="#", parse_dates=["start_utc"]), and wants ROWS rows in time order
-under the five columns. For each row, reads FOLDER/block-NNNNNN.csv (a
+under its seven columns. For each row, reads FOLDER/block-NNNNNN.csv (a
 capture of COUNT results) and recomputes with numpy, from its codes and
 its header's gain and Vref: the mean, minimum and maximum in volts and the
 RMS noise in µV (the population standard deviation); the block's capture
-must have been created in the second its row started. Prints "ROWS rows
-agree" when all of it holds; exits 1 saying what does not, 3 saying what
-to install when numpy or pandas is missing.
+must have been created in the second its row started. The RMS noise's 95 %
+interval must hold the RMS; for a block whose lag-1 autocorrelation lies
+inside its white band (+-1.96 / sqrt(COUNT)) it must be the chi-square
+interval with COUNT - 1 degrees of freedom, its quantiles taken by
+simulation (numpy's chi-square draws) rather than computed, and for any
+other block at least as wide. Prints "ROWS rows agree" when all of it
+holds; exits 1 saying what does not, 3 saying what to install when numpy or
+pandas is missing.
 """
 
 import os
 import sys
 
-COLUMNS = ["start_utc", "mean_v", "rms_noise_uv", "min_v", "max_v"]
+COLUMNS = ["start_utc", "mean_v", "rms_noise_uv", "min_v", "max_v", "rms_noise_ci95_low_uv",
+           "rms_noise_ci95_high_uv"]
+# The simulated quantiles' error is about 0.1 %.
+INTERVAL_TOLERANCE = 0.005
 
 
 def header_of(path):
@@ -55,6 +63,12 @@ def main():
     if header_of(trend_path).get("count") != str(count):
         sys.exit("the trend's count is not %d" % count)
 
+    # sigma lies in [s sqrt(dof / q975), s sqrt(dof / q025)], s the sample
+    # deviation, dof * s^2 = count * rms^2.
+    draws = np.random.default_rng(1).chisquare(count - 1, 2_000_000)
+    q025, q975 = np.quantile(draws, [0.025, 0.975])
+    white_band = 1.96 / np.sqrt(count)
+
     for number, row in enumerate(trend.itertuples(index=False), start=1):
         path = os.path.join(folder, "block-%06d.csv" % number)
         settings = header_of(path)
@@ -73,6 +87,22 @@ def main():
             read = getattr(row, column)
             if not np.isclose(read, value, rtol=1e-9, atol=1e-15):
                 sys.exit("row %d: %s %r, numpy %r" % (number, column, read, value))
+        low, high = row.rms_noise_ci95_low_uv, row.rms_noise_ci95_high_uv
+        if not low < row.rms_noise_uv < high:
+            sys.exit("row %d: the interval %r .. %r does not hold the RMS %r"
+                     % (number, low, high, row.rms_noise_uv))
+        rms_uv = np.std(volts) * 1e6
+        white = (rms_uv * np.sqrt(count / q975), rms_uv * np.sqrt(count / q025))
+        deviations = volts - np.mean(volts)
+        lag1 = np.dot(deviations[:-1], deviations[1:]) / np.dot(deviations, deviations)
+        if abs(lag1) < white_band:
+            if not np.allclose([low, high], white, rtol=INTERVAL_TOLERANCE):
+                sys.exit("row %d: the interval %r .. %r, chi-square %r .. %r"
+                         % (number, low, high, *white))
+        elif not (low < white[0] * (1 + INTERVAL_TOLERANCE)
+                  and high > white[1] * (1 - INTERVAL_TOLERANCE)):
+            sys.exit("row %d (lag-1 autocorrelation %.3f): the interval %r .. %r is narrower than "
+                     "chi-square's %r .. %r" % (number, lag1, low, high, *white))
         created = pd.Timestamp(settings["created"])
         if row.start_utc.floor("s") != created:
             sys.exit("row %d starts at %s, its block was created at %s"

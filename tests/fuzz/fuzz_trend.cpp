@@ -36,8 +36,12 @@ void require(bool holds, const char* rule) {
 bool sameRows(const std::vector<TrendRow>& a, const std::vector<TrendRow>& b) {
     return std::equal(
         a.begin(), a.end(), b.begin(), b.end(), [](const TrendRow& x, const TrendRow& y) {
+            const bool sameInterval =
+                x.rmsNoiseCi95Uv.has_value() == y.rmsNoiseCi95Uv.has_value() &&
+                (!x.rmsNoiseCi95Uv || (x.rmsNoiseCi95Uv->low == y.rmsNoiseCi95Uv->low &&
+                                       x.rmsNoiseCi95Uv->high == y.rmsNoiseCi95Uv->high));
             return x.start == y.start && x.meanV == y.meanV && x.rmsNoiseUv == y.rmsNoiseUv &&
-                   x.minV == y.minV && x.maxV == y.maxV;
+                   x.minV == y.minV && x.maxV == y.maxV && sameInterval;
         });
 }
 
@@ -69,6 +73,10 @@ void requireSound(const TrendReading& reading, bool numbered) {
         require(std::isfinite(row.meanV) && std::isfinite(row.rmsNoiseUv) &&
                     std::isfinite(row.minV) && std::isfinite(row.maxV),
                 "every value is a finite number");
+        require(!row.rmsNoiseCi95Uv || (std::isfinite(row.rmsNoiseCi95Uv->low) &&
+                                        row.rmsNoiseCi95Uv->low <= row.rmsNoiseCi95Uv->high &&
+                                        std::isfinite(row.rmsNoiseCi95Uv->high)),
+                "an interval is finite and in order");
         require(k == 0 || rows[k - 1].start <= row.start, "the rows are in time order");
     }
 }

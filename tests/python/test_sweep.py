@@ -35,6 +35,14 @@ def test_the_defaults_run_rate_by_rate_and_write_the_registers_back():
         assert evm.registers == before  # OFC and FSC too: each cell calibrated
 
 
+# The interval of the population RMS of 2048 white Gaussian results, as
+# fractions of it, from chi-square quantiles for 2047 degrees of freedom,
+# and their expected range in standard deviations, both by simulation.
+_draws = np.random.default_rng(2048)
+CHI_SQUARE_2048 = np.sqrt(2048 / np.quantile(_draws.chisquare(2047, 1_000_000), [0.975, 0.025]))
+RANGE_2048 = np.mean(np.ptp(_draws.standard_normal((2000, 2048)), axis=1))
+
+
 # The shorted pair (AIN2 against AIN3) of the simulated converter carries
 # only its noise, sqrt(0.06^2 + (0.19 / gain)^2) uV x sqrt(rate / 2.5 SPS)
 # at the input (src/sim/README.md), and no offset once calibrated.
@@ -53,6 +61,16 @@ def test_the_figures_of_the_shorted_pair_are_its_noise(rate):
         assert abs(cell["mean_v"]) < 5 * rms_uv * 1e-6 / np.sqrt(n) + 5.0 / gain / 2**23
         assert cell["pp_noise_uv"] > 4 * rms_uv
         assert cell["over_range_count"] == 0
+        # The RMS noise's interval holds it and is at least chi-square's for
+        # n - 1 degrees of freedom (wider when the results are not white),
+        # its quantiles drawn by numpy; the expected peak-to-peak is that of
+        # n normal results, drawn too.
+        low, high = cell["rms_noise_ci95_uv"]
+        assert low < cell["rms_noise_uv"] < high
+        assert low / cell["rms_noise_uv"] <= CHI_SQUARE_2048[0] * 1.005
+        assert high / cell["rms_noise_uv"] >= CHI_SQUARE_2048[1] * 0.995
+        assert cell["pp_noise_expected_uv"] / cell["rms_noise_uv"] == pytest.approx(
+            RANGE_2048, rel=0.005)
 
 
 def test_a_failed_sweep_says_why_and_writes_the_registers_back(start_sim):
