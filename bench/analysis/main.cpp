@@ -135,7 +135,7 @@ void runFigures(const Options& options) {
             [&] { sink = histogram(codes, noise).normal.front(); });
     measure("spectrum (FFTW, planned)", std::nullopt, repeats,
             [&] { sink = analyser.spectrum(codes).dbfs[1]; });
-    measure("sine fit (four parameters)", std::nullopt, repeats,
+    measure("sine fit (tone, harmonics and line)", std::nullopt, repeats,
             [&] { sink = sineFit(codes, start)->residualPower; });
     measure("tone figures", std::nullopt, repeats,
             [&] { sink = toneFigures(spectrum, fit)->spectral->snr; });

@@ -11,9 +11,10 @@
 
 namespace orv::analysis {
 
-// The one-sided spectrum of a block: its mean under the window removed (so
-// that DC reads nothing), 7-term Blackman-Harris
-// window, bins 0 to N/2 of an N-point transform (N the block's length).
+// The one-sided spectrum of a block: its straight line under the window
+// removed (so that DC reads nothing and a drift leaves no false rise),
+// 7-term Blackman-Harris window, bins 0 to N/2 of an N-point transform (N
+// the block's length).
 struct Spectrum {
     std::size_t length = 0;  // N
     // Per bin, 2|X|^2 / (N x sum of w^2): summed over a tone's main lobe it is
