@@ -99,6 +99,16 @@ BlockFigures analyseBlock(SpectrumAnalyser& analyser, std::span<const std::int32
         noiseDensity(codes, figures.fit           ? std::optional(figures.fit->frequency)
                             : figures.fundamental ? std::optional(figures.fundamental->frequency)
                                                   : std::nullopt);
+    // A tone's block spreads by the tone: the noise's interval, the
+    // peak-to-peak normal noise would span and its normality say nothing
+    // there.
+    if (figures.fundamental) {
+        figures.uncertainty.rmsCi95.reset();
+        figures.uncertainty.fromEffectiveCount = false;
+        figures.uncertainty.ppExpected.reset();
+        figures.uncertainty.normalityP.reset();
+        figures.uncertainty.noNormality = NoiseUncertainty::NoNormality::None;
+    }
     return figures;
 }
 
@@ -297,6 +307,11 @@ void ownReasons(const BlockFigures& figures, FigureTexts& texts) {
             texts.reasons[entry] = why;
         }
     };
+    if (figures.fundamental) {
+        const char* const tone = "the block holds a tone: its spread is the tone's, not noise";
+        reason(&FigureTexts::peakToPeakExpected, tone);
+        reason(&FigureTexts::normality, tone);
+    }
     reason(&FigureTexts::peakToPeakExpected, "fewer than 2 results");
     reason(&FigureTexts::drift, "fewer than 2 results");
     reason(&FigureTexts::lag1,

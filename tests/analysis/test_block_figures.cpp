@@ -165,6 +165,32 @@ private slots:
             QVERIFY(!figures.tone);
             QVERIFY(!figures.fit);
             QVERIFY(!figures.fundamental);
+            // Noise: its interval holds the RMS, the peak-to-peak expected.
+            QVERIFY(figures.uncertainty.rmsCi95);
+            QVERIFY(figures.uncertainty.rmsCi95->low < figures.noise.rms &&
+                    figures.noise.rms < figures.uncertainty.rmsCi95->high);
+            QVERIFY(figures.uncertainty.ppExpected);
+        }
+    }
+
+    // A tone's block spreads by its tone: no noise interval, expected
+    // peak-to-peak or normality for it, and the reason on their lines.
+    void saysNothingOfNoiseUnderATone() {
+        SpectrumAnalyser analyser;
+        const BlockFigures figures =
+            analyseBlock(analyser, knownTone(4096, 1e6, 37.3, {}, 3.0).codes);
+        QVERIFY(figures.fundamental);
+        QVERIFY(!figures.uncertainty.rmsCi95);
+        QVERIFY(!figures.uncertainty.ppExpected);
+        QVERIFY(!figures.uncertainty.normalityP);
+        const FigureTexts texts = figureTexts(figures, Scale{});
+        QVERIFY2(texts.rmsNoise.find("(") == std::string::npos, texts.rmsNoise.c_str());
+        for (std::size_t i = 0; i < kFigureEntries.size(); ++i) {
+            if (kFigureEntries[i].text == &FigureTexts::normality ||
+                kFigureEntries[i].text == &FigureTexts::peakToPeakExpected) {
+                QCOMPARE(texts.reasons[i],
+                         "the block holds a tone: its spread is the tone's, not noise");
+            }
         }
     }
 

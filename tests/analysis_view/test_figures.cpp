@@ -113,7 +113,15 @@ private slots:
         }
 
         f.window.showBlock(cleanTone(), kCollected, "Tone");
+        // A tone's spread is the tone's: no peak-to-peak that normal noise
+        // would span, nor normality, and why; every other figure given.
+        const QStringList noiseOnly{"Expected Peak-to-Peak", "Normality"};
         for (const QString& name : kFigureNames) {
+            if (noiseOnly.contains(name)) {
+                QVERIFY2(f.figure(name).startsWith("n/a — the block holds a tone"),
+                         qPrintable(f.figure(name)));
+                continue;
+            }
             QVERIFY2(!f.figure(name).isEmpty() && !f.figure(name).contains("n/a"),
                      qPrintable(name));
         }
@@ -122,8 +130,7 @@ private slots:
         QVERIFY(f.figure("Sine Fit Frequency").endsWith(" Hz"));
         QVERIFY(qAbs(test::numberIn(f.figure("Sine Fit Amplitude")) - 2.384186) < 1e-5);
         QVERIFY(f.figure("Sine Fit Amplitude").endsWith(" V"));
-        // A tone is no white noise, which the noise figures' warnings say;
-        // none withholds a figure.
+        // No warning withholds a figure of a clean tone.
         QVERIFY2(!warnings->text().contains("not given"), qPrintable(warnings->text()));
 
         f.window.clearBlock();
