@@ -55,8 +55,8 @@ def main():
         return sums_and_fft(), nf.sine_fit(codes, frequency)
 
     steps = [
-        ("orvellin.analyze, int32 array", lambda: orvellin.analyze(codes)),
-        ("orvellin.analyze, list of ints", lambda: orvellin.analyze(as_list)),
+        ("orvellin.analyze, int32 array", lambda: orvellin.analyze(codes, gain=1, vref=2.5, rate_sps=30000)),
+        ("orvellin.analyze, list of ints", lambda: orvellin.analyze(as_list, gain=1, vref=2.5, rate_sps=30000)),
         ("numpy: noise, histogram, spectrum", sums_and_fft),
         ("numpy: the same and the sine fit", with_sine_fit),
     ]

@@ -115,9 +115,10 @@ analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recor
         return scale;
     }
     std::vector<std::string> flags;
+    const auto& [gainFlag, rateFlag, vrefFlag] = recorded.givenBy;
     for (const auto& [missing, flag] :
-         {std::pair{defaulted.gain, "--gain"}, std::pair{defaulted.rate, "--rate"},
-          std::pair{defaulted.vref, "--vref"}}) {
+         {std::pair{defaulted.gain, gainFlag}, std::pair{defaulted.rate, rateFlag},
+          std::pair{defaulted.vref, vrefFlag}}) {
         if (missing) {
             flags.emplace_back(flag);
         }
@@ -127,7 +128,7 @@ analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recor
         for (std::size_t i = 0; i < flags.size(); ++i) {
             hint += (i == 0 ? "" : "/") + flags[i];
         }
-        warnings.push_back(analysis::assumedWarning(defaulted, scale, "the file", hint));
+        warnings.push_back(analysis::assumedWarning(defaulted, scale, recorded.source, hint));
     }
     if (assumed) {
         *assumed = defaulted;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,11 @@ struct Recorded {
     // is the board's 2.5 V. Otherwise (a text file) each setting it lacks is
     // assumed and named in a warning.
     bool records = false;
+    // Where an assumed setting is missing from, and how each is given, for
+    // that warning: "the file" and the command line's flags, or for codes
+    // handed to the module "the call" and its arguments.
+    std::string source = "the file";
+    std::array<const char*, 3> givenBy{"--gain", "--rate", "--vref"};
 };
 
 // The settings a block is measured with: each flag of `options` given, else

@@ -245,9 +245,19 @@ std::vector<std::int32_t> codesOf(py::handle sequence) {
 py::object analyze(py::handle sequence, py::handle gain, py::handle vref, py::handle rate) {
     const cli::AnalyzeOptions options = settingsGiven(gain, vref, rate);
     const std::vector<std::int32_t> codes = codesOf(sequence);
-    std::vector<std::string> none;
-    const analysis::Scale scale = cli::settingsFor(options, {}, none);
-    return figuresOf(codes, scale, {});
+    // Codes alone say no settings: each one not given is assumed, and said.
+    cli::Recorded nothing;
+    nothing.source = "the call";
+    nothing.givenBy = {"gain=", "rate_sps=", "vref="};
+    std::vector<std::string> warnings;
+    analysis::Assumed assumed;
+    const analysis::Scale scale = cli::settingsFor(options, nothing, warnings, &assumed);
+    for (const std::string& warning : warnings) {
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+            throw py::error_already_set();
+        }
+    }
+    return figuresOf(codes, scale, std::move(warnings), assumed);
 }
 
 // The block's results less those that may be the filter's settling, as
@@ -430,10 +440,14 @@ which names the file and, for a refusal, the line or item at fault
 ("Cannot read the file "x.bin": item 2 (bytes 8 to 11): its check byte is
 00 where its data bytes sum to 06.").)doc";
 
-constexpr const char* kAnalyzeDoc = R"doc(analyze(codes, gain=1, vref=2.5, rate_sps=30000) -> dict
+constexpr const char* kAnalyzeDoc =
+    R"doc(analyze(codes, gain=None, vref=None, rate_sps=None) -> dict
 
 The figures of any codes, as Block.figures() gives them: a dict with
-exactly the keys of `orvellin-cli analyze --json`.
+exactly the keys of `orvellin-cli analyze --json`. A setting not given is
+taken as the converter's default (gain 1, 2.5 V, 30000 SPS), named in
+"assumed" and in a UserWarning ("gain, data rate and Vref not in the call:
+assumed 1, 30000 SPS, 2.5 V (give gain=/rate_sps=/vref=)").
 
 codes: a sequence of whole numbers or a numpy integer array of at most
 65535 results, each -8388608..8388607; floats, other types or codes out
@@ -519,8 +533,8 @@ void bindBlock(py::module_& m) {
 
     m.def("load", &load, py::arg("path"), py::arg("gain") = py::none(),
           py::arg("vref") = py::none(), py::arg("rate_sps") = py::none(), kLoadDoc);
-    m.def("analyze", &analyze, py::arg("codes"), py::arg("gain") = 1, py::arg("vref") = 2.5,
-          py::arg("rate_sps") = 30000, kAnalyzeDoc);
+    m.def("analyze", &analyze, py::arg("codes"), py::arg("gain") = py::none(),
+          py::arg("vref") = py::none(), py::arg("rate_sps") = py::none(), kAnalyzeDoc);
 }
 
 }  // namespace orv::python

@@ -5,6 +5,7 @@ numpy working it out another way."""
 
 import datetime
 import gc
+import warnings
 
 import numpy as np
 import pytest
@@ -193,6 +194,25 @@ def test_analyze_takes_any_whole_numbers(codes):
 def test_analyze_refuses_what_is_no_block(codes, words):
     with pytest.raises(ValueError, match=words.replace("(", r"\(").replace(")", r"\)")):
         orvellin.analyze(codes)
+
+
+@pytest.mark.parametrize("given,assumed,said", [
+    ({}, ["gain", "rate_sps", "vref_v"],
+     "gain, data rate and Vref not in the call: assumed 1, 30000 SPS, 2.5 V "
+     "(give gain=/rate_sps=/vref=)"),
+    ({"gain": 8, "vref": 2.5}, ["rate_sps"],
+     "data rate not in the call: assumed 30000 SPS (give rate_sps=)"),
+    ({"gain": 1, "vref": 2.5, "rate_sps": 30000}, [], None),
+], ids=["nothing given", "no rate", "all given"])
+def test_analyze_names_the_settings_it_assumes(given, assumed, said):
+    codes = np.arange(100) % 7
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        figures = orvellin.analyze(codes, **given)
+    assert figures["assumed"] == assumed
+    assert [str(warning.message) for warning in warned] == ([said] if said else [])
+    settings = [text for text in figures["warnings"] if "not in the call" in text]
+    assert settings == ([said] if said else [])
 
 
 def test_no_codes_have_no_figures():
