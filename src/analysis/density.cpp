@@ -102,8 +102,21 @@ public:
     }
 
 private:
-    static std::map<std::size_t, fftw_plan>& keptPlans() {
-        static std::map<std::size_t, fftw_plan> plans;
+    // The kept plans, destroyed as the process ends, so that nothing FFTW
+    // allocated outlives it.
+    struct KeptPlans : std::map<std::size_t, fftw_plan> {
+        KeptPlans() = default;
+        KeptPlans(const KeptPlans&) = delete;
+        KeptPlans& operator=(const KeptPlans&) = delete;
+        ~KeptPlans() {
+            const std::lock_guard guard(plannerLock());
+            for (const auto& [length, plan] : *this) {
+                fftw_destroy_plan(plan);
+            }
+        }
+    };
+    static KeptPlans& keptPlans() {
+        static KeptPlans plans;
         return plans;
     }
 
