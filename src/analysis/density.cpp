@@ -70,7 +70,7 @@ constexpr std::size_t kMaxKeptPlans = 16;
 
 class SegmentPlan {
 public:
-    explicit SegmentPlan(std::size_t length) : length_(length) {
+    explicit SegmentPlan(std::size_t length) {
         const std::lock_guard guard(plannerLock());
         auto& kept = keptPlans();
         const auto found = kept.find(length);
@@ -120,7 +120,6 @@ private:
         return plans;
     }
 
-    std::size_t length_;
     fftw_plan plan_ = nullptr;
     bool owned_ = false;
 };
