@@ -2,12 +2,12 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
-#include <set>
 #include <span>
 #include <string_view>
 #include <utility>
 
-#include "cli/command_table.h"
+#include "cli/option_values.h"
+#include "cli/synopsis.h"
 
 namespace orv::cli {
 
@@ -132,7 +132,7 @@ const CommandRow& parseCommand(const std::vector<std::string>& words, CommandOpt
             nameWords = 2;
         }
         options = row.runner.start();
-        row.readArguments(row, std::span(words).subspan(nameWords), options);
+        readArguments(row, std::span(words).subspan(nameWords), options);
         return row;
     }
     for (const CommandRow& row : commandTable()) {
@@ -150,27 +150,6 @@ const OptionUse* useOf(const CommandRow& row, const OptionName* option) {
         }
     }
     return nullptr;
-}
-
-// What only the options together tell: a needed one missing, two that
-// exclude each other, the command's own check.
-void checkTogether(const CommandRow& row, const std::set<const OptionName*>& seen,
-                   const CommandOptions& options) {
-    for (std::size_t i = 0; i < row.options.size(); ++i) {
-        const OptionUse& use = row.options[i];
-        if (use.need == Need::Required && !seen.contains(use.name)) {
-            throw Refusal(std::string(row.name) + " needs " + std::string(use.name->shown()) + " " +
-                          std::string(use.value) + ", " + std::string(use.purpose));
-        }
-        if (use.need == Need::OrNext && i + 1 < row.options.size() && seen.contains(use.name) &&
-            seen.contains(row.options[i + 1].name)) {
-            throw Refusal(std::string(use.name->shown()) + " and " +
-                          std::string(row.options[i + 1].name->shown()) + " exclude each other");
-        }
-    }
-    if (row.check) {
-        row.check(options);
-    }
 }
 
 }  // namespace
@@ -206,7 +185,7 @@ ParsedCommandLine parseArguments(const std::vector<std::string>& args) {
         const Scanned scanned = scan(args, options.global);
         const CommandRow& row = parseCommand(scanned.words, options.command);
         options.row = &row;
-        std::set<const OptionName*> seen;
+        std::vector<const OptionUse*> seen;
         for (const auto& [option, text] : scanned.options) {
             const OptionUse* use = useOf(row, option);
             // The note says why an option the command takes is refused here
@@ -219,10 +198,11 @@ ParsedCommandLine parseArguments(const std::vector<std::string>& args) {
                     (refusedHere && !row.refusalNote.empty() ? " " + std::string(row.refusalNote)
                                                              : ""));
             }
-            if (!seen.insert(option).second) {
+            if (std::find(seen.begin(), seen.end(), use) != seen.end()) {
                 throw Refusal(std::string(option->shown()) + " is given twice");
             }
-            use->apply(options.command, text);
+            seen.push_back(use);
+            readOption(*use, options.command, text);
         }
         checkTogether(row, seen, options.command);
     } catch (const Refusal& refusal) {

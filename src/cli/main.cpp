@@ -24,11 +24,11 @@
 
 #include "analysis/spectrum.h"
 #include "cli/descriptor_output.h"
-#include "cli/progress.h"
-#include "cli/remembered_port.h"
 #include "cli/runner.h"
-#include "cli/session.h"
-#include "cli/simulated_state.h"
+#include "commands/progress.h"
+#include "commands/remembered_port.h"
+#include "commands/session.h"
+#include "commands/simulated_state.h"
 #include "seams/clock.h"
 #include "serial_port/port_claim.h"
 #include "serial_port/port_list.h"
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     std::optional<orv::sim::SimulatedEvm> simulator;
     const auto variable = [](const char* name) -> const char* { return std::getenv(name); };
 
-    orv::cli::CliEnvironment environment{
+    orv::cli::Environment environment{
         .systemPorts = orv::serial_port::listSerialPorts,
         .devices = [] { return std::make_unique<orv::serial_port::SerialPortDevice>(); },
         .simulator =

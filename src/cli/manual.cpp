@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_table.h"
+#include "cli/synopsis.h"
 
 namespace orv::cli {
 

@@ -3,9 +3,9 @@
 
 #include "capture/data_files.h"
 #include "cli/arguments.h"
-#include "cli/command_table.h"
-#include "cli/session.h"
+#include "cli/synopsis.h"
 #include "cli/usage.h"
+#include "commands/session.h"
 
 namespace orv::cli {
 
@@ -26,7 +26,7 @@ void printJson(std::ostream& out, const Json& document) {
 // Standard output once the command's result is on it and flushed: when any
 // of it could not be written, the error stream names the system's cause and
 // a run that had succeeded exits 4 (one that failed keeps its own code).
-int outputWritten(CliEnvironment& environment, StreamPrompts& prompts, int exitCode) {
+int outputWritten(Environment& environment, StreamPrompts& prompts, int exitCode) {
     environment.out.flush();
     if (environment.out.good()) {
         return exitCode;
@@ -39,7 +39,7 @@ int outputWritten(CliEnvironment& environment, StreamPrompts& prompts, int exitC
 
 }  // namespace
 
-int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environment) {
+int runCommandLine(const std::vector<std::string>& args, Environment& environment) {
     const ParsedCommandLine parsed = parseArguments(args);
     if (!parsed.options) {
         StreamPrompts prompts(environment.err);

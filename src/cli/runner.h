@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/environment.h"
+#include "commands/environment.h"
 
 namespace orv::cli {
+
+using namespace orv::commands;
 
 // Runs the command line `args` (without the program's name) and returns the
 // exit code (session.h, exit_code; a stop's is the environment's
@@ -18,6 +20,6 @@ namespace orv::cli {
 // {"error": {"exit_code": N, "messages": [every line shown on the error
 // stream]}} or the command's document with that "error" member added.
 // --help and --version print their text and return 0.
-int runCommandLine(const std::vector<std::string>& args, CliEnvironment& environment);
+int runCommandLine(const std::vector<std::string>& args, Environment& environment);
 
 }  // namespace orv::cli

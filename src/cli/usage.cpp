@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "cli/command_table.h"
-#include "cli/fields.h"
-#include "cli/words.h"
+#include "cli/synopsis.h"
+#include "commands/fields.h"
+#include "commands/words.h"
 
 using namespace orv::converter;
 
@@ -67,8 +67,10 @@ std::string settingText(const FieldInfo& field) {
 // table, then its own.
 std::vector<std::string> helpOf(const CommandRow& row) {
     std::vector<std::string> lines;
-    if (row.helpLines) {
-        lines = row.helpLines();
+    if (row.argument && row.argument->type->kind == ValueKind::Registers) {
+        lines = registerWriteHelp();
+    } else if (row.argument && row.argument->type->kind == ValueKind::Fields) {
+        lines = fieldSettingHelp();
     }
     for (std::string_view rest = row.help; !rest.empty();) {
         const std::size_t end = rest.find('\n');
@@ -114,7 +116,7 @@ std::string commandsText() {
     std::string text;
     std::string shared;
     for (const CommandRow& row : commandTable()) {
-        if (row.arguments.empty() && row.options.empty() && !row.helpLines && row.help.empty()) {
+        if (row.arguments.empty() && row.options.empty() && !row.argument && row.help.empty()) {
             shared += (shared.empty() ? "  " : " | ") + std::string(row.name);
             continue;
         }

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "cli/remembered_port.h"
+#include "commands/remembered_port.h"
 #include "open_ports.h"
 #include "serial_port/port_list.h"
 #include "serial_port/serial_port_device.h"

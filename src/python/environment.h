@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/environment.h"
-#include "cli/stream_prompts.h"
+#include "commands/environment.h"
+#include "commands/stream_prompts.h"
 #include "seams/clock.h"
 #include "sim/simulated_evm.h"
 
@@ -30,14 +30,14 @@ public:
     ModuleEnvironment(const ModuleEnvironment&) = delete;
     ModuleEnvironment& operator=(const ModuleEnvironment&) = delete;
 
-    cli::CliEnvironment& cli() { return environment_; }
+    cli::Environment& cli() { return environment_; }
 
 private:
     seams::SystemClock clock_;
     std::ostringstream out_;
     std::ostringstream err_;
     std::unique_ptr<sim::SimulatedEvm> simulated_;
-    cli::CliEnvironment environment_;
+    cli::Environment environment_;
 };
 
 // The lines `prompts` has shown, without the command line's "orvellin-cli: "

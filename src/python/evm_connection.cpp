@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "cli/evm_actions.h"
+#include "commands/evm_actions.h"
 #include "converter/collect.h"
 #include "converter/settling.h"
 #include "failure.h"
@@ -38,7 +38,7 @@ EvmConnection::EvmConnection(const EvmPlace& place, std::function<bool()> stopRe
         if (portHeld(*place.port)) {
             throw Failure{Failure::kStateError, heldText(*place.port)};
         }
-        cli::CliEnvironment& environment = environment_.cli();
+        cli::Environment& environment = environment_.cli();
         environment.configFolder.clear();
         environment.systemPorts = [this, listed = std::move(environment.systemPorts)] {
             return found_ ? listed() : std::vector<link::PortInfo>{};

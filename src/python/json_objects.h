@@ -3,7 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "cli/register_report.h"
+#include "commands/register_report.h"
 
 namespace orv::python {
 

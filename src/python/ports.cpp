@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/commands.h"
 #include "cli/option_values.h"
-#include "cli/session.h"
+#include "commands/commands.h"
+#include "commands/session.h"
 #include "environment.h"
 #include "errors.h"
 #include "python_stop.h"

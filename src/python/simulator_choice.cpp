@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/option_values.h"
-#include "cli/session.h"
+#include "commands/session.h"
 #include "errors.h"
 
 namespace py = pybind11;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/environment.h"
 #include "cli/runner.h"
+#include "commands/environment.h"
 #include "converter/registers.h"
 #include "link/frame.h"
 #include "seams/clock.h"
@@ -60,7 +60,7 @@ public:
     CliRun run(const std::vector<std::string>& args) {
         std::ostringstream out;
         std::ostringstream err;
-        cli::CliEnvironment environment{
+        cli::Environment environment{
             .systemPorts =
                 [this] {
                     ++listings;

@@ -5,10 +5,11 @@
 #include <QJsonArray>
 #include <sstream>
 
-#include "cli/command_table.h"
-#include "cli/fields.h"
+#include "cli/arguments.h"
 #include "cli/manual.h"
+#include "cli/synopsis.h"
 #include "cli_fixture.h"
+#include "commands/fields.h"
 #include "test_registry.h"
 
 using namespace orv;

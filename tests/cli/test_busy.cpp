@@ -8,8 +8,8 @@
 #include <array>
 #include <chrono>
 
-#include "cli/session.h"
 #include "cli_fixture.h"
+#include "commands/session.h"
 #include "converter/registers.h"
 #include "link/busy_board.h"
 #include "link/commands.h"

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <map>
 
-#include "cli/simulated_state.h"
 #include "cli_fixture.h"
+#include "commands/simulated_state.h"
 #include "converter/registers.h"
 #include "sim/registers.h"
 #include "test_registry.h"

@@ -14,8 +14,8 @@
 #include <chrono>
 #include <csignal>
 
-#include "cli/progress.h"
 #include "cli_fixture.h"
+#include "commands/progress.h"
 #include "converter/settling.h"
 #include "test_registry.h"
 

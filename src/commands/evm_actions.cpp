@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands/evm_actions.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "commands/progress.h"
+#include "commands/stored.h"
+#include "converter/settling.h"
+#include "link/commands.h"
+#include "link/port_catalog.h"
+#include "link/reconnect.h"
+
+using namespace orv::link;
+
+namespace orv::commands {
+
+bool writeAndReadBack(Session& session, std::span<const converter::RegisterWrite> writes,
+                      converter::RegisterImage& image) {
+    return converter::writeRegisters(session.link(), session.prompts(), writes) == writes.size() &&
+           session.readRegisters(image);
+}
+
+CalibrationRun calibrateAndWait(Session& session, Command calibration,
+                                const std::function<bool()>& stopAsked) {
+    Link& link = session.link();
+    const RegisterRead drate = ReadRegister(link, converter::DRATE);
+    const double rate = drate.outcome == RegisterRead::Outcome::Good
+                            ? converter::dataRateOf(drate.value).value_or(0.0)
+                            : 0.0;
+    if (stopAsked && stopAsked()) {
+        return {CalibrationRun::End::Stopped, std::nullopt};
+    }
+    seams::Clock& clock = session.clock();
+    const seams::Clock::TimePoint sent = clock.now();
+    if (!Calibrate(link, session.prompts(), calibration)) {
+        return {CalibrationRun::End::Failed, std::nullopt};
+    }
+    const converter::Calibration kind = calibration == Command::SelfCal
+                                            ? converter::Calibration::Self
+                                            : converter::Calibration::OneMeasurement;
+    if (!converter::awaitCalibration(clock, sent, kind, rate,
+                                     [&] { return !stopAsked || !stopAsked(); })) {
+        const double since = std::chrono::duration<double>(clock.now() - sent).count();
+        return {CalibrationRun::End::Stopped,
+                std::max(0.0, converter::calibrationDoneSeconds(kind, rate) - since)};
+    }
+    return {CalibrationRun::End::Done, std::nullopt};
+}
+
+std::string calibrationGoesOnText(Command calibration, double busySeconds,
+                                  const seams::LocalTime& now) {
+    const bool offset = calibration != Command::SelfGainCal && calibration != Command::SysGainCal;
+    const bool gain = calibration != Command::SelfOffsetCal && calibration != Command::SysOffsetCal;
+    const std::string registers = offset && gain ? "OFC0 to FSC2"
+                                  : offset       ? "OFC0 to OFC2"
+                                                 : "FSC0 to FSC2";
+    std::string name = calibrationName(calibration);
+    std::replace(name.begin(), name.end(), '-', ' ');
+    return "the converter finishes the " + name + " calibration by itself, until about " +
+           timeOfDayText(now, busySeconds) + ", and then holds its results in " + registers;
+}
+
+std::string powerCommandName(Command command) {
+    switch (command) {
+        case Command::Standby:
+            return "standby";
+        case Command::Wakeup:
+            return "wakeup";
+        case Command::PowerDown:
+            return "power-down";
+        default:
+            return {};
+    }
+}
+
+// SendPowerCommand is silent about a wrong reply, and standby's unreadable
+// reply shows an empty box: a failure says so itself when nothing was shown.
+bool sendPowerCommand(Session& session, Command command) {
+    const std::size_t before = session.linesShown();
+    if (SendPowerCommand(session.link(), session.prompts(), command)) {
+        return true;
+    }
+    if (session.linesShown() == before) {
+        session.note("the EVM did not confirm " + powerCommandName(command));
+    }
+    return false;
+}
+
+link::PortInfo boardOn(Session& session, int port) {
+    link::PortInfo board = session.link().portInfo(port);
+    if (!link::hasUsbIdentity(board) && session.environment().systemPorts) {
+        const std::vector<link::PortInfo> listed = link::candidatePorts(
+            link::kHostPlatform, {board.name}, "", session.environment().systemPorts());
+        if (!listed.empty()) {
+            board = listed.front();
+        }
+    }
+    session.followBoard(board);
+    return board;
+}
+
+Json sweepCellsJson(std::span<const characterise::NoiseCell> cells) {
+    const auto orNull = [](const std::optional<double>& value) {
+        return value ? Json(*value) : Json(nullptr);
+    };
+    Json list = Json::array();
+    for (const characterise::NoiseCell& cell : cells) {
+        list.push_back({
+            {"gain", cell.gain},
+            {"rate_sps", cell.rateSps},
+            {"rms_noise_uv", cell.rmsNoiseUv},
+            {"pp_noise_uv", cell.ppNoiseUv},
+            {"effective_resolution_bits", orNull(cell.effectiveBits)},
+            {"noise_free_resolution_bits", orNull(cell.noiseFreeBits)},
+            {"mean_v", cell.meanV},
+            {"over_range_count", cell.overRangeCount},
+            {"rms_noise_ci95_uv", cell.rmsNoiseCi95Uv ? Json::array({cell.rmsNoiseCi95Uv->low,
+                                                                     cell.rmsNoiseCi95Uv->high})
+                                                      : Json(nullptr)},
+            {"pp_noise_expected_uv", orNull(cell.ppNoiseExpectedUv)},
+        });
+    }
+    return {{"cells", std::move(list)}};
+}
+
+}  // namespace orv::commands
