@@ -145,14 +145,6 @@ std::vector<std::string> settableKeys() {
     return keys;
 }
 
-std::string parseFieldSetting(std::string_view argument, FieldSettings& settings) {
-    const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) {
-        return "set takes FIELD=VALUE: '" + std::string(argument) + "'";
-    }
-    return setField(argument.substr(0, equals), argument.substr(equals + 1), settings);
-}
-
 std::string setField(std::string_view name, std::string_view text, FieldSettings& settings) {
     for (std::size_t k = 0; k < kFields.size(); ++k) {
         const FieldInfo& field = kFields[k];
@@ -210,16 +202,6 @@ std::optional<std::uint8_t> registerAddress(std::string_view name) {
         }
     }
     return std::nullopt;
-}
-
-std::string parseRegisterWrite(std::string_view argument, std::vector<RegisterWrite>& writes) {
-    const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) {
-        return "write takes NAME=HEX: '" + std::string(argument) + "'";
-    }
-    const std::string_view name = argument.substr(0, equals);
-    const std::string_view text = argument.substr(equals + 1);
-    return addRegisterWrite(name, numbers::hexByte(text), text, writes);
 }
 
 std::string addRegisterWrite(std::string_view name, std::optional<std::uint8_t> value,

@@ -38,11 +38,10 @@ std::vector<std::string> valueWords(const converter::FieldInfo& field);
 // The keys of the fields `set` takes, in order: "mux", "gain", ...
 std::vector<std::string> settableKeys();
 
-// Reads one FIELD=VALUE into `settings`. An error text for an unknown field,
-// a value out of range, two equal MUX channels (the window's own message)
-// or a field given twice; empty when it was taken.
-std::string parseFieldSetting(std::string_view argument, FieldSettings& settings);
-// The same for a field named `name` set to `text` ("gain", "8").
+// Sets field `name` ("gain", without regard to case) to its word `text`
+// ("8") in `settings`. An error text for an unknown field, a value out of
+// range, two equal MUX channels (the window's own message) or a field given
+// twice; empty when it was taken.
 std::string setField(std::string_view name, std::string_view text, FieldSettings& settings);
 
 // The writes that carry `settings` over the registers as read: only the
@@ -51,18 +50,14 @@ std::string setField(std::string_view name, std::string_view text, FieldSettings
 std::vector<converter::RegisterWrite> fieldWrites(const FieldSettings& settings,
                                                   const converter::RegisterImage& read);
 
-// Reads one NAME=HEX of `write`: a register name (STATUS ... FSC2, without
-// regard to case) and one or two hexadecimal digits, "0x" allowed. An error
-// text, or empty when it was taken.
-std::string parseRegisterWrite(std::string_view argument,
-                               std::vector<converter::RegisterWrite>& writes);
-// The same for register `name` and its byte `value`, which the user gave as
-// `shown`; no value: `shown` is not a byte.
+// Adds the write of register `name` (STATUS ... FSC2, without regard to
+// case) with its byte `value`, which the user gave as `shown`; no value:
+// `shown` is not a byte. An error text, or empty when it was taken.
 std::string addRegisterWrite(std::string_view name, std::optional<std::uint8_t> value,
                              std::string_view shown, std::vector<converter::RegisterWrite>& writes);
 
-// The command that makes `writes` by hand, its arguments as
-// parseRegisterWrite reads them: "orvellin-cli write DRATE=F0 OFC0=00".
+// The command that makes `writes` by hand, its arguments as the command
+// line's write takes them: "orvellin-cli write DRATE=F0 OFC0=00".
 std::string writeCommandText(std::span<const converter::RegisterWrite> writes);
 
 // A register's address by its name, without regard to case.

@@ -259,9 +259,9 @@ private slots:
             keys.push_back(word.substr(0, equals));
             std::istringstream values(word.substr(equals + 1));
             for (std::string value; std::getline(values, value, '|');) {
-                cli::FieldSettings settings;
                 const std::string setting = keys.back() + "=" + value;
-                QVERIFY2(cli::parseFieldSetting(setting, settings).empty(), setting.c_str());
+                const cli::ParsedCommandLine parsed = cli::parseArguments({"set", setting});
+                QVERIFY2(parsed.options, (setting + ": " + parsed.error).c_str());
             }
         }
         QCOMPARE(keys, cli::settableKeys());
