@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "capture/data_files.h"
 #include "cli/fields.h"
 #include "cli/words.h"
+#include "files/whole_file.h"
 #include "numbers/parse.h"
 
 using namespace orv::converter;
@@ -205,7 +205,7 @@ std::vector<double> rateList(const std::string& text) {
 }
 
 BlockOutput blockOutput(const std::string& text) {
-    const std::size_t separator = text.find_last_of(std::string("/") + capture::pathSeparator());
+    const std::size_t separator = text.find_last_of(std::string("/") + files::pathSeparator());
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const std::size_t dot = text.find_last_of('.');
     if (dot != std::string::npos && dot >= nameStart) {
