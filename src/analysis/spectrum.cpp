@@ -8,15 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <numbers>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "analysis/fftw_lock.h"
 #include "analysis/scale.h"
+#include "files/whole_file.h"
 
 namespace orv::analysis {
 
@@ -64,7 +63,8 @@ void readPlans() {
 }
 
 // After planning, under the planner lock: the plans written back when the
-// planner learnt something, whole or not at all (a file beside, renamed).
+// planner learnt something, whole or not at all (WholeFile); a file that
+// cannot be written costs the next process its planning time only.
 void writePlans() {
     PlanFile& file = planFile();
     if (file.path.empty()) {
@@ -81,22 +81,10 @@ void writePlans() {
     }
     file.kept = wisdom;
     std::error_code error;
-    const std::filesystem::path target(file.path);
-    std::filesystem::create_directories(target.parent_path(), error);
-    const std::filesystem::path temporary =
-        target.string() + ".tmp" + std::to_string(std::random_device{}());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << wisdom;
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return;
-        }
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+    std::filesystem::create_directories(files::pathOf(file.path).parent_path(), error);
+    files::WholeFile out(file.path);
+    if (out.write(wisdom)) {
+        out.commit();
     }
 }
 

@@ -24,10 +24,10 @@
 #include "analysis_view/settings_box.h"
 #include "analysis_view/spectrum_view.h"
 #include "analysis_view/trend_view.h"
-#include "capture/data_files.h"
 #include "controls/screen_fit.h"
 #include "controls/value_label.h"
 #include "controls/window_prompts.h"
+#include "files/whole_file.h"
 
 namespace orv::analysis_view {
 
@@ -438,7 +438,7 @@ void AnalysisWindow::saveCapture() {
                                block_.codes.begin() + std::ptrdiff_t(last));
         }
     }
-    capture::WholeFile file(*path);
+    files::WholeFile file(*path);
     if (!file.write(captureText(saved)) || !file.commit()) {
         prompts_.message(this, file.error(), "Analysis", seams::MessageIcon::Error);
         return;

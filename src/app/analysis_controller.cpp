@@ -22,10 +22,12 @@
 #include "converter/samples.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
+#include "files/whole_file.h"
 #include "link/link.h"
 
 using namespace orv::analysis_view;
 using namespace orv::capture;
+using namespace orv::files;
 using namespace orv::seams;
 
 namespace orv::app {

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "capture/file_text.h"
 #include "capture/settings_header.h"
+#include "files/file_text.h"
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
@@ -19,7 +19,7 @@ namespace orv::capture {
 
 namespace {
 
-using namespace file_text;
+using namespace files::text;
 
 constexpr std::string_view kColumnHeader = "index,code,volts";
 constexpr std::int64_t kLowestCode = -8388608;

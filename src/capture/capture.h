@@ -65,7 +65,7 @@ void appendCaptureRow(std::string& rows, std::size_t index, std::int32_t code,
                       const analysis::Scale& scale);
 
 // A file read back, or why it could not be: `error` names the line
-// ("line 12: ..."), or says the file is UTF-16 (file_text::kUtf16Refusal)
+// ("line 12: ..."), or says the file is UTF-16 (files::text::kUtf16Refusal)
 // or holds no results ("no results: ..."). A file is either read whole or
 // refused; nothing partial is ever returned.
 struct CaptureReading {
@@ -85,7 +85,7 @@ struct CaptureReading {
 // edited without its rows). Missing keys take the defaults of CaptureInfo:
 // no time, tool, port or registers, gain 1, Vref 2.5 V, rate unknown.
 // Both readers refuse UTF-16 and line ends of CR alone, naming them
-// (file_text::unreadableText).
+// (files::text::unreadableText).
 //
 // Tolerated: CR LF line ends, a UTF-8 byte order mark, "#" lines in any
 // order and empty lines before the column header, empty lines after the
@@ -111,7 +111,7 @@ bool isCaptureText(std::string_view text);
 // A capture when isCaptureText, else a text file.
 CaptureReading readBlockFile(std::string_view text);
 
-// The largest block file worth reading, for readWholeFile (data_files.h): a
+// The largest block file worth reading, for readWholeFile (files/whole_file.h): a
 // capture of 65535 results takes under 3 MB, a text file well under 1 MB.
 inline constexpr std::size_t kMostBlockFileBytes = 16 * 1024 * 1024;
 

@@ -14,7 +14,7 @@ namespace orv::capture {
 
 namespace {
 
-using namespace file_text;
+using namespace files::text;
 
 constexpr std::int64_t kMostResults = 65535;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "capture/capture.h"
-#include "capture/file_text.h"
+#include "files/file_text.h"
 
 namespace orv::capture {
 
@@ -36,7 +36,7 @@ struct SettingsHeader {
 // known key twice refused), empty lines skipped, each value checked as
 // readCapture describes; `count` is required. Returns why the header is
 // refused ("line 7: ..."), or nothing once the column header was read.
-std::optional<std::string> readSettingsLines(file_text::Lines& lines, std::string_view columnHeader,
-                                             SettingsHeader& header);
+std::optional<std::string> readSettingsLines(files::text::Lines& lines,
+                                             std::string_view columnHeader, SettingsHeader& header);
 
 }  // namespace orv::capture

@@ -8,9 +8,9 @@
 #include "analysis/noise.h"
 #include "analysis/scale.h"
 #include "analysis/uncertainty.h"
-#include "capture/file_text.h"
 #include "capture/settings_header.h"
 #include "converter/registers.h"
+#include "files/file_text.h"
 #include "numbers/format.h"
 #include "numbers/parse.h"
 
@@ -22,7 +22,7 @@ namespace orv::capture {
 namespace {
 
 using namespace std::chrono;
-using namespace file_text;
+using namespace files::text;
 
 constexpr double kMicro = 1e6;
 // The columns before the interval's, and with them.
@@ -39,7 +39,7 @@ TrendReading refusal(std::size_t line, const std::string& why) {
 }
 
 // Where a reading's complaint is: a line, or the end of a trend read in part.
-std::string placeOf(bool numbered, const file_text::Lines& lines) {
+std::string placeOf(bool numbered, const files::text::Lines& lines) {
     return numbered ? "line " + std::to_string(lines.number()) : std::string("near the end");
 }
 

@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "capture/data_files.h"
+#include "files/whole_file.h"
 
 namespace orv::capture {
+
+using files::causeText;
+using files::fileError;
+using files::pathOf;
+using files::WholeFile;
 
 namespace {
 

@@ -8,15 +8,16 @@
 #include <string_view>
 #include <system_error>
 
-#include "capture/data_files.h"
 #include "converter/collect.h"
 #include "converter/register_restore.h"
 #include "converter/settling.h"
+#include "files/whole_file.h"
 #include "link/link.h"
 #include "link/reconnect.h"
 #include "numbers/parse.h"
 
 using namespace orv::capture;
+using namespace orv::files;
 
 namespace orv::characterise {
 

@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
-#include "capture/data_files.h"
 #include "characterise_view/noise_table_window.h"
 #include "controls/window_prompts.h"
+#include "files/whole_file.h"
 
 namespace orv::characterise_view {
 
@@ -74,7 +74,7 @@ void NoiseTableWindow::exportText(const seams::FileRequest& request, const std::
     if (!path) {
         return;
     }
-    capture::WholeFile file(*path);
+    files::WholeFile file(*path);
     if (!file.write(text) || !file.commit()) {
         prompts_.message(this, file.error(), kCaption, seams::MessageIcon::Error);
     }

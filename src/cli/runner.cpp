@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/runner.h"
 
-#include "capture/data_files.h"
 #include "cli/arguments.h"
 #include "cli/synopsis.h"
 #include "cli/usage.h"
 #include "commands/session.h"
+#include "files/whole_file.h"
 
 namespace orv::cli {
 
@@ -32,7 +32,7 @@ int outputWritten(Environment& environment, StreamPrompts& prompts, int exitCode
         return exitCode;
     }
     const int cause = environment.outError ? environment.outError() : 0;
-    prompts.message("Cannot write the standard output: " + capture::causeText(cause) + ".", "Error",
+    prompts.message("Cannot write the standard output: " + files::causeText(cause) + ".", "Error",
                     seams::MessageIcon::Error);
     return exitCode == exit_code::kDone ? exit_code::kFileFailed : exitCode;
 }

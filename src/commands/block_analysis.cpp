@@ -7,9 +7,9 @@
 #include "analysis/density.h"
 #include "analysis/figures.h"
 #include "analysis/spectrum.h"
-#include "capture/data_files.h"
 #include "commands/words.h"
 #include "converter/samples.h"
+#include "files/whole_file.h"
 #include "link/commands.h"
 #include "numbers/format.h"
 
@@ -138,7 +138,7 @@ analysis::Scale settingsFor(const AnalyzeOptions& options, const Recorded& recor
 
 AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options) {
     AnalyzedFile analyzed;
-    FileReading file = readWholeFile(options.file, kMostBlockFileBytes);
+    files::FileReading file = files::readWholeFile(options.file, kMostBlockFileBytes);
     if (!file.bytes) {
         analyzed.error = std::move(file.error);
         analyzed.unreadable = true;
@@ -147,7 +147,7 @@ AnalyzedFile readAnalyzedFile(const AnalyzeOptions& options) {
     const bool raw = isRawFileName(options.file);
     CaptureReading reading = raw ? readRawFile(*file.bytes) : readBlockFile(*file.bytes);
     if (!reading.capture) {
-        analyzed.error = fileError("Cannot read", options.file, reading.error);
+        analyzed.error = files::fileError("Cannot read", options.file, reading.error);
         return analyzed;
     }
     Recorded recorded;

@@ -14,6 +14,7 @@
 #include "converter/collect.h"
 #include "converter/samples.h"
 #include "converter/settling.h"
+#include "files/whole_file.h"
 #include "link/commands.h"
 #include "numbers/format.h"
 
@@ -131,7 +132,7 @@ bool outputCanBeWritten(Session& session, const BlockOutput& output) {
         case OutputKind::Stdout:
             return true;
         case OutputKind::Capture:
-            if (const auto refusal = cannotWriteFile(output.path)) {
+            if (const auto refusal = files::cannotWriteFile(output.path)) {
                 session.error(*refusal);
                 return false;
             }
@@ -142,7 +143,7 @@ bool outputCanBeWritten(Session& session, const BlockOutput& output) {
                 return false;
             }
             for (const bool raw : {true, false}) {
-                if (const auto refusal = cannotWriteFile(raw ? *rawPath : output.path)) {
+                if (const auto refusal = files::cannotWriteFile(raw ? *rawPath : output.path)) {
                     reportDataFiles(session.prompts(), {raw, *refusal});
                     return false;
                 }
@@ -156,7 +157,7 @@ bool outputCanBeWritten(Session& session, const BlockOutput& output) {
 // The capture file, whole or not at all; a failure is reported with the
 // file's name and cause.
 bool writeCapture(Session& session, const std::string& path, const Collected& collected) {
-    WholeFile file(path);
+    files::WholeFile file(path);
     const Capture& capture = collected.block.capture;
     if (!file.write(captureHeader(capture.info, capture.codes.size())) ||
         !file.write(collected.rows) || !file.commit()) {

@@ -14,7 +14,6 @@
 
 #include "analysis/scale.h"
 #include "capture/capture.h"
-#include "capture/data_files.h"
 #include "capture/trend.h"
 #include "capture/trend_writer.h"
 #include "characterise/long_run.h"
@@ -24,6 +23,7 @@
 #include "commands/evm_actions.h"
 #include "commands/fields.h"
 #include "commands/progress.h"
+#include "files/whole_file.h"
 #include "link/port_catalog.h"
 #include "link/reconnect.h"
 
@@ -136,7 +136,7 @@ std::string tablesText(const characterise::TableOrigin& origin, const characteri
 
 bool writeCells(Session& session, const std::string& path, const characterise::TableOrigin& origin,
                 const characterise::SweepPlan& plan, std::span<const NoiseCell> cells) {
-    WholeFile file(path);
+    files::WholeFile file(path);
     if (!file.write(characterise::cellsCsvFile(origin, plan, cells)) || !file.commit()) {
         session.error(file.error());
         return false;
@@ -215,7 +215,7 @@ int exitCodeOf(characterise::LongRunEnd end) {
 // The folder of --keep-blocks, with the folders above it, unless it is
 // there; a failure is told with its name and cause.
 bool makeFolder(Session& session, const std::string& folder) {
-    const std::filesystem::path path = pathOf(folder);
+    const std::filesystem::path path = files::pathOf(folder);
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (!error && std::filesystem::is_directory(path, error)) {
@@ -233,7 +233,7 @@ bool canKeepBlocks(Session& session, const std::string& folder) {
         return false;
     }
     const std::size_t first = characterise::lastKeptBlock(folder) + 1;
-    if (const auto refusal = cannotWriteFile(characterise::keptBlockPath(folder, first))) {
+    if (const auto refusal = files::cannotWriteFile(characterise::keptBlockPath(folder, first))) {
         session.error(*refusal);
         return false;
     }
@@ -243,7 +243,7 @@ bool canKeepBlocks(Session& session, const std::string& folder) {
 // Whether -o names a file with something in it, a trend to append to; an
 // empty file, a device or a pipe is written as a new trend.
 bool hasBytes(const std::string& path) {
-    const std::filesystem::path file = pathOf(path);
+    const std::filesystem::path file = files::pathOf(path);
     std::error_code error;
     return std::filesystem::is_regular_file(file, error) &&
            std::filesystem::file_size(file, error) > 0 && !error;
@@ -296,7 +296,7 @@ Outcome runSweep(Session& session, const SweepOptions& options) {
                  characterise::durationText(characterise::sweepFloorSeconds(plan)));
     // Nothing is measured that its file could not keep.
     if (!options.outputPath.empty()) {
-        if (const auto refusal = cannotWriteFile(options.outputPath)) {
+        if (const auto refusal = files::cannotWriteFile(options.outputPath)) {
             session.error(*refusal);
             return failure(exit_code::kFileFailed);
         }
@@ -367,7 +367,7 @@ Outcome runLog(Session& session, const LogOptions& options) {
             return failure(exit_code::kBadCommandLine);
         }
     }
-    if (const auto refusal = cannotWriteFile(path)) {
+    if (const auto refusal = files::cannotWriteFile(path)) {
         session.error(*refusal);
         return failure(exit_code::kFileFailed);
     }

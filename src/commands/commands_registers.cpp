@@ -110,7 +110,7 @@ Outcome runProfileSave(Session& session, const ProfileOptions& options) {
 // order, as the all-registers page writes them.
 Outcome runProfileLoad(Session& session, const ProfileOptions& options) {
     const std::string& path = options.file;
-    const capture::FileReading file = readProfileFile(path);
+    const files::FileReading file = readProfileFile(path);
     if (!file.bytes) {
         session.error(file.error);
         return failure(exit_code::kFileFailed);

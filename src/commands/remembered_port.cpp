@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "capture/data_files.h"
+#include "files/whole_file.h"
 
 namespace orv::commands {
 
@@ -20,7 +20,7 @@ std::string fileIn(const std::string& folder) {
 }
 
 bool absolute(const char* path) {
-    return path && *path && capture::pathOf(path).is_absolute();
+    return path && *path && files::pathOf(path).is_absolute();
 }
 
 }  // namespace
@@ -40,10 +40,10 @@ std::string userConfigFolder(const char* (*variable)(const char* name)) {
 
 RememberedPort readRememberedPort(const std::string& folder) {
     const std::string path = fileIn(folder);
-    if (folder.empty() || !capture::fileExists(path)) {
+    if (folder.empty() || !files::fileExists(path)) {
         return {};
     }
-    const capture::FileReading reading = capture::readWholeFile(path, kMostBytes);
+    const files::FileReading reading = files::readWholeFile(path, kMostBytes);
     if (!reading.bytes) {
         return {std::nullopt, reading.error};
     }
@@ -63,7 +63,7 @@ bool isPseudoTerminal(const std::string& name) {
 #else
     constexpr std::string_view kFolder = "/dev/pts/";
     const bool path = name.starts_with('/') || name.starts_with("./") || name.starts_with("../");
-    const std::filesystem::path port = capture::pathOf(path ? name : "/dev/" + name);
+    const std::filesystem::path port = files::pathOf(path ? name : "/dev/" + name);
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(port, error);
     return (error ? port : resolved).generic_string().starts_with(kFolder);
@@ -72,11 +72,11 @@ bool isPseudoTerminal(const std::string& name) {
 
 std::optional<std::string> rememberPort(const std::string& folder, const std::string& name) {
     std::error_code error;
-    std::filesystem::create_directories(capture::pathOf(folder), error);
+    std::filesystem::create_directories(files::pathOf(folder), error);
     if (error) {
-        return capture::fileError("Cannot write", fileIn(folder), error.message());
+        return files::fileError("Cannot write", fileIn(folder), error.message());
     }
-    capture::WholeFile file(fileIn(folder));
+    files::WholeFile file(fileIn(folder));
     if (!file.isOpen() || !file.write(name + "\n") || !file.commit()) {
         return file.error();
     }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "capture/data_files.h"
+#include "files/whole_file.h"
 
 namespace orv::commands {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kFirstLine = "orvellin simulated EVM registers";
 constexpr std::size_t kMostBytes = 4096;
 
 bool absolute(const char* path) {
-    return path && *path && capture::pathOf(path).is_absolute();
+    return path && *path && files::pathOf(path).is_absolute();
 }
 
 int hexDigit(char c) {
@@ -75,12 +75,12 @@ std::string simulatorStateFile(const std::string& folder) {
 
 KeptRegisters readSimulatorState(const std::string& folder) {
     const std::string path = simulatorStateFile(folder);
-    if (folder.empty() || !capture::fileExists(path)) {
+    if (folder.empty() || !files::fileExists(path)) {
         return {};
     }
     constexpr std::string_view kStartsAfresh =
         "the simulated EVM starts from its power-on registers: ";
-    const capture::FileReading reading = capture::readWholeFile(path, kMostBytes);
+    const files::FileReading reading = files::readWholeFile(path, kMostBytes);
     if (!reading.bytes) {
         return {std::nullopt, std::string(kStartsAfresh) + reading.error};
     }
@@ -101,9 +101,9 @@ KeptRegisters readSimulatorState(const std::string& folder) {
 std::optional<std::string> keepSimulatorState(const std::string& folder,
                                               const converter::RegisterBytes& registers) {
     std::error_code error;
-    std::filesystem::create_directories(capture::pathOf(folder), error);
+    std::filesystem::create_directories(files::pathOf(folder), error);
     if (error) {
-        return capture::fileError("Cannot write", simulatorStateFile(folder), error.message());
+        return files::fileError("Cannot write", simulatorStateFile(folder), error.message());
     }
     std::string text(kFirstLine);
     text += '\n';
@@ -113,7 +113,7 @@ std::optional<std::string> keepSimulatorState(const std::string& folder,
         text += (k == 0 ? "" : " ") + std::string(pair);
     }
     text += '\n';
-    capture::WholeFile file(simulatorStateFile(folder));
+    files::WholeFile file(simulatorStateFile(folder));
     if (!file.isOpen() || !file.write(text) || !file.commit()) {
         return file.error();
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/stored.h"
 
-#include "capture/data_files.h"
+#include "files/whole_file.h"
 #include "commands/value_types.h"
 #include "commands/words.h"
 
@@ -17,7 +17,7 @@ constexpr link::Command kCalibrationCommands[] = {
     link::Command::SysOffsetCal, link::Command::SysGainCal};
 
 std::optional<OutputKind> blockKind(const std::string& path) {
-    const std::size_t separator = path.find_last_of(std::string("/") + capture::pathSeparator());
+    const std::size_t separator = path.find_last_of(std::string("/") + files::pathSeparator());
     const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
     const std::size_t dot = path.find_last_of('.');
     if (dot != std::string::npos && dot >= nameStart) {

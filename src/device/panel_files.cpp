@@ -7,9 +7,11 @@
 #include "controls/window_prompts.h"
 #include "device/panel.h"
 #include "device/panel_data.h"
+#include "files/whole_file.h"
 #include "link/link.h"
 
 using namespace orv::capture;
+using namespace orv::files;
 
 namespace orv::device {
 

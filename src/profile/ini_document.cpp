@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile/ini_document.h"
 
-#include "capture/file_text.h"
+#include "files/file_text.h"
 #include "profile/ascii.h"
 
 namespace orv::profile {
@@ -71,7 +71,7 @@ struct Lookup {
 // Where the first line starts: after a UTF-8 byte order mark, which the
 // line does not hold.
 std::size_t firstLineAt(std::string_view text) {
-    return text.size() - capture::file_text::withoutByteOrderMark(text).size();
+    return text.size() - files::text::withoutByteOrderMark(text).size();
 }
 
 // Hands each line of the text and what it means to `visit`, in order, until

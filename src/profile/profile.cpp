@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profile/profile.h"
 
-#include "capture/file_text.h"
+#include "files/file_text.h"
 #include "numbers/format.h"
 #include "numbers/parse.h"
 #include "profile/ascii.h"
@@ -61,8 +61,8 @@ std::string whyNoRegisterKeys(const IniDocument& document) {
 }  // namespace
 
 ProfileReading readProfile(std::string_view fileText) {
-    if (capture::file_text::isUtf16(fileText)) {
-        return refused(std::string(capture::file_text::kUtf16Refusal));
+    if (files::text::isUtf16(fileText)) {
+        return refused(std::string(files::text::kUtf16Refusal));
     }
     const IniDocument document(fileText);
     const std::optional<std::string> target = document.value(kEvmSection, kTargetKey);

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "capture/data_files.h"
-#include "capture/file_text.h"
+#include "files/file_text.h"
+#include "files/whole_file.h"
 
-using namespace orv::capture;
+using namespace orv::files;
 
 namespace orv::profile {
 
@@ -53,8 +53,8 @@ ProfileSaving saveProfileFile(const std::string& path, const ProfileRegisters& r
         if (!read.bytes) {
             return {std::move(read.error)};
         }
-        if (file_text::isUtf16(*read.bytes)) {
-            return {fileError("Cannot write", path, std::string(file_text::kUtf16Refusal))};
+        if (files::text::isUtf16(*read.bytes)) {
+            return {fileError("Cannot write", path, std::string(files::text::kUtf16Refusal))};
         }
         existing = std::move(*read.bytes);
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/data_files.h"
+#include "files/whole_file.h"
 #include "profile/profile.h"
 
 namespace orv::profile {
@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxProfileBytes = 1 << 20;
 // \"/x/p.ini\": No such file or directory.", "...: it is larger than 1048576
 // bytes.", "...: it is a FIFO, not a file." A FIFO, a socket or a device is
 // refused without being opened, so reading never waits for a writer.
-capture::FileReading readProfileFile(const std::string& path);
+files::FileReading readProfileFile(const std::string& path);
 
 // What saveProfileFile came to: true when saved; else `error` names the
 // file and the cause, as readProfileFile and WholeFile do.

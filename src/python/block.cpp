@@ -22,6 +22,7 @@
 #include "converter/samples.h"
 #include "environment.h"
 #include "errors.h"
+#include "files/whole_file.h"
 #include "given_values.h"
 #include "json_objects.h"
 #include "numbers/format.h"
@@ -113,7 +114,7 @@ py::object figuresOf(std::span<const std::int32_t> codes, const analysis::Scale&
 std::optional<std::string> writeCapture(const std::string& path, const Block& block) {
     capture::Capture named = block.collected.capture;
     named.info.tool = cli::Session::tool();
-    capture::WholeFile file(path);
+    files::WholeFile file(path);
     if (!file.write(capture::captureText(named)) || !file.commit()) {
         return file.error();
     }

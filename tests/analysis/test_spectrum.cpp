@@ -262,17 +262,19 @@ private slots:
 
     // The plan file: made (folder and all) once a plan adds to it, a file
     // that is no plan file ignored and replaced, a place that cannot take
-    // one harmless; the spectrum the same in every case. Each row plans a
-    // length of its own, so that the planner learns something.
+    // one harmless and left with nothing beside it; the spectrum the same
+    // in every case. Each row plans a length of its own, so that the
+    // planner learns something.
     void keepsPlansInAFile_data() {
-        QTest::addColumn<QString>("place");  // under the row's folder
-        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("place");      // under the row's folder
+        QTest::addColumn<QByteArray>("before");  // "folder": a folder is made there
         QTest::addColumn<bool>("written");
         QTest::addColumn<int>("length");
         QTest::newRow("no file yet") << "cache/orvellin/plans" << QByteArray() << true << 5003;
         QTest::newRow("not a plan file")
             << "plans" << QByteArray("(fftw-3.3 garbage\n\xff\x00") << true << 5009;
         QTest::newRow("under a file") << "blocker/plans" << QByteArray() << false << 5011;
+        QTest::newRow("a folder in its place") << "plans" << QByteArray("folder") << false << 5021;
     }
     void keepsPlansInAFile() {
         QFETCH(QString, place);
@@ -282,7 +284,9 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(place);
-        if (!before.isEmpty()) {
+        if (before == "folder") {
+            QVERIFY(QDir(folder.path()).mkdir(place));
+        } else if (!before.isEmpty()) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(before);
@@ -306,13 +310,15 @@ private slots:
         }
 
         QFile file(path);
-        QCOMPARE(file.open(QIODevice::ReadOnly), written);
+        QCOMPARE(QFileInfo(path).isFile(), written);
         if (written) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll().startsWith("(fftw-3"));
-            // Nothing left beside it.
-            const QString name = QFileInfo(path).fileName();
-            QCOMPARE(QFileInfo(path).dir().entryList({name + "*"}, QDir::Files), QStringList{name});
         }
+        // Nothing left beside it.
+        const QString name = QFileInfo(path).fileName();
+        QCOMPARE(QFileInfo(path).dir().entryList({"*" + name + "*"}, QDir::Files | QDir::Hidden),
+                 written ? QStringList{name} : QStringList{});
     }
 };
 

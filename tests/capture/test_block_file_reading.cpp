@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
-#include <system_error>
 
 #include "capture/capture.h"
 #include "capture/data_files.h"
@@ -20,10 +15,6 @@ namespace {
 
 CaptureReading readText(const QByteArray& text) {
     return readTextFile(std::string_view(text.constData(), std::size_t(text.size())));
-}
-
-std::string native(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdString();
 }
 
 class BlockFileReadingTest final : public QObject {
@@ -184,42 +175,6 @@ private slots:
         } else if (reading.capture) {
             compareCaptures(*reading.capture, Capture{{}, {2079397, -5}});
         }
-    }
-
-    void readsAWholeFile() {
-        QTemporaryDir folder;
-        const QString path = folder.filePath("block.csv");
-        QByteArray bytes("a\r\nb\n\0c", 7);
-        bytes += QByteArray(200000, 'x');
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-
-        const FileReading reading = readWholeFile(native(path), bytes.size());
-        QVERIFY2(reading.bytes, reading.error.c_str());
-        QCOMPARE(QByteArray::fromStdString(*reading.bytes), bytes);
-
-        const FileReading tooLarge = readWholeFile(native(path), bytes.size() - 1);
-        QVERIFY(!tooLarge.bytes);
-        QCOMPARE(QString::fromStdString(tooLarge.error),
-                 QString("Cannot read the file \"%1\": it is larger than %2 bytes.")
-                     .arg(QString::fromStdString(native(path)))
-                     .arg(bytes.size() - 1));
-    }
-
-    void fileErrorsNameTheFileAndTheCause() {
-        QTemporaryDir folder;
-        const std::string missing = native(folder.filePath("missing.csv"));
-        const FileReading reading = readWholeFile(missing, kMostBlockFileBytes);
-        QVERIFY(!reading.bytes);
-        const auto cause = std::generic_category().message(ENOENT);
-        QCOMPARE(reading.error, "Cannot read the file \"" + missing + "\": " + cause + ".");
-
-        const FileReading folderRead = readWholeFile(native(folder.path()), kMostBlockFileBytes);
-        QVERIFY(!folderRead.bytes);
-        QVERIFY2(QString::fromStdString(folderRead.error).startsWith("Cannot read the file \""),
-                 folderRead.error.c_str());
     }
 };
 

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "capture/capture.h"
-#include "capture/data_files.h"
 #include "capture_samples.h"
+#include "files/whole_file.h"
 #include "numbers/format.h"
 #include "test_registry.h"
 
@@ -58,7 +58,7 @@ private slots:
         QTemporaryDir folder;
         const std::string path =
             QDir::toNativeSeparators(folder.filePath("capture.csv")).toStdString();
-        capture::WholeFile file(path);
+        files::WholeFile file(path);
         QVERIFY2(file.write(captureText(capture)) && file.commit(), file.error().c_str());
 
         QProcess python;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "capture/file_text.h"
 #include "capture/trend.h"
+#include "files/file_text.h"
 #include "test_registry.h"
 
 using namespace orv;
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(reading.trend);
         std::optional<converter::RegisterImage> image;
         if (!registers.isEmpty()) {
-            image = file_text::parseRegisters(registers.toStdString());
+            image = files::text::parseRegisters(registers.toStdString());
         }
         QStringList found;
         for (const std::string& setting :

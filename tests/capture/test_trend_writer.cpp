@@ -10,14 +10,15 @@
 #include <system_error>
 #include <vector>
 
-#include "capture/data_files.h"
 #include "capture/trend_writer.h"
 #include "file_size_limit.h"
+#include "files/whole_file.h"
 #include "folder_state.h"
 #include "test_registry.h"
 
 using namespace orv;
 using namespace orv::capture;
+using namespace orv::files;
 using namespace orv::test;
 using namespace std::chrono;
 

@@ -12,17 +12,18 @@
 #include <system_error>
 
 #include "analysis/scale.h"
-#include "capture/data_files.h"
 #include "characterise/long_run.h"
 #include "converter/register_io.h"
 #include "converter/registers.h"
 #include "converter/settling.h"
 #include "file_size_limit.h"
+#include "files/whole_file.h"
 #include "sweep_fixture.h"
 #include "test_registry.h"
 
 using namespace orv;
 using namespace orv::capture;
+using namespace orv::files;
 using namespace orv::characterise;
 using namespace orv::test;
 using namespace std::chrono;

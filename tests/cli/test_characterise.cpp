@@ -16,12 +16,12 @@
 #include <system_error>
 
 #include "capture/capture.h"
-#include "capture/data_files.h"
 #include "capture/trend.h"
 #include "characterise/long_run.h"
 #include "cli_fixture.h"
 #include "converter/settling.h"
 #include "file_size_limit.h"
+#include "files/whole_file.h"
 #include "folder_state.h"
 #include "sim/reaction.h"
 #include "test_registry.h"
@@ -30,6 +30,7 @@ using namespace orv;
 using namespace orv::test;
 using namespace std::chrono_literals;
 using namespace orv::capture;
+using namespace orv::files;
 using namespace orv::link;
 
 using Args = std::vector<std::string>;

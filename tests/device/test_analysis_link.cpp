@@ -13,12 +13,14 @@
 #include "analysis_view/analysis_window.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
+#include "files/whole_file.h"
 #include "test_registry.h"
 #include "working_folder.h"
 
 using namespace orv;
 using namespace orv::app;
 using namespace orv::capture;
+using namespace orv::files;
 using namespace orv::converter;
 
 namespace {

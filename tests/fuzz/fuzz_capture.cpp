@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "capture/file_text.h"
+#include "files/file_text.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -49,7 +49,7 @@ void requireSound(const orv::capture::CaptureReading& reading) {
             "a reading is a block or a reason, never both, never neither");
     require(reading.capture || reading.error.starts_with("line ") ||
                 reading.error.starts_with("no results") ||
-                reading.error == orv::capture::file_text::kUtf16Refusal,
+                reading.error == orv::files::text::kUtf16Refusal,
             "a refusal names its line, or says the file holds no results or is UTF-16");
     if (reading.capture) {
         const std::vector<std::int32_t>& codes = reading.capture->codes;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/file_text.h"
+#include "files/file_text.h"
 #include "numbers/parse.h"
 #include "profile/ini_document.h"
 #include "profile/profile.h"
@@ -47,7 +47,7 @@ std::string expectedWithoutSections(std::string_view input,
                                     const orv::profile::ProfileRegisters& registers) {
     const std::string_view lineBreak = lineBreakOf(input);
     std::string expected(input);
-    if (!orv::capture::file_text::withoutByteOrderMark(input).empty() && expected.back() != '\r' &&
+    if (!orv::files::text::withoutByteOrderMark(input).empty() && expected.back() != '\r' &&
         expected.back() != '\n') {
         expected += lineBreak;
     }
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = orv::profile::writeProfile(input, registers);
     const orv::profile::ProfileReading readBack = orv::profile::readProfile(written);
     requireSound(readBack);
-    require(orv::capture::file_text::isUtf16(input) || readBack.registers == registers,
+    require(orv::files::text::isUtf16(input) || readBack.registers == registers,
             "a written profile reads back");
     require(readBack.missingKeys.empty(), "a written profile has every register key");
     require(orv::profile::writeProfile(written, registers) == written,

@@ -52,7 +52,7 @@ private slots:
         QVERIFY(saveProfileFile(utf8(path), kFirst));
         QCOMPARE(contentOf(path), toBytes(writeProfile("", kFirst)));
         QVERIFY(saveProfileFile(utf8(path), kSecond));
-        const capture::FileReading read = readProfileFile(utf8(path));
+        const files::FileReading read = readProfileFile(utf8(path));
         QVERIFY(read.bytes);
         QCOMPARE(readProfile(*read.bytes).registers, std::optional(kSecond));
         QCOMPARE(
@@ -125,7 +125,7 @@ private slots:
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
 #endif
-        const capture::FileReading read = readProfileFile(utf8(path));
+        const files::FileReading read = readProfileFile(utf8(path));
         if (cause.isEmpty()) {
             QVERIFY2(read.bytes, read.error.c_str());
             QCOMPARE(toBytes(*read.bytes), full);

@@ -9,8 +9,28 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace orv::test {
+
+// `path` with the platform's separators, as a user would name it.
+inline std::string nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdString();
+}
+
+// Whether a file's `error` names `path` and ends with the system's cause
+// for the error number `number`; one that does not is shown.
+inline bool namesFileAndCause(const std::string& error, const std::string& path, int number) {
+    const QString text = QString::fromStdString(error);
+    const QString cause = QString::fromStdString(std::generic_category().message(number));
+    const bool ok = text.contains(QString::fromStdString("\"" + path + "\"")) &&
+                    text.endsWith(": " + cause + ".");
+    if (!ok) {
+        qWarning("%s", error.c_str());
+    }
+    return ok;
+}
 
 // `bytes` as the whole of the file at `path`, which is made or emptied.
 inline bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "capture/file_text.h"
+#include "files/file_text.h"
 
 #include <algorithm>
 #include <array>
 
 #include "numbers/parse.h"
 
-namespace orv::capture::file_text {
+namespace orv::files::text {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::optional<std::string_view> Lines::next() {
     return line;
 }
 
-}  // namespace orv::capture::file_text
+}  // namespace orv::files::text

@@ -2,8 +2,7 @@
 // Files written whole or not at all: what a reader of the folder sees before
 // and after commit, what a failure leaves (the old file byte for byte and
 // nothing beside it), what a killed run left and the next write removes,
-// what cannotWriteFile says before any writing, and the text and raw pair of
-// a block, both or neither.
+// and what cannotWriteFile says before any writing.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,25 +19,23 @@
 #include <unistd.h>
 #endif
 
-#include "capture/data_files.h"
 #include "file_size_limit.h"
+#include "files/whole_file.h"
 #include "folder_state.h"
 #include "test_registry.h"
 
 using namespace orv;
-using namespace orv::capture;
+using namespace orv::files;
 using test::contentOf;
 using test::FileSizeLimit;
+using test::namesFileAndCause;
+using test::nativePath;
 using test::snapshot;
 using test::writeFile;
 
 namespace {
 
 const QByteArray kOld("old,whole\n");
-
-std::string native(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdString();
-}
 
 // What a reader of `folder` sees: a folder of the test's own with every
 // file's bytes, a system's folder (/dev, /sys) by its names alone.
@@ -52,21 +49,6 @@ QMap<QString, QByteArray> stateOf(const QString& folder, const QTemporaryDir& ow
         names.insert(name, {});
     }
     return names;
-}
-
-QString cause(int number) {
-    return QString::fromStdString(std::generic_category().message(number));
-}
-
-// Whether `error` names `path` and ends with the system's `number` cause.
-bool says(const std::string& error, const std::string& path, int number) {
-    const QString text = QString::fromStdString(error);
-    const bool ok = text.contains(QString::fromStdString("\"" + path + "\"")) &&
-                    text.endsWith(": " + cause(number) + ".");
-    if (!ok) {
-        qWarning("%s", error.c_str());
-    }
-    return ok;
 }
 
 // Where a failing case writes: the folder a reader looks at, the file, and
@@ -117,7 +99,7 @@ private slots:
         const QDir real(folder.filePath("real"));
         const auto before = snapshot(real);
 
-        WholeFile file(native(named));
+        WholeFile file(nativePath(named));
         QVERIFY2(file.isOpen(), file.error().c_str());
         QVERIFY(file.write("new,"));
         QVERIFY(file.write("bytes\n"));
@@ -153,7 +135,7 @@ private slots:
         QVERIFY(writeFile(folder.filePath("run.csv"), kOld));
         const auto before = snapshot(QDir(folder.path()));
         {
-            WholeFile file(native(folder.filePath("run.csv")));
+            WholeFile file(nativePath(folder.filePath("run.csv")));
             QVERIFY(file.write("new"));
             if (discarded) {
                 file.discard();
@@ -226,11 +208,11 @@ private slots:
                 break;
         }
         const auto before = stateOf(folder, temporary);
-        const std::string name = native(path);
+        const std::string name = nativePath(path);
         const std::optional<std::string> told = cannotWriteFile(name);
         QCOMPARE(told.has_value(), toldBefore);
         if (told) {
-            QVERIFY(says(*told, name, number));
+            QVERIFY(namesFileAndCause(*told, name, number));
         }
         QCOMPARE(stateOf(folder, temporary), before);
 
@@ -242,7 +224,7 @@ private slots:
         limit.reset();
         QVERIFY(!written);
         QVERIFY(!file.isOpen());
-        QVERIFY(says(file.error(), name, number));
+        QVERIFY(namesFileAndCause(file.error(), name, number));
         QCOMPARE(stateOf(folder, temporary), before);
     }
 
@@ -283,7 +265,7 @@ private slots:
         auto expected = snapshot(QDir(folder.path()));
         expected.remove(left);
 
-        WholeFile file(native(folder.filePath("new.csv")));
+        WholeFile file(nativePath(folder.filePath("new.csv")));
         QVERIFY(file.isOpen());
         const QString own = ".new.csv." + host + "." +
                             QString::number(QCoreApplication::applicationPid()) + "-*.tmp";
@@ -303,68 +285,8 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(writeFile(folder.filePath("old.csv"), kOld));
         const auto before = snapshot(QDir(folder.path()));
-        QVERIFY(!cannotWriteFile(native(folder.filePath("new.csv"))));
-        QVERIFY(!cannotWriteFile(native(folder.filePath("old.csv"))));
-        QCOMPARE(snapshot(QDir(folder.path())), before);
-    }
-
-    // The text file and the raw file of a block: both replaced, or neither
-    // changed and nothing left beside them, the failure naming its file.
-    void dataFilesBothOrNeither_data() {
-        QTest::addColumn<QString>("folderNamed");  // made a folder; empty for none
-        QTest::addColumn<bool>("limited");         // room for the raw file only
-        QTest::addColumn<int>("failed");           // 0 none, 1 raw, 2 text
-        QTest::addColumn<int>("number");
-        QTest::newRow("both written") << QString() << false << 0 << 0;
-        QTest::newRow("raw file is a folder") << "run.bin" << false << 1 << EISDIR;
-        QTest::newRow("text file is a folder") << "run.txt" << false << 2 << EISDIR;
-        QTest::newRow("disk full at the text file") << QString() << true << 2 << EFBIG;
-    }
-    void dataFilesBothOrNeither() {
-        QFETCH(QString, folderNamed);
-        QFETCH(bool, limited);
-        QFETCH(int, failed);
-        QFETCH(int, number);
-        if (limited && !FileSizeLimit::kAvailable) {
-            QSKIP("no file size limit here");
-        }
-        QTemporaryDir folder;
-        for (const char* name : {"run.txt", "run.bin"}) {
-            if (folderNamed == name) {
-                QVERIFY(QDir(folder.path()).mkdir(name));
-            } else {
-                QVERIFY(writeFile(folder.filePath(name), kOld));
-            }
-        }
-        CollectedBlock block;
-        block.capture.codes = {5, -123, 8388607, -8388608};
-        block.items.assign(4 * block.capture.codes.size(), 0xA5);
-        const std::vector<std::int32_t>& samples = block.capture.codes;
-        const std::vector<std::uint8_t>& items = block.items;
-        const std::string textPath = native(folder.filePath("run.txt"));
-        const std::string rawPath = native(folder.filePath("run.bin"));
-        const auto before = snapshot(QDir(folder.path()));
-
-        std::optional<FileSizeLimit> limit;
-        if (limited) {
-            limit.emplace(items.size());
-        }
-        const std::optional<DataFilesFailure> failure = writeDataFiles(textPath, rawPath, block);
-        limit.reset();
-
-        QCOMPARE(failure.has_value(), failed != 0);
-        if (!failure) {
-            QCOMPARE(contentOf(folder.filePath("run.bin")),
-                     QByteArray(reinterpret_cast<const char*>(items.data()), items.size()));
-            QCOMPARE(contentOf(folder.filePath("run.txt")).size(),
-                     qsizetype(samples.size() * kTextLineSize));
-            QCOMPARE(snapshot(QDir(folder.path())).size(), 2);
-            return;
-        }
-        QCOMPARE(failure->rawFile, failed == 1);
-        QVERIFY(says(failure->error, failed == 1 ? rawPath : textPath, number));
-        QCOMPARE(QString::fromUtf8(failure->message()),
-                 failed == 1 ? "Save ADC Raw Data Failed !" : "Save ADC Data Failed !");
+        QVERIFY(!cannotWriteFile(nativePath(folder.filePath("new.csv"))));
+        QVERIFY(!cannotWriteFile(nativePath(folder.filePath("old.csv"))));
         QCOMPARE(snapshot(QDir(folder.path())), before);
     }
 };

@@ -11,7 +11,7 @@
 
 // The pieces of plain text the block files' readers share. Numbers are read
 // by numbers/parse.h: no locale, no exceptions.
-namespace orv::capture::file_text {
+namespace orv::files::text {
 
 // Without blanks (spaces, tabs) at either end.
 std::string_view trimmed(std::string_view text);
@@ -69,4 +69,4 @@ private:
     bool atEnd_ = false;
 };
 
-}  // namespace orv::capture::file_text
+}  // namespace orv::files::text
