@@ -154,6 +154,48 @@ def render():
     print(f"wrote {DOT.relative_to(ROOT)} and {SVG.relative_to(ROOT)}")
 
 
+# The faces of the command layer: each links it directly, and none reaches
+# another by any path, so that a command is defined once, below them all.
+FACES = ["orvellin_cli", "orvellin_python"]
+LAYER = "orvellin_commands"
+# Arrows the layering forbids by any path: a profile is no capture.
+NEVER = [("orvellin_profile", "orvellin_capture")]
+
+
+def reaches(links, source, target):
+    """Whether `source` links `target` directly or through other targets."""
+    seen, todo = set(), [source]
+    while todo:
+        name = todo.pop()
+        for kind in ("public", "private"):
+            for linked in links.get(name, {}).get(kind, set()):
+                if linked == target:
+                    return True
+                if linked not in seen:
+                    seen.add(linked)
+                    todo.append(linked)
+    return False
+
+
+def layering_problems(names, links):
+    problems = []
+    targets = set(names.values())
+    for face in FACES:
+        if face not in targets:
+            problems.append(f"`{face}` is no target of the build")
+            continue
+        direct = links.get(face, {"public": set(), "private": set()})
+        if LAYER not in direct["public"] | direct["private"]:
+            problems.append(f"`{face}` does not link `{LAYER}`")
+        for other in FACES:
+            if other != face and reaches(links, face, other):
+                problems.append(f"`{face}` reaches `{other}`: faces stand beside each other")
+    for source, target in NEVER:
+        if reaches(links, source, target):
+            problems.append(f"`{source}` reaches `{target}`")
+    return problems
+
+
 def check():
     raw, headers = cmake_graph()
     graph = without_legend(raw)
@@ -175,6 +217,7 @@ def check():
                                 f"{sorted(actual[kind]) or 'nothing'}, the README says "
                                 f"{sorted(said[kind]) or 'nothing'}")
     problems += header_problems(links, headers)
+    problems += layering_problems(names, links)
     for target, (readme, _) in documented.items():
         if target not in names.values():
             problems.append(f"{readme}: `{target}` is no target of the build")
