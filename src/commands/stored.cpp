@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands/stored.h"
 
-#include "files/whole_file.h"
 #include "commands/value_types.h"
 #include "commands/words.h"
+#include "files/whole_file.h"
 
 using namespace orv::converter;
 

@@ -56,15 +56,27 @@ std::optional<double> realOf(const Value& given) {
     return std::nullopt;
 }
 
+// A whole number in the type's range, the refusal naming it: "a count from 1
+// to 65535".
 template <const ValueType& type>
 Value countIn(std::string_view option, const Value& given, std::string_view shown) {
     const auto count = wholeOf(given);
-    if (!count || *count < type.least || (type.most > 0 && *count > type.most)) {
-        const std::string range = "a count from " + std::to_string(std::int64_t(type.least)) +
-                                  (type.most > 0 && type.most != kMostBlocks
-                                       ? " to " + std::to_string(std::int64_t(type.most))
-                                       : "");
-        throw Refusal(bad(option, shown, range));
+    if (!count || *count < type.least || *count > type.most) {
+        throw Refusal(bad(option, shown,
+                          "a count from " + std::to_string(std::int64_t(type.least)) + " to " +
+                              std::to_string(std::int64_t(type.most))));
+    }
+    return *count;
+}
+
+// The same, the refusal naming only the least: "a count from 1" (the most
+// is far beyond any run).
+template <const ValueType& type>
+Value countFrom(std::string_view option, const Value& given, std::string_view shown) {
+    const auto count = wholeOf(given);
+    if (!count || *count < type.least || *count > type.most) {
+        throw Refusal(
+            bad(option, shown, "a count from " + std::to_string(std::int64_t(type.least))));
     }
     return *count;
 }
@@ -112,10 +124,10 @@ Value gainChoice(std::string_view option, const Value& given, std::string_view s
 // the converter's own by the plan (characterise::planError).
 Value gainList(std::string_view option, const Value& given, std::string_view shown) {
     const auto* list = std::get_if<std::vector<double>>(&given);
-    const bool whole = list && !list->empty() && std::all_of(list->begin(), list->end(), [](double g) {
-                           return g >= 0 && g <= std::numeric_limits<int>::max() &&
-                                  g == std::floor(g);
-                       });
+    const bool whole =
+        list && !list->empty() && std::all_of(list->begin(), list->end(), [](double g) {
+            return g >= 0 && g <= std::numeric_limits<int>::max() && g == std::floor(g);
+        });
     if (!whole) {
         throw Refusal(bad(option, shown, "a list of " + gainChoices()));
     }
@@ -233,7 +245,7 @@ Value registerWrites(std::string_view option, const Value& given, std::string_vi
     for (const NamedValue& named : list) {
         std::optional<std::uint8_t> byte;
         if (const auto* whole = std::get_if<std::int64_t>(&named.value);
-                   whole && *whole >= 0 && *whole <= 0xFF) {
+            whole && *whole >= 0 && *whole <= 0xFF) {
             byte = static_cast<std::uint8_t>(*whole);
         }
         if (auto error = addRegisterWrite(named.name, byte, wordOf(named), writes);
@@ -276,7 +288,7 @@ constinit const ValueType kSegmentCount{.kind = ValueKind::Count,
                                         .most = kMaxDataCount,
                                         .check = countIn<kSegmentCount>};
 constinit const ValueType kBlockCount{
-    .kind = ValueKind::Count, .least = 1, .most = kMostBlocks, .check = countIn<kBlockCount>};
+    .kind = ValueKind::Count, .least = 1, .most = kMostBlocks, .check = countFrom<kBlockCount>};
 constinit const ValueType kReferenceVolts{
     .kind = ValueKind::Number, .unit = "V", .check = referenceVolts};
 constinit const ValueType kDataRate{.kind = ValueKind::Number, .unit = "SPS", .check = positive};
@@ -296,8 +308,7 @@ constinit const ValueType kBlockFile{
 constinit const ValueType kOutputFile{.kind = ValueKind::WriteFile, .check = fileName};
 constinit const ValueType kInputFile{.kind = ValueKind::ReadFile, .check = fileName};
 constinit const ValueType kKeepFolder{.kind = ValueKind::Folder, .check = folderName};
-constinit const ValueType kDuration{
-    .kind = ValueKind::Duration, .unit = "s", .check = duration};
+constinit const ValueType kDuration{.kind = ValueKind::Duration, .unit = "s", .check = duration};
 constinit const ValueType kFlag{.kind = ValueKind::Flag, .check = flag};
 constinit const ValueType kDensityWindow{
     .kind = ValueKind::Choice, .words = kWindowWords, .check = densityWindow};

@@ -58,7 +58,7 @@ enum class ValueKind {
 struct ValueType {
     ValueKind kind = ValueKind::Flag;
     double least = 0.0;
-    double most = 0.0;  // 0: no upper bound
+    double most = 0.0;
     std::string_view unit = {};
     std::span<const std::string_view> words = {};
     std::span<const std::int64_t> numbers = {};
