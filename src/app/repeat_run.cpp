@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 
 #include "analysis_view/analysis_window.h"
 #include "app/analysis_controller.h"
+#include "commands/command_table.h"
+#include "commands/keyed_options.h"
 #include "controls/window_prompts.h"
 #include "converter/collect.h"
 #include "device/panel.h"
@@ -46,9 +49,11 @@ RepeatRun::RepeatRun(ZN410Dlg& panel, const PanelData& data, Link& link,
 
 bool RepeatRun::start(const std::string& path, capture::CaptureInfo info, int count) {
     // Until the owner stops it: no number of blocks, no time.
-    characterise::LongRunPlan plan;
-    plan.count = count;
-    run_.emplace(plan, info, trend_, link_.clock());
+    const std::optional<characterise::LongRunPlan> plan = logPlanOf(path, info, count);
+    if (!plan) {
+        return false;
+    }
+    run_.emplace(*plan, info, trend_, link_.clock());
     info.created = run_->startUtc();
     const auto blockSize = std::size_t(count);
     if (!trend_.create(path, capture::trendHeader(info, blockSize))) {
@@ -64,6 +69,26 @@ bool RepeatRun::start(const std::string& path, capture::CaptureInfo info, int co
     showBlocks();
     QTimer::singleShot(0, this, &RepeatRun::collectNext);
     return true;
+}
+
+// The plan as the log command takes it: the trend file, the count and the
+// reference, each checked by its type, then together, so that Repeat
+// refuses what the command line's log refuses, in its words (a message, and
+// nothing started).
+std::optional<characterise::LongRunPlan> RepeatRun::logPlanOf(const std::string& path,
+                                                              const capture::CaptureInfo& info,
+                                                              int count) {
+    try {
+        commands::KeyedOptions options(*commands::commandNamed("log"));
+        options.set("output", path, path);
+        options.set("count", std::int64_t{count}, std::to_string(count));
+        options.set("vref", info.scale.vref, QString::number(info.scale.vref).toStdString());
+        return std::get<commands::LogOptions>(options.checked()).plan;
+    } catch (const commands::Refusal& refusal) {
+        over_ = true;
+        prompts_.message(window_, refusal.text, kCaption, seams::MessageIcon::Error);
+        return std::nullopt;
+    }
 }
 
 // The panel's collection goes on inside the event loop: the run ends from

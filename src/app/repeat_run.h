@@ -34,7 +34,8 @@ class AnalysisWindow;
 namespace orv::app {
 
 // One run of the Analysis window's "Repeat": a long run (characterise/
-// long_run.h: the step and stop rules of the command line's `log`) whose
+// long_run.h: the step and stop rules of the command line's `log`), its plan
+// made through the log command's options and checks, whose
 // blocks the device panel's own "Start get ADC data" collects (so that the
 // chart, the Analysis window and the main window see each block as they see
 // any), each measured into a row that goes to the trend file, flushed there,
@@ -64,8 +65,10 @@ public:
 
     // Creates the trend file at `path` with the header of `info` (its
     // creation time is the run's start) for blocks of `count` results, shows
-    // the empty trend and starts the first collection. False when the file
-    // could not be created: its message was given and nothing started.
+    // the empty trend and starts the first collection. False when the log
+    // command refuses the file, the count or the reference (in the command
+    // line's words) or the file could not be created: its message was given
+    // and nothing started.
     bool start(const std::string& path, capture::CaptureInfo info, int count);
     // Ends the run as its owner asks (Repeat unchecked): a block in flight is
     // waited out first, the status line saying what is left ("Waiting for
@@ -79,6 +82,8 @@ public:
     std::size_t blocks() const { return trend_.rowsWritten(); }
 
 private:
+    std::optional<characterise::LongRunPlan> logPlanOf(const std::string& path,
+                                                       const capture::CaptureInfo& info, int count);
     void collectNext();
     void collectionEnded();
     void showWaiting(int resultsLeft, double secondsLeft);

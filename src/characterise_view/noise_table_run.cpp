@@ -8,7 +8,9 @@
 
 #include "characterise_view/noise_grid.h"
 #include "characterise_view/noise_table_window.h"
+#include "characterise_view/sweep_request.h"
 #include "characterise_view/sweep_selection.h"
+#include "commands/sweep_run.h"
 #include "controls/bound_prompts.h"
 #include "controls/value_label.h"
 #include "converter/collect.h"
@@ -90,13 +92,16 @@ private:
     std::string shownLeft_;
 };
 
-// Start is disabled for a plan the run refuses; a Start that still comes
-// (during a run, or while the panel talks to the EVM) does nothing.
+// Start is disabled for a plan the sweep command refuses; a Start that still
+// comes (during a run, or while the panel talks to the EVM) does nothing.
+// The run is the command's own (commands::runSweepPlan): its settling, its
+// stop and its writing back are the command line's.
 void NoiseTableWindow::start() {
-    const characterise::SweepPlan plan = selection_->plan();
-    if (running_ || characterise::planError(plan)) {
+    const SweepRequest request = sweepRequestOf(selection_->plan());
+    if (running_ || request.refusal) {
         return;
     }
+    const characterise::SweepPlan& plan = request.plan;
     const link::Link::Lease lease = link_.tryLease();
     if (!lease.held()) {
         return;
@@ -113,8 +118,10 @@ void NoiseTableWindow::start() {
     // The run writes the registers back after the window was closed and
     // deleted: a failure then names no window as its owner.
     controls::BoundPrompts prompts(prompts_, this);
+    commands::SweepOptions options;
+    options.plan = plan;
     const characterise::SweepOutcome outcome =
-        characterise::runNoiseTable(link_, prompts, plan, view);
+        commands::runSweepPlan(link_, prompts, options, view);
     if (alive) {
         origin_ = outcome.origin;
         origin_.tool = tool_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "characterise_view/noise_grid.h"
+#include "characterise_view/sweep_request.h"
 #include "characterise_view/sweep_selection.h"
 #include "controls/screen_fit.h"
 #include "controls/value_label.h"
@@ -158,14 +159,15 @@ TableFigure NoiseTableWindow::figure() const {
     return TableFigure(show_->currentData().toInt());
 }
 
-// A plan the run would refuse keeps Start disabled and says why; the
+// A plan the sweep command would refuse keeps Start disabled and says why,
+// in the command's words; the
 // estimate is what the user is told before the start.
 void NoiseTableWindow::takeSelection() {
     if (running_) {
         return;
     }
     const characterise::SweepPlan plan = selection_->plan();
-    const std::optional<std::string> error = characterise::planError(plan);
+    const std::optional<std::string> error = sweepRequestOf(plan).refusal;
     start_->setEnabled(!error);
     if (error) {
         estimate_->setValue(QString());

@@ -19,10 +19,12 @@
 #include "characterise/long_run.h"
 #include "characterise/noise_table.h"
 #include "characterise/table_text.h"
+#include "commands/command_table.h"
 #include "commands/commands.h"
 #include "commands/evm_actions.h"
 #include "commands/fields.h"
 #include "commands/progress.h"
+#include "commands/sweep_run.h"
 #include "files/whole_file.h"
 #include "link/port_catalog.h"
 #include "link/reconnect.h"
@@ -288,6 +290,13 @@ bool afterItsRows(Session& session, const std::string& path, const capture::Tren
 
 }  // namespace
 
+characterise::SweepOutcome runSweepPlan(link::Link& link, seams::Prompts& prompts,
+                                        const SweepOptions& options,
+                                        characterise::SweepView& view) {
+    commandNamed("sweep")->check(CommandOptions{options});
+    return characterise::runNoiseTable(link, prompts, options.plan, view);
+}
+
 Outcome runSweep(Session& session, const SweepOptions& options) {
     const characterise::SweepPlan& plan = options.plan;
     const std::size_t cellCount = characterise::cellsOf(plan).size();
@@ -308,7 +317,7 @@ Outcome runSweep(Session& session, const SweepOptions& options) {
     SweepProgress view(session, plan);
     session.prompts().setBeforeLine([&view] { view.clear(); });
     characterise::SweepOutcome outcome =
-        characterise::runNoiseTable(session.link(), session.prompts(), plan, view);
+        runSweepPlan(session.link(), session.prompts(), options, view);
     outcome.origin.tool = Session::tool();
     view.clear();
     session.prompts().setBeforeLine({});

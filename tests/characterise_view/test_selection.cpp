@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QProcess>
+
+#include "characterise_view/sweep_request.h"
 #include "noise_table_fixture.h"
 #include "sweep_plans.h"
 #include "test_registry.h"
@@ -114,6 +117,48 @@ private slots:
         f.named<QCheckBox>(box)->setChecked(true);
         QCOMPARE(f.status(), QString());
         QVERIFY(f.named<QPushButton>("Start")->isEnabled());
+    }
+
+    // A plan is refused in the command line's own words, whichever check
+    // refuses it (a value's type, the plan): the command line itself, given
+    // the same request, is the oracle.
+    void aRefusalReadsAsTheCommandLines_data() {
+        QTest::addColumn<std::vector<int>>("gains");
+        QTest::addColumn<std::vector<double>>("rates");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("vref");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("gain off the list") << std::vector<int>{1, 3} << std::vector<double>{10.0}
+                                           << 256 << 2.5 << QStringList{"--gain", "1,3"};
+        QTest::newRow("rate twice") << std::vector<int>{1} << std::vector<double>{2.5, 2.5} << 256
+                                    << 2.5 << QStringList{"--rate", "2.5,2.5"};
+        QTest::newRow("one result") << std::vector<int>{1} << std::vector<double>{10.0} << 1 << 2.5
+                                    << QStringList{"-n", "1"};
+        QTest::newRow("no reference") << std::vector<int>{1} << std::vector<double>{10.0} << 256
+                                      << 0.0 << QStringList{"--vref", "0"};
+    }
+    void aRefusalReadsAsTheCommandLines() {
+        QFETCH(std::vector<int>, gains);
+        QFETCH(std::vector<double>, rates);
+        QFETCH(int, count);
+        QFETCH(double, vref);
+        QFETCH(QStringList, words);
+        const QString cli = qEnvironmentVariable("ORVELLIN_CLI");
+        if (cli.isEmpty()) {
+            QSKIP("ORVELLIN_CLI names the command line");
+        }
+        QProcess process;
+        process.start(cli, QStringList{"sweep"} + words);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(said.startsWith("orvellin-cli: ") && said.endsWith('\n'), qPrintable(said));
+
+        SweepPlan plan = sweepPlanOf(gains, rates, count);
+        plan.vref = vref;
+        const auto refusal = characterise_view::sweepRequestOf(plan).refusal;
+        QVERIFY(refusal);
+        QCOMPARE(QString::fromStdString(*refusal), said.mid(14).chopped(1));
     }
 
     // Results stay in their shape when the selection changes after a run,
