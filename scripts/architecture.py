@@ -156,7 +156,7 @@ def render():
 
 # The faces of the command layer: each links it directly, and none reaches
 # another by any path, so that a command is defined once, below them all.
-FACES = ["orvellin_cli", "orvellin_python"]
+FACES = ["orvellin_cli", "orvellin_python", "orvellin_mcp"]
 LAYER = "orvellin_commands"
 # Arrows the layering forbids by any path: a profile is no capture.
 NEVER = [("orvellin_profile", "orvellin_capture")]

@@ -41,13 +41,17 @@ struct Scanned {
     std::vector<std::pair<const OptionName*, std::string>> options;
 };
 
-Scanned scan(const std::vector<std::string>& args, GlobalOptions& global) {
+// With `faceOwn`, the options that are not global and the words after the
+// first go there as they stand, for a face that reads its own.
+Scanned scan(const std::vector<std::string>& args, GlobalOptions& global,
+             std::vector<std::string>* faceOwn = nullptr) {
     Scanned scanned;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            scanned.words.push_back(arg);
+            // A face's word first, then its own, in the line's order.
+            (faceOwn && !scanned.words.empty() ? *faceOwn : scanned.words).push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -82,6 +86,10 @@ Scanned scan(const std::vector<std::string>& args, GlobalOptions& global) {
             }
         }
         if (known) {
+            continue;
+        }
+        if (faceOwn) {
+            faceOwn->push_back(arg);
             continue;
         }
         const OptionName* option = commandOptionNamed(name);
@@ -166,20 +174,47 @@ bool asksForJson(const std::vector<std::string>& args) {
     return false;
 }
 
-ParsedCommandLine parseArguments(const std::vector<std::string>& args) {
-    CliOptions options;
+namespace {
+
+// --help or --version, which win over anything else on the line.
+std::optional<std::string_view> helpOrVersion(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--") {
             break;
         }
-        if (isHelp(arg)) {
-            options.help = true;
-            return {options, {}};
+        if (isHelp(arg) || arg == "--version") {
+            return arg;
         }
-        if (arg == "--version") {
-            options.version = true;
-            return {options, {}};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FaceLine> parseFaceLine(const std::vector<std::string>& args, std::string_view face) {
+    if (helpOrVersion(args)) {
+        return std::nullopt;
+    }
+    FaceLine line;
+    try {
+        const Scanned scanned = scan(args, line.global, &line.own);
+        if (scanned.words.empty() || scanned.words[0] != face) {
+            return std::nullopt;
         }
+    } catch (const Refusal& refusal) {
+        if (std::find(args.begin(), args.end(), face) == args.end()) {
+            return std::nullopt;
+        }
+        line.error = refusal.text;
+    }
+    return line;
+}
+
+ParsedCommandLine parseArguments(const std::vector<std::string>& args) {
+    CliOptions options;
+    if (const auto asked = helpOrVersion(args)) {
+        (*asked == "--version" ? options.version : options.help) = true;
+        return {options, {}};
     }
     try {
         const Scanned scanned = scan(args, options.global);

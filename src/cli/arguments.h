@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/command_table.h"
@@ -41,5 +42,20 @@ ParsedCommandLine parseArguments(const std::vector<std::string>& args);
 // Whether the arguments ask for JSON, judged before they are parsed, so
 // that even a refused command line answers with a JSON document.
 bool asksForJson(const std::vector<std::string>& args);
+
+// A line that runs one of the executable's faces beside the commands
+// ("mcp"): the global options around the face's word, read as for a
+// command, and the face's own words and options after them, which the face
+// reads itself ("--allow-writes").
+struct FaceLine {
+    GlobalOptions global;
+    std::vector<std::string> own;
+    std::string error;  // a global option refused, as parseArguments says it
+};
+
+// The line when its first word, the global options and their values aside,
+// is `face`; none otherwise, and none with --help or --version, which
+// parseArguments answers.
+std::optional<FaceLine> parseFaceLine(const std::vector<std::string>& args, std::string_view face);
 
 }  // namespace orv::cli

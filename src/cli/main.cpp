@@ -23,12 +23,14 @@
 #endif
 
 #include "analysis/spectrum.h"
+#include "cli/arguments.h"
 #include "cli/descriptor_output.h"
 #include "cli/runner.h"
 #include "commands/progress.h"
 #include "commands/remembered_port.h"
 #include "commands/session.h"
 #include "commands/simulated_state.h"
+#include "mcp/server.h"
 #include "seams/clock.h"
 #include "serial_port/port_claim.h"
 #include "serial_port/port_list.h"
@@ -117,6 +119,26 @@ void handleStopSignals() {
     }
 }
 
+// `orvellin-cli [global options] mcp [--allow-writes]`: the MCP server on
+// standard input and output, with the environment of every command.
+int serveMcpLine(const orv::cli::FaceLine& line, orv::cli::Environment& environment) {
+    orv::mcp::McpOptions options{.global = line.global,
+                                 .captureFolder = environment.simulatorFolder};
+    std::string refused = line.error;
+    for (const std::string& own : line.own) {
+        if (own == "--allow-writes") {
+            options.allowWrites = true;
+        } else if (refused.empty()) {
+            refused = "mcp takes --allow-writes alone, not '" + own + "'";
+        }
+    }
+    if (!refused.empty()) {
+        orv::commands::StreamPrompts(environment.err).note(refused);
+        return orv::commands::exit_code::kBadCommandLine;
+    }
+    return orv::mcp::serveMcp(options, environment, std::cin, environment.out, environment.err);
+}
+
 bool errorStreamIsTerminal() {
 #ifdef _WIN32
     return _isatty(_fileno(stderr)) != 0;
@@ -191,5 +213,8 @@ int main(int argc, char** argv) {
         .configFolder = orv::cli::userConfigFolder(variable),
         .simulatorFolder = orv::cli::simulatorStateFolder(variable),
     };
+    if (const auto face = orv::cli::parseFaceLine(args, "mcp")) {
+        return serveMcpLine(*face, environment);
+    }
     return orv::cli::runCommandLine(args, environment);
 }

@@ -54,6 +54,10 @@ std::string manualCommands() {
     for (const CommandRow& row : commandTable()) {
         text += ".TP\n" + roffSynopsis(synopsisPieces(row)) + '\n' + std::string(row.manual) + '\n';
     }
+    for (const FaceRow& face : faceTable()) {
+        const std::string pieces[] = {std::string(face.name), std::string(face.options)};
+        text += ".TP\n" + roffSynopsis(pieces) + '\n' + std::string(face.manual) + '\n';
+    }
     return text;
 }
 

@@ -58,21 +58,7 @@ int runCommandLine(const std::vector<std::string>& args, Environment& environmen
     }
 
     Session session(options.global, environment);
-    Outcome outcome = options.row->runner.run(session, options.command);
-    session.keepSimulator();
-    // No EVM answered because the one there was busy with a block: an EVM
-    // that cannot be used, not one that is absent; or because Ctrl-C ended
-    // the wait for it.
-    if (outcome.exitCode == exit_code::kNoEvm && session.evmBusy()) {
-        outcome.exitCode = exit_code::kEvmFailed;
-    }
-    if (outcome.exitCode == exit_code::kNoEvm && session.stoppedWaiting()) {
-        outcome.exitCode = exit_code::kInterrupted;
-    }
-    // A stop ends with the code of the signal that asked for it.
-    if (outcome.exitCode == exit_code::kInterrupted && environment.stopExitCode) {
-        outcome.exitCode = environment.stopExitCode();
-    }
+    Outcome outcome = runRow(*options.row, session, options.command);
     if (options.global.json) {
         if (outcome.exitCode != exit_code::kDone) {
             if (!outcome.json.is_object()) {

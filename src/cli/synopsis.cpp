@@ -66,6 +66,28 @@ constexpr GlobalOptionRow kGlobalOptions[] = {
      .help = "print one JSON document on standard output"},
 };
 
+constexpr FaceRow kFaces[] = {
+    {
+        .name = "mcp",
+        .options = "[--allow-writes]",
+        .help = "the commands as tools of an MCP server (JSON-RPC\n"
+                "on stdio); board writes only with --allow-writes",
+        .manual = R"(A Model Context Protocol server: JSON-RPC 2.0 on standard input and
+output, one message a line, its messages on standard error. Every command
+is a tool of the same name
+.RB ( profile_save ,
+.BR profile_load ),
+its options and arguments the tool's parameters; those that change the
+board are offered only with
+.BR \-\-allow\-writes .
+The global options choose the EVM as for every command, and the port or
+the simulated EVM is held until standard input ends. A collection without
+an output goes to a capture in a folder the server makes under the folder
+of the simulated EVM's registers, and its figures come back instead of its
+codes. A call cancelled by the client stops as Ctrl\-C stops a command.)",
+    },
+};
+
 // "[-n COUNT]", "-o FILE", "[--no-calibrate]".
 std::string optionText(const OptionUse& use) {
     std::string text(use.name->shown());
@@ -79,6 +101,10 @@ std::string optionText(const OptionUse& use) {
 
 std::span<const GlobalOptionRow> globalOptionTable() {
     return kGlobalOptions;
+}
+
+std::span<const FaceRow> faceTable() {
+    return kFaces;
 }
 
 std::vector<std::string> programSynopsis() {

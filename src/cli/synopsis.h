@@ -29,6 +29,17 @@ struct GlobalOptionRow {
 };
 std::span<const GlobalOptionRow> globalOptionTable();
 
+// The executable's faces beside the commands, which it runs itself (main.cpp)
+// rather than through the command table: `mcp [--allow-writes]`, the MCP
+// server. The help and the manual page list them after the commands.
+struct FaceRow {
+    std::string_view name = {};     // its word: "mcp"
+    std::string_view options = {};  // as the synopses show them: "[--allow-writes]"
+    std::string_view help = {};     // from column 30, none past column 81
+    std::string_view manual = {};   // the manual page's paragraph (roff)
+};
+std::span<const FaceRow> faceTable();
+
 // "orvellin-cli [--port NAME]... [--usb VID:PID[:SERIAL]] [--simulate]
 // [--simulate-fresh] [--busy-wait SECONDS] [--json] COMMAND [ARGUMENTS]",
 // in pieces as synopsisPieces below.

@@ -126,7 +126,19 @@ std::string commandsText() {
         }
         text += rowText(row);
     }
-    return shared.empty() ? text : text + shared + '\n';
+    if (!shared.empty()) {
+        text += shared + '\n';
+    }
+    for (const FaceRow& face : faceTable()) {
+        std::string synopsis = "  " + std::string(face.name) + " " + std::string(face.options);
+        synopsis.resize(kColumn, ' ');
+        text += synopsis;
+        for (char c : face.help) {
+            text += c == '\n' ? "\n" + std::string(kColumn, ' ') : std::string(1, c);
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace

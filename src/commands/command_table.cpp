@@ -560,4 +560,20 @@ void setChecked(const CommandRow& row, CommandOptions& options, const Value& giv
     row.argument->set(options, row.argument->type->check(row.name, given, shown));
 }
 
+Outcome runRow(const CommandRow& row, Session& session, const CommandOptions& options) {
+    Outcome outcome = row.runner.run(session, options);
+    session.keepSimulator();
+    if (outcome.exitCode == exit_code::kNoEvm && session.evmBusy()) {
+        outcome.exitCode = exit_code::kEvmFailed;
+    }
+    if (outcome.exitCode == exit_code::kNoEvm && session.stoppedWaiting()) {
+        outcome.exitCode = exit_code::kInterrupted;
+    }
+    Environment& environment = session.environment();
+    if (outcome.exitCode == exit_code::kInterrupted && environment.stopExitCode) {
+        outcome.exitCode = environment.stopExitCode();
+    }
+    return outcome;
+}
+
 }  // namespace orv::commands

@@ -134,6 +134,13 @@ void setChecked(const OptionUse& use, CommandOptions& options, const Value& give
 void setChecked(const CommandRow& row, CommandOptions& options, const Value& given,
                 std::string_view shown);
 
+// Runs the row with `options` on `session` and keeps --simulate's registers
+// for the next run, whatever the outcome. The exit code is the one every
+// face reports: no EVM because the one there was busy with a block is 1 (an
+// EVM that cannot be used, not one that is absent), because a stop ended
+// the wait for it 130; a stop's code is the environment's stopExitCode.
+Outcome runRow(const CommandRow& row, Session& session, const CommandOptions& options);
+
 // --- Making rows --------------------------------------------------------------
 
 // `runner<runCollect>`: a command run by `function`, which takes the session

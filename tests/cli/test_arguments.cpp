@@ -363,6 +363,44 @@ private slots:
         QCOMPARE(run.json()["registers"].toObject().size(), 11);
     }
 
+    // A face's line (mcp): the global options read around its word as for
+    // a command, the rest left to the face; any other line, and --help
+    // beside it, is the command line's.
+    void faceLineTakesGlobalOptionsAround_data() {
+        QTest::addColumn<Args>("args");
+        QTest::addColumn<bool>("face");
+        QTest::addColumn<Args>("own");
+        QTest::addColumn<std::string>("error");
+        QTest::newRow("options around") << Args{"--seed", "7", "mcp", "--allow-writes", "--port=x"}
+                                        << true << Args{"--allow-writes"} << std::string();
+        QTest::newRow("words after")
+            << Args{"mcp", "regs", "-n", "5"} << true << Args{"regs", "-n", "5"} << std::string();
+        QTest::newRow("a bad global option")
+            << Args{"mcp", "--seed", "x"} << true << Args{}
+            << std::string("bad --seed 'x' (a whole number from 0 to 4294967295)");
+        QTest::newRow("a command")
+            << Args{"regs", "--port", "mcp"} << false << Args{} << std::string();
+        QTest::newRow("a port named mcp")
+            << Args{"--port", "mcp", "regs"} << false << Args{} << std::string();
+        QTest::newRow("help") << Args{"mcp", "--help"} << false << Args{} << std::string();
+    }
+    void faceLineTakesGlobalOptionsAround() {
+        QFETCH(Args, args);
+        QFETCH(bool, face);
+        QFETCH(Args, own);
+        QFETCH(std::string, error);
+        const std::optional<cli::FaceLine> line = cli::parseFaceLine(args, "mcp");
+        QCOMPARE(line.has_value(), face);
+        if (line) {
+            QCOMPARE(line->own, own);
+            QCOMPARE(line->error, error);
+            if (error.empty()) {
+                QCOMPARE(line->global.simulate, args[0] == "--seed");
+                QCOMPARE(line->global.ports.size(), std::size_t(args.back() == "--port=x"));
+            }
+        }
+    }
+
     void fileNameAfterDoubleDash() {
         CliFixture cli;
         const CliRun run = cli.run({"analyze", "--", "-missing.txt"});

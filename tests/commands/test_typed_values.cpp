@@ -60,43 +60,56 @@ private slots:
         QTest::addColumn<Value>("given");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("real count") << "collect" << "count" << Value(3.0) << "3.0"
+        QTest::newRow("real count") << "collect"
+                                    << "count" << Value(3.0) << "3.0"
                                     << "bad -n '3.0' (a count from 1 to 65535)";
-        QTest::newRow("count over") << "collect" << "count" << Value(std::int64_t{65536})
-                                    << "65536" << "bad -n '65536' (a count from 1 to 65535)";
-        QTest::newRow("text count") << "log" << "count" << Value(std::string("9")) << "9"
+        QTest::newRow("count over") << "collect"
+                                    << "count" << Value(std::int64_t{65536}) << "65536"
+                                    << "bad -n '65536' (a count from 1 to 65535)";
+        QTest::newRow("text count") << "log"
+                                    << "count" << Value(std::string("9")) << "9"
                                     << "bad -n '9' (a count from 1 to 65535)";
-        QTest::newRow("blocks none") << "log" << "blocks" << Value(std::int64_t{0}) << "0"
+        QTest::newRow("blocks none") << "log"
+                                     << "blocks" << Value(std::int64_t{0}) << "0"
                                      << "bad --blocks '0' (a count from 1)";
-        QTest::newRow("gain 3") << "analyze" << "gain" << Value(std::int64_t{3}) << "3"
+        QTest::newRow("gain 3") << "analyze"
+                                << "gain" << Value(std::int64_t{3}) << "3"
                                 << "bad --gain '3' (1, 2, 4, 8, 16, 32, 64)";
-        QTest::newRow("vref 0") << "collect" << "vref" << Value(std::int64_t{0}) << "0"
+        QTest::newRow("vref 0") << "collect"
+                                << "vref" << Value(std::int64_t{0}) << "0"
                                 << "bad --vref '0' (a positive number)";
-        QTest::newRow("nan rate") << "analyze" << "rate" << Value(std::nan("")) << "nan"
+        QTest::newRow("nan rate") << "analyze"
+                                  << "rate" << Value(std::nan("")) << "nan"
                                   << "bad --rate 'nan' (a positive number)";
-        QTest::newRow("for 0 s") << "log" << "for" << Value(0.0) << "0"
+        QTest::newRow("for 0 s") << "log"
+                                 << "for" << Value(0.0) << "0"
                                  << "bad --for '0' (a time such as 90s, 30m, 1.5h or 2d)";
-        QTest::newRow("window") << "analyze" << "window" << Value(std::string("hamming"))
-                                << "hamming"
+        QTest::newRow("window") << "analyze"
+                                << "window" << Value(std::string("hamming")) << "hamming"
                                 << "bad --window 'hamming' (hann, blackman-harris or flat-top)";
-        QTest::newRow("block file") << "collect" << "output" << Value(std::string("x.bin"))
-                                    << "x.bin"
+        QTest::newRow("block file") << "collect"
+                                    << "output" << Value(std::string("x.bin")) << "x.bin"
                                     << "-o takes a .csv file (a capture) or a .txt file (the "
                                        "text and raw files): 'x.bin'";
-        QTest::newRow("byte 256") << "write" << "" << Value(named("ADCON", std::int64_t{256}))
-                                  << "" << "bad value for ADCON: '256' (two hexadecimal digits, 00 to FF)";
-        QTest::newRow("no register") << "write" << "" << Value(named("GAIN", std::int64_t{1}))
-                                     << ""
+        QTest::newRow("byte 256")
+            << "write"
+            << "" << Value(named("ADCON", std::int64_t{256})) << ""
+            << "bad value for ADCON: '256' (two hexadecimal digits, 00 to FF)";
+        QTest::newRow("no register") << "write"
+                                     << "" << Value(named("GAIN", std::int64_t{1})) << ""
                                      << "no register 'GAIN' (STATUS, MUX, ADCON, DRATE, IO, "
                                         "OFC0, OFC1, OFC2, FSC0, FSC1, FSC2)";
-        QTest::newRow("no writes") << "write" << "" << Value(std::vector<NamedValue>{}) << ""
+        QTest::newRow("no writes") << "write"
+                                   << "" << Value(std::vector<NamedValue>{}) << ""
                                    << "write takes NAME=HEX..., NAME one of STATUS, MUX, "
                                       "ADCON, DRATE, IO, OFC0, OFC1, OFC2, FSC0, FSC1, FSC2";
-        QTest::newRow("rate 3") << "set" << "" << Value(named("rate", 3.0)) << ""
-                                << "bad rate '3' (SPS of the data-rate list: 2.5, 5, 10, 15, 25, 30, "
-                                   "50, 60, 100, 500, 1000, 2000, 3750, 7500, 15000, 30000)";
-        QTest::newRow("calibration") << "calibrate" << "" << Value(std::string("offset"))
-                                     << "offset"
+        QTest::newRow("rate 3")
+            << "set"
+            << "" << Value(named("rate", 3.0)) << ""
+            << "bad rate '3' (SPS of the data-rate list: 2.5, 5, 10, 15, 25, 30, "
+               "50, 60, 100, 500, 1000, 2000, 3750, 7500, 15000, 30000)";
+        QTest::newRow("calibration") << "calibrate"
+                                     << "" << Value(std::string("offset")) << "offset"
                                      << "calibrate takes one of self, self-offset, self-gain, "
                                         "system-offset, system-gain, not 'offset'";
     }
@@ -129,13 +142,11 @@ private slots:
         QCOMPARE(int(writes[0].value), 0x27);
 
         // gain=8 and rate=2.5 as numbers set what "gain=8 rate=2.5" sets.
-        const Taken byNumbers = take(
-            "set", "",
-            std::vector<NamedValue>{{"gain", std::int64_t{8}}, {"rate", 2.5}}, "");
+        const Taken byNumbers =
+            take("set", "", std::vector<NamedValue>{{"gain", std::int64_t{8}}, {"rate", 2.5}}, "");
         const Taken byWords = take(
             "set", "",
-            std::vector<NamedValue>{{"gain", std::string("8")}, {"rate", std::string("2.5")}},
-            "");
+            std::vector<NamedValue>{{"gain", std::string("8")}, {"rate", std::string("2.5")}}, "");
         QVERIFY2(byNumbers.refusal.empty(), byNumbers.refusal.c_str());
         QVERIFY(std::get<SetOptions>(byNumbers.options).fields.codes ==
                 std::get<SetOptions>(byWords.options).fields.codes);
@@ -171,9 +182,9 @@ private slots:
                 changing.insert(name);
             }
         }
-        const std::set<std::string> expected{"write",   "set",        "calibrate",    "standby",
-                                             "wakeup",  "power-down", "reset",        "profile load",
-                                             "sweep"};
+        const std::set<std::string> expected{"write",   "set",          "calibrate",
+                                             "standby", "wakeup",       "power-down",
+                                             "reset",   "profile load", "sweep"};
         QCOMPARE(changing, expected);
     }
 };
