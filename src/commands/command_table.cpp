@@ -204,6 +204,9 @@ constexpr CommandRow kCommands[] = {
         .name = "scan",
         .summary =
             "every candidate port and whether the EVM answers there (each EVM found is reset)",
+        // Each EVM found is reset: its registers go back to their power-on
+        // values, which is a change of the board like any write.
+        .changesBoard = true,
         .help = "every candidate port (the named ones alone, if\n"
                 "any), and whether the EVM answers there (each EVM\n"
                 "found is reset); one that cannot be opened says why",

@@ -182,9 +182,9 @@ private slots:
                 changing.insert(name);
             }
         }
-        const std::set<std::string> expected{"write",   "set",          "calibrate",
-                                             "standby", "wakeup",       "power-down",
-                                             "reset",   "profile load", "sweep"};
+        const std::set<std::string> expected{"scan",         "write",  "set",        "calibrate",
+                                             "standby",      "wakeup", "power-down", "reset",
+                                             "profile load", "sweep"};
         QCOMPARE(changing, expected);
     }
 };

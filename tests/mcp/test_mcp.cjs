@@ -54,8 +54,8 @@ async function connect(args) {
     return { client, errors };
 }
 
-const READING = ["scan", "regs", "collect", "analyze", "profile_save", "log"];
-const WRITING = ["write", "set", "calibrate", "standby", "wakeup", "power-down", "reset",
+const READING = ["regs", "collect", "analyze", "profile_save", "log"];
+const WRITING = ["scan", "write", "set", "calibrate", "standby", "wakeup", "power-down", "reset",
     "profile_load", "sweep"];
 const REGISTERS = ["STATUS", "MUX", "ADCON", "DRATE", "IO", "OFC0", "OFC1", "OFC2", "FSC0",
     "FSC1", "FSC2"];
