@@ -34,6 +34,28 @@ void dropFirst(capture::CollectedBlock& block, int dropped) {
 
 }  // namespace
 
+namespace {
+
+// The view of the settling's own data command: the block's view but for the
+// progress and the results arrived, which are the block's alone, so that a
+// bar does not fill for the few results dropped and then start again.
+class SettlingView final : public CollectionView {
+public:
+    explicit SettlingView(CollectionView& block) : block_(block) {}
+    void showProgress(int) override {}
+    bool keepGoing() override { return block_.keepGoing(); }
+    bool stopAsked() override { return block_.stopAsked(); }
+    bool keepWatching() override { return block_.keepWatching(); }
+    void showWaiting(int resultsLeft, double secondsLeft) override {
+        block_.showWaiting(resultsLeft, secondsLeft);
+    }
+
+private:
+    CollectionView& block_;
+};
+
+}  // namespace
+
 int collectSettledBlock(link::Link& link, seams::Prompts& prompts, const BlockSettings& settings,
                         int count, CollectionView& view, capture::CollectedBlock& block) {
     const int dropped = settlingResults(settings.scale.rateHz.value_or(0.0));
@@ -47,7 +69,8 @@ int collectSettledBlock(link::Link& link, seams::Prompts& prompts, const BlockSe
         }
         return status;
     }
-    const int status = collectBlock(link, prompts, settings, dropped, view, block);
+    SettlingView settlingView(view);
+    const int status = collectBlock(link, prompts, settings, dropped, settlingView, block);
     if (status != link::link_status::kSuccess) {
         return status;
     }

@@ -5,6 +5,7 @@
 // change gives, and one fewer does not; a calibration is waited out, so
 // that the next block starts at once.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numeric>
@@ -14,6 +15,7 @@
 #include "converter/collect.h"
 #include "converter/register_io.h"
 #include "converter/registers.h"
+#include "converter/samples.h"
 #include "converter/settling.h"
 #include "link/commands.h"
 #include "test_registry.h"
@@ -46,6 +48,14 @@ Figures figuresOf(const std::vector<std::int32_t>& codes) {
     }
     return {mean, std::sqrt(squares / n)};
 }
+
+// The positions a collection shows, in order.
+class ProgressRecord final : public CollectionView {
+public:
+    void showProgress(int position) override { positions.push_back(position); }
+    bool keepGoing() override { return true; }
+    std::vector<int> positions;
+};
 
 class QuietView final : public CollectionView {
 public:
@@ -160,6 +170,35 @@ private slots:
                  qPrintable(QString("mean %1, later %2").arg(blended.mean).arg(blendedLater.mean)));
         QVERIFY2(blended.rms > 10.0 * blendedLater.rms,
                  qPrintable(QString("RMS %1, later %2").arg(blended.rms).arg(blendedLater.rms)));
+    }
+
+    // The progress shown is the block's, from nothing to full, whether the
+    // settling shares its data command or (a block of more than 65535 less
+    // the settling) has one of its own before it: never full after the few
+    // results of the settling, the block's own positions then never shown.
+    void progressIsTheBlocks_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("settling shares the data command") << 1000;
+        QTest::newRow("settling in a data command of its own") << int(kMaxDataCount);
+    }
+    void progressIsTheBlocks() {
+        QFETCH(int, count);
+        ConnectedEvm board(boardAt(30000.0, kAin4, 0));
+        ProgressRecord view;
+        capture::CollectedBlock block;
+        QCOMPARE(collectSettledBlock(board.link, board.prompts, {std::nullopt, {.rateHz = 30000.0}},
+                                     count, view, block),
+                 0);
+        QCOMPARE(block.codes().size(), std::size_t(count));
+        // As a bar shows them: a position only when above the last shown.
+        std::vector<int> bar;
+        for (const int position : view.positions) {
+            if (bar.empty() || position > bar.back()) {
+                bar.push_back(position);
+            }
+        }
+        QVERIFY2(bar.size() > 50, qPrintable(QString("%1 positions shown").arg(bar.size())));
+        QVERIFY2(bar.back() >= 100, qPrintable(QString::number(bar.back())));
     }
 
     // The wait after a calibration lasts until the converter is free: the
