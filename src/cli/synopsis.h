@@ -43,5 +43,4 @@ std::vector<std::string> synopsisPieces(const CommandRow& row);
 // "profile takes save FILE or load FILE".
 Refusal familyRefusal(std::string_view firstWord);
 
-
 }  // namespace orv::cli

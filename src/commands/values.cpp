@@ -112,10 +112,10 @@ Value gainChoice(std::string_view option, const Value& given, std::string_view s
 // the converter's own by the plan (characterise::planError).
 Value gainList(std::string_view option, const Value& given, std::string_view shown) {
     const auto* list = std::get_if<std::vector<double>>(&given);
-    const bool whole = list && !list->empty() && std::all_of(list->begin(), list->end(), [](double g) {
-                           return g >= 0 && g <= std::numeric_limits<int>::max() &&
-                                  g == std::floor(g);
-                       });
+    const bool whole =
+        list && !list->empty() && std::all_of(list->begin(), list->end(), [](double g) {
+            return g >= 0 && g <= std::numeric_limits<int>::max() && g == std::floor(g);
+        });
     if (!whole) {
         throw Refusal(bad(option, shown, "a list of " + gainChoices()));
     }
@@ -233,7 +233,7 @@ Value registerWrites(std::string_view option, const Value& given, std::string_vi
     for (const NamedValue& named : list) {
         std::optional<std::uint8_t> byte;
         if (const auto* whole = std::get_if<std::int64_t>(&named.value);
-                   whole && *whole >= 0 && *whole <= 0xFF) {
+            whole && *whole >= 0 && *whole <= 0xFF) {
             byte = static_cast<std::uint8_t>(*whole);
         }
         if (auto error = addRegisterWrite(named.name, byte, wordOf(named), writes);
@@ -296,8 +296,7 @@ constinit const ValueType kBlockFile{
 constinit const ValueType kOutputFile{.kind = ValueKind::WriteFile, .check = fileName};
 constinit const ValueType kInputFile{.kind = ValueKind::ReadFile, .check = fileName};
 constinit const ValueType kKeepFolder{.kind = ValueKind::Folder, .check = folderName};
-constinit const ValueType kDuration{
-    .kind = ValueKind::Duration, .unit = "s", .check = duration};
+constinit const ValueType kDuration{.kind = ValueKind::Duration, .unit = "s", .check = duration};
 constinit const ValueType kFlag{.kind = ValueKind::Flag, .check = flag};
 constinit const ValueType kDensityWindow{
     .kind = ValueKind::Choice, .words = kWindowWords, .check = densityWindow};
