@@ -55,12 +55,14 @@ std::string portName(py::handle given) {
     }
 }
 
-// The names scan() is given: one name, or any iterable of them.
+// The names scan() is given: one name, or any iterable of them; anything
+// else is a TypeError naming `ports`.
 std::vector<std::string> portNames(py::handle given) {
     if (given.is_none()) {
         return {};
     }
-    if (py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__")) {
+    if (py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__") ||
+        !py::isinstance<py::iterable>(given)) {
         return {portName(given)};
     }
     std::vector<std::string> names;

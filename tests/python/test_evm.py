@@ -356,6 +356,12 @@ def test_a_place_of_a_wrong_type_is_a_type_error_naming_it(kwargs, parameter, du
         orvellin.open(**kwargs)
 
 
+@pytest.mark.parametrize("ports", [5, [b"/dev/null", 7]], ids=["a number", "one in a list"])
+def test_scanning_a_port_of_a_wrong_type_is_a_type_error_naming_it(ports):
+    with pytest.raises(TypeError, match="^ports: a str or a path is due, not int$"):
+        orvellin.scan(ports)
+
+
 FAULTS = {
     "bad check byte": (["--fault", "bad-checksum=3"],
                        lambda evm: evm.collect(10), ["collect", "-n", "10"]),
