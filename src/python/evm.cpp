@@ -291,8 +291,10 @@ the port "/dev/ttyUSB1": No such file or directory.", "...: not a serial
 port (not a terminal).", "...: in use by orvellin, process 4242."),
 EvmError when the only board there stayed busy, ValueError for a bad usb
 or seed, an empty port name, or simulate_instant or simulate_seed without
-simulate=True, and Error when the port is open already in this process
-(another Evm holds it, under any spelling).)doc";
+simulate=True, TypeError for a port that is neither a str nor a path, a
+usb that is no str or a seed that is no integer, and Error when the port
+is open already in this process (another Evm holds it, under any
+spelling).)doc";
 
 constexpr const char* kEvmDoc = R"doc(An EVM found by orvellin.open(), its port held open.
 
@@ -451,7 +453,8 @@ the results kept so far: at most every 50 ms and always at the end. An
 exception it raises stops the collection as Ctrl-C does, and is raised.
 
 Raises EvmError when the EVM fails ("Get item 12 failed !", "The checksum
-of item 3 is invalid !"), ValueError for a bad n or vref, and
+of item 3 is invalid !"), ValueError for a bad n or vref, TypeError for
+an n that is no integer (10.0, True) or a vref that is no number, and
 KeyboardInterrupt after Ctrl-C, once the EVM's block was waited out.)doc";
 
 constexpr const char* kBlocksDoc = R"doc(blocks(n, count=None, vref=2.5) -> Iterator[Block]
@@ -467,8 +470,8 @@ for once, up to a minute, and carries on with its registers written back,
 as log does.
 
 Raises EvmError when the EVM fails, ValueError for a bad n, count or vref
-(at the call), KeyboardInterrupt after Ctrl-C, once the block in flight
-was waited out.)doc";
+and TypeError for one of another type (at the call), KeyboardInterrupt
+after Ctrl-C, once the block in flight was waited out.)doc";
 
 constexpr const char* kSweepDoc =
     R"doc(sweep(gains=(1, 8, 64), rates=(10, 1000), n=256, calibrate=True, vref=2.5) -> list[dict]
@@ -492,7 +495,9 @@ read back as found, however it ended, naming each with what it reads and
 what was found.
 
 Raises ValueError with orvellin-cli's refusal for a gain or rate off the
-lists, one given twice, or a bad n or vref.)doc";
+lists, one given twice, or a bad n or vref; TypeError for a gain or n that
+is no integer, a rate or vref that is no number, or a calibrate that is no
+bool.)doc";
 
 constexpr const char* kIteratorDoc =
     R"doc(The blocks of Evm.blocks(), one a step: a for loop over it collects
