@@ -10,6 +10,8 @@
 #include "link/commands.h"
 #include "link/port_catalog.h"
 #include "link/reconnect.h"
+#include "profile/profile.h"
+#include "profile/profile_file.h"
 
 using namespace orv::link;
 
@@ -19,6 +21,57 @@ bool writeAndReadBack(Session& session, std::span<const converter::RegisterWrite
                       converter::RegisterImage& image) {
     return converter::writeRegisters(session.link(), session.prompts(), writes) == writes.size() &&
            session.readRegisters(image);
+}
+
+bool saveProfile(Session& session, const std::string& path, const converter::RegisterImage& image) {
+    if (const profile::ProfileSaving saving = profile::saveProfileFile(path, image); !saving) {
+        session.prompts().message("Save profile failed ! " + saving.error, "Error !");
+        return false;
+    }
+    return true;
+}
+
+// A value without a hexadecimal digit to read ("zz") is written as 0, as a
+// missing key is; a profile without any register key is refused, which the
+// window would load as eleven zeros.
+std::optional<ProfileToLoad> profileToLoad(Session& session, const std::string& path) {
+    using profile::kProfileKeys;
+    const files::FileReading file = profile::readProfileFile(path);
+    if (!file.bytes) {
+        session.error(file.error);
+        return std::nullopt;
+    }
+    const profile::ProfileReading reading = profile::readProfile(*file.bytes);
+    const std::string& refusal = reading.registers ? reading.noRegisterKeys : reading.refusal;
+    if (!refusal.empty()) {
+        session.prompts().message("The profile is invalid for \"" +
+                                      std::string(profile::kProfileTarget) + "\": \"" + path +
+                                      "\": " + refusal + ".",
+                                  "Error !");
+        return std::nullopt;
+    }
+    ProfileToLoad loaded;
+    for (std::size_t a = 0; a < kProfileKeys.size(); ++a) {
+        const std::string key(kProfileKeys[a]);
+        const std::string writtenAs =
+            std::string(converter::kRegisterNames[a]) + " is written as 00";
+        const auto& missingKeys = reading.missingKeys;
+        const auto& unreadable = reading.unreadableValues;
+        const auto unread = std::find_if(
+            unreadable.begin(), unreadable.end(),
+            [&key](const profile::ProfileReading::Unreadable& value) { return value.key == key; });
+        if (std::find(missingKeys.begin(), missingKeys.end(), key) != missingKeys.end()) {
+            loaded.warnings.push_back("\"" + path + "\" has no " + key +
+                                      " under [REG]: " + writtenAs);
+        } else if (unread != unreadable.end()) {
+            loaded.warnings.push_back("\"" + path + "\" has no hexadecimal number in " + key + "=" +
+                                      unread->shownValue + " under [REG]: " + writtenAs);
+        }
+    }
+    for (std::size_t a = 0; a < reading.registers->size(); ++a) {
+        loaded.writes.push_back({static_cast<std::uint8_t>(a), (*reading.registers)[a]});
+    }
+    return loaded;
 }
 
 CalibrationRun calibrateAndWait(Session& session, Command calibration,

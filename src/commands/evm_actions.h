@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "characterise/noise_table.h"
 #include "commands/session.h"
@@ -24,6 +25,22 @@ namespace orv::commands {
 // into `image`. False after the message of what failed.
 bool writeAndReadBack(Session& session, std::span<const converter::RegisterWrite> writes,
                       converter::RegisterImage& image);
+
+// profile save's step once the registers are read: `image` saved as the
+// profile `path`, as the window's "Save Profile" saves it. False after the
+// window's message, the file and the cause ("Save profile failed ! ...").
+bool saveProfile(Session& session, const std::string& path, const converter::RegisterImage& image);
+
+// profile load's reading, before any port is opened: the profile `path` as
+// its eleven writes in address order, with a warning for each register
+// written as 00 (its key missing from [REG], or a value without a
+// hexadecimal digit). None after the message of a file that cannot be
+// read, one the window would refuse, or one without any register key.
+struct ProfileToLoad {
+    std::vector<converter::RegisterWrite> writes;
+    std::vector<std::string> warnings;
+};
+std::optional<ProfileToLoad> profileToLoad(Session& session, const std::string& path);
 
 // How calibrateAndWait ended.
 struct CalibrationRun {

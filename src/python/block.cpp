@@ -14,7 +14,6 @@
 #include "analysis/spectrum.h"
 #include "capture/capture.h"
 #include "capture/data_files.h"
-#include "cli/option_values.h"
 #include "commands/block_analysis.h"
 #include "commands/command_table.h"
 #include "commands/session.h"
@@ -42,47 +41,13 @@ analysis::SpectrumAnalyser& analyser() {
     return perThread;
 }
 
-// A path as os.fspath gives it (str, bytes or a path object), in UTF-8.
-std::string pathText(py::handle path) {
-    const py::object text = py::module_::import("os").attr("fspath")(path);
-    return text.cast<std::string>();
-}
-
-// A setting's value as the command line's reader of that option takes it:
-// integers of any type (int, numpy's, __index__) as their digits, other
-// numbers as the str() of their float (the shortest text that reads back as
-// it: "2.0", "4.096", "inf"); anything else, a bool too, as its str(). The
-// reader refuses what it would refuse on the command line, in its own
-// words: a gain of 2.0 as "2.0", True as "True".
-std::string valueText(py::handle value) {
-    if (const std::optional<std::string> integer = integerText(value)) {
-        return *integer;
-    }
-    if (const std::optional<double> real = realValue(value)) {
-        return py::str(py::float_(*real));
-    }
-    return py::str(value);
-}
-
-// The settings given (None: not given), each checked by the command line's
-// reader of --gain, --vref and --rate: a refusal is a ValueError with its
-// text ("bad --gain '3' (1, 2, 4, 8, 16, 32 or 64)").
-cli::AnalyzeOptions settingsGiven(py::handle gain, py::handle vref, py::handle rate) {
-    cli::AnalyzeOptions options;
-    try {
-        if (!gain.is_none()) {
-            options.gain = cli::analysisGain(valueText(gain));
-        }
-        if (!vref.is_none()) {
-            options.vref = cli::referenceVolts(valueText(vref));
-        }
-        if (!rate.is_none()) {
-            options.rate = cli::analysisRate(valueText(rate));
-        }
-    } catch (const cli::Refusal& refusal) {
-        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
-    }
-    return options;
+// The settings given (None: not given), each read by its type as analyze's
+// --gain, --vref and --rate: a refusal is a ValueError with its text ("bad
+// --gain '3' (1, 2, 4, 8, 16, 32 or 64)"), a wrong type a TypeError.
+CommandCall settingsGiven(py::handle gain, py::handle vref, py::handle rate) {
+    CommandCall call("analyze");
+    call.option("gain", gain, "gain").option("vref", vref, "vref").option("rate", rate, "rate_sps");
+    return call;
 }
 
 // The settings a block's figures are measured with: its own. A collected
@@ -101,10 +66,10 @@ analysis::Scale figuresScale(const Block& block, std::vector<std::string>& warni
 // analyze's document for `codes` under `scale`, measured without the GIL.
 py::object figuresOf(std::span<const std::int32_t> codes, const analysis::Scale& scale,
                      std::vector<std::string> warnings, const analysis::Assumed& assumed = {}) {
-    cli::Json document;
+    commands::Json document;
     {
         py::gil_scoped_release release;
-        document = cli::analysisJson(analyser(), codes, scale, std::move(warnings), assumed);
+        document = commands::analysisJson(analyser(), codes, scale, std::move(warnings), assumed);
     }
     return pythonOf(document);
 }
@@ -113,7 +78,7 @@ py::object figuresOf(std::span<const std::int32_t> codes, const analysis::Scale&
 // its tool line names this version of the tool. The file's error, if any.
 std::optional<std::string> writeCapture(const std::string& path, const Block& block) {
     capture::Capture named = block.collected.capture;
-    named.info.tool = cli::Session::tool();
+    named.info.tool = commands::Session::tool();
     files::WholeFile file(path);
     if (!file.write(capture::captureText(named)) || !file.commit()) {
         return file.error();
@@ -142,40 +107,38 @@ std::optional<std::string> writeTextPair(const std::string& path, const Block& b
         return std::nullopt;
     }
     std::ostringstream unused;
-    cli::StreamPrompts prompts(unused);
+    commands::StreamPrompts prompts(unused);
     capture::reportDataFiles(prompts, *failure);
     return shownText(prompts);
 }
 
 void save(const Block& block, py::handle path) {
-    const std::string name = pathText(path);
-    cli::BlockOutput output;
-    try {
-        output = cli::blockOutput(name);
-    } catch (const cli::Refusal& refusal) {
-        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
-    }
+    const commands::BlockOutput output =
+        std::get<commands::CollectOptions>(
+            CommandCall("collect").option("output", path, "path").checked())
+            .output;
+    const std::string& name = output.path;
     std::optional<std::string> error;
     {
         py::gil_scoped_release release;
-        error = output.kind == cli::OutputKind::Capture ? writeCapture(name, block)
-                                                        : writeTextPair(name, block);
+        error = output.kind == commands::OutputKind::Capture ? writeCapture(name, block)
+                                                             : writeTextPair(name, block);
     }
     if (error) {
-        raiseForExit(cli::exit_code::kFileFailed, *error);
+        raiseForExit(commands::exit_code::kFileFailed, *error);
     }
 }
 
 std::shared_ptr<Block> load(py::handle path, py::handle gain, py::handle vref, py::handle rate) {
-    cli::AnalyzeOptions options = settingsGiven(gain, vref, rate);
-    options.file = pathText(path);
-    cli::AnalyzedFile file;
+    const commands::AnalyzeOptions options = std::get<commands::AnalyzeOptions>(
+        settingsGiven(gain, vref, rate).argument(path, "path").checked());
+    commands::AnalyzedFile file;
     {
         py::gil_scoped_release release;
-        file = cli::readAnalyzedFile(options);
+        file = commands::readAnalyzedFile(options);
     }
     if (!file.capture) {
-        raiseForExit(cli::exit_code::kFileFailed, file.error);
+        raiseForExit(commands::exit_code::kFileFailed, file.error);
     }
     for (const std::string& warning : file.warnings) {
         if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
@@ -192,7 +155,7 @@ std::shared_ptr<Block> load(py::handle path, py::handle gain, py::handle vref, p
 }
 
 [[noreturn]] void refuseCodes(const std::string& why) {
-    raiseForExit(cli::exit_code::kBadCommandLine, why);
+    raiseForExit(commands::exit_code::kBadCommandLine, why);
 }
 
 // The codes of any sequence of whole numbers or numpy integer array, each
@@ -244,15 +207,16 @@ std::vector<std::int32_t> codesOf(py::handle sequence) {
 }
 
 py::object analyze(py::handle sequence, py::handle gain, py::handle vref, py::handle rate) {
-    const cli::AnalyzeOptions options = settingsGiven(gain, vref, rate);
+    const commands::AnalyzeOptions options =
+        std::get<commands::AnalyzeOptions>(settingsGiven(gain, vref, rate).checked());
     const std::vector<std::int32_t> codes = codesOf(sequence);
     // Codes alone say no settings: each one not given is assumed, and said.
-    cli::Recorded nothing;
+    commands::Recorded nothing;
     nothing.source = "the call";
     nothing.givenBy = {"gain=", "rate_sps=", "vref="};
     std::vector<std::string> warnings;
     analysis::Assumed assumed;
-    const analysis::Scale scale = cli::settingsFor(options, nothing, warnings, &assumed);
+    const analysis::Scale scale = commands::settingsFor(options, nothing, warnings, &assumed);
     for (const std::string& warning : warnings) {
         if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
             throw py::error_already_set();
@@ -286,28 +250,20 @@ py::array_t<double> arrayOf(const std::vector<double>& values) {
 }
 
 py::tuple psd(const Block& block, py::handle segment, py::handle window) {
-    cli::AnalyzeOptions options;
-    try {
-        if (!segment.is_none()) {
-            options.segment = cli::densitySegment(valueText(segment));
-        }
-        if (!py::isinstance<py::str>(window)) {
-            throw cli::Refusal("bad window " + py::repr(window).cast<std::string>() +
-                               " (hann, blackman-harris or flat-top)");
-        }
-        options.window = cli::densityWindow(window.cast<std::string>());
-    } catch (const cli::Refusal& refusal) {
-        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
-    }
+    const commands::AnalyzeOptions options =
+        std::get<commands::AnalyzeOptions>(CommandCall("analyze")
+                                               .option("segment", segment, "segment")
+                                               .option("window", window, "window")
+                                               .checked());
     std::vector<std::string> warnings;
     const analysis::Scale scale = figuresScale(block, warnings);
-    cli::DensityTable table;
+    commands::DensityTable table;
     {
         py::gil_scoped_release release;
-        table = cli::densityTable(measuredCodes(block), scale, options);
+        table = commands::densityTable(measuredCodes(block), scale, options);
     }
     if (!table.error.empty()) {
-        raiseForExit(cli::exit_code::kBadCommandLine, table.error);
+        raiseForExit(commands::exit_code::kBadCommandLine, table.error);
     }
     return py::make_tuple(arrayOf(table.frequencyHz), arrayOf(table.densityNvRtHz));
 }
@@ -434,7 +390,8 @@ A block read from a file as orvellin-cli analyze reads it:
 gain, vref (volts) and rate_sps override what the file records; one that
 differs from it is used, with a UserWarning in the command line's words
 ("--gain 8 used; the file says 1"). A bad value is a ValueError in the
-command line's words ("bad --gain '3' (...)").
+command line's words ("bad --gain '3' (...)"); one of another type (a
+gain that is no integer, a str or a bool for a number) a TypeError.
 
 A file that cannot be read or is refused: OSError with the tool's message,
 which names the file and, for a refusal, the line or item at fault
@@ -452,8 +409,9 @@ assumed 1, 30000 SPS, 2.5 V (give gain=/rate_sps=/vref=)").
 
 codes: a sequence of whole numbers or a numpy integer array of at most
 65535 results, each -8388608..8388607; floats, other types or codes out
-of range are a ValueError. gain, vref (volts) and rate_sps are checked as
-the command line checks --gain, --vref and --rate.)doc";
+of range are a ValueError. gain (an integer), vref (volts) and rate_sps
+(numbers) are checked as the command line checks --gain, --vref and
+--rate; one of another type is a TypeError.)doc";
 
 }  // namespace
 

@@ -16,30 +16,30 @@ ModuleEnvironment::ModuleEnvironment(std::function<bool()> stopRequested)
           .devices =
               guardedDevices([] { return std::make_unique<serial_port::SerialPortDevice>(); }),
           .simulator =
-              [this](const cli::SimulatorChoice& choice) {
+              [this](const commands::SimulatorChoice& choice) {
                   if (!simulated_) {
                       simulated_ = std::make_unique<sim::SimulatedEvm>(
                           sim::SimulatedEvmChoice{.instant = choice.instant, .seed = choice.seed});
                   }
-                  return cli::SimulatedEvmPort{simulated_->name(), simulated_->factory()};
+                  return commands::SimulatedEvmPort{simulated_->name(), simulated_->factory()};
               },
           .clock = clock_,
           .out = out_,
           .err = err_,
           .errIsTerminal = false,
           .stopRequested = stopRequested ? std::move(stopRequested) : [] { return false; },
-          .configFolder = cli::userConfigFolder(
+          .configFolder = commands::userConfigFolder(
               [](const char* name) -> const char* { return std::getenv(name); }),
           .simulateOption = "simulate=True",
       } {}
 
-std::string shownText(const cli::StreamPrompts& prompts, std::size_t from) {
+std::string shownText(const commands::StreamPrompts& prompts, std::size_t from) {
     std::string text;
     const std::vector<std::string>& lines = prompts.shown();
     for (std::size_t k = from; k < lines.size(); ++k) {
         std::string_view shown = lines[k];
-        if (shown.starts_with(cli::kMessagePrefix)) {
-            shown.remove_prefix(cli::kMessagePrefix.size());
+        if (shown.starts_with(commands::kMessagePrefix)) {
+            shown.remove_prefix(commands::kMessagePrefix.size());
         }
         if (!text.empty()) {
             text += '\n';

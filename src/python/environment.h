@@ -30,19 +30,19 @@ public:
     ModuleEnvironment(const ModuleEnvironment&) = delete;
     ModuleEnvironment& operator=(const ModuleEnvironment&) = delete;
 
-    cli::Environment& cli() { return environment_; }
+    commands::Environment& environment() { return environment_; }
 
 private:
     seams::SystemClock clock_;
     std::ostringstream out_;
     std::ostringstream err_;
     std::unique_ptr<sim::SimulatedEvm> simulated_;
-    cli::Environment environment_;
+    commands::Environment environment_;
 };
 
 // The lines `prompts` has shown, without the command line's "orvellin-cli: "
 // in front, one a line: the tool's own message for an exception. From line
 // `from` on: those of one operation of several.
-std::string shownText(const cli::StreamPrompts& prompts, std::size_t from = 0);
+std::string shownText(const commands::StreamPrompts& prompts, std::size_t from = 0);
 
 }  // namespace orv::python

@@ -11,9 +11,9 @@
 #include "block.h"
 #include "characterise/long_run.h"
 #include "characterise/noise_table.h"
-#include "cli/option_values.h"
 #include "commands/command_table.h"
 #include "commands/evm_actions.h"
+#include "commands/global_values.h"
 #include "commands/words.h"
 #include "converter/registers.h"
 #include "errors.h"
@@ -61,137 +61,6 @@ void closeEveryEvm() {
     }
 }
 
-// --- What the arguments say, read as the command line reads them --------------
-
-[[noreturn]] void refuse(const cli::Refusal& refusal) {
-    raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
-}
-
-const cli::CommandRow& commandRow(std::string_view name) {
-    for (const cli::CommandRow& row : cli::commandTable()) {
-        if (row.name == name) {
-            return row;
-        }
-    }
-    throw std::logic_error("no command " + std::string(name));
-}
-
-// The options of command `name` from its argument words, read by its row's
-// reader: the command line's own checks and refusals.
-cli::CommandOptions commandArguments(std::string_view name, const std::vector<std::string>& words) {
-    const cli::CommandRow& row = commandRow(name);
-    cli::CommandOptions options = row.runner.start();
-    try {
-        row.readArguments(row, words, options);
-    } catch (const cli::Refusal& refusal) {
-        refuse(refusal);
-    }
-    return options;
-}
-
-// A value read as an option of the command line reads its text.
-template <class Value>
-Value optionValue(Value (*read)(const std::string&), const std::string& text) {
-    try {
-        return read(text);
-    } catch (const cli::Refusal& refusal) {
-        refuse(refusal);
-    }
-}
-
-std::string textOf(py::handle value) {
-    return py::str(value).cast<std::string>();
-}
-
-// A number as an option's reader takes its text: an integer of any type
-// (int, numpy's, anything with __index__) as its digits; anything else, a
-// float or a bool too, as Python writes it. The reader refuses what is not
-// one of its values in its own words (a count of 4.5 as "4.5", of 1000.0
-// as "1000.0").
-std::string numberText(py::handle value) {
-    return integerText(value).value_or(textOf(value));
-}
-
-// A count as -n takes its text.
-std::string countText(py::handle value) {
-    return numberText(value);
-}
-
-double referenceVolts(double vref) {
-    return optionValue(&cli::referenceVolts, numbers::shortestText(vref));
-}
-
-// A field's value as `set` takes its word: a str as it is; two inputs as
-// "AIN2,AIN3"; a number of any type as numberText writes it ("8", "2.5");
-// for a field of words (buffer, clock-out, sensor) True, False (Python's or
-// numpy's) and 0 the word of code 1 and 0 ("on", "off").
-std::string fieldText(std::string_view key, py::handle value) {
-    const FieldInfo* field = nullptr;
-    for (const FieldInfo& each : kFields) {
-        if (each.settable && cli::sameWord(each.key, key)) {
-            field = &each;
-        }
-    }
-    const bool words = field != nullptr && field->kind == FieldKind::Words;
-    if (py::isinstance<py::str>(value)) {
-        return textOf(value);
-    }
-    if (isBool(value)) {
-        return words ? std::string(cli::wordOf(
-                           field->values,
-                           py::bool_(py::reinterpret_borrow<py::object>(value)) ? 1 : 0))
-                     : textOf(value);
-    }
-    const std::optional<double> real = realValue(value);
-    if (const std::optional<std::string> integer = integerText(value); integer || real) {
-        const std::string number = integer ? *integer : numbers::shortestText(*real);
-        if (words && number == "0") {
-            return std::string(cli::wordOf(field->values, 0));
-        }
-        return number;
-    }
-    if (py::isinstance<py::tuple>(value) || py::isinstance<py::list>(value)) {
-        std::string joined;
-        for (const py::handle part : value) {
-            joined += (joined.empty() ? "" : ",") + textOf(part);
-        }
-        return joined;
-    }
-    return textOf(value);
-}
-
-// set's keyword arguments as its FIELD=VALUE words: clock_out is clock-out.
-cli::FieldSettings fieldSettings(const py::kwargs& fields) {
-    std::vector<std::string> words;
-    for (const auto& [name, value] : fields) {
-        std::string key = textOf(name);
-        std::replace(key.begin(), key.end(), '_', '-');
-        words.push_back(key + "=" + fieldText(key, value));
-    }
-    return std::get<cli::SetOptions>(commandArguments("set", words)).fields;
-}
-
-// write's keyword arguments as its NAME=HEX words: an integer of any type
-// (int, numpy.uint8 and numpy's others, anything with __index__) in
-// hexadecimal ("0x23"; one beyond a byte is then refused as the command
-// line refuses it); a str as it is; anything else, a bool or a float too,
-// as Python writes it, which the reader refuses.
-std::string registerValueText(py::handle value) {
-    if (integerText(value)) {
-        const py::object index = py::module_::import("operator").attr("index");
-        return textOf(py::module_::import("builtins").attr("hex")(index(value)));
-    }
-    return textOf(value);
-}
-
-std::vector<RegisterWrite> registerWrites(const py::kwargs& registers) {
-    std::vector<std::string> words;
-    for (const auto& [name, value] : registers) {
-        words.push_back(textOf(name) + "=" + registerValueText(value));
-    }
-    return std::get<cli::WriteOptions>(commandArguments("write", words)).writes;
-}
-
 py::tuple muxTuple(std::uint8_t mux) {
     const MuxChannels channels = decodeMux(mux);
     return py::make_tuple(kChannelNames[static_cast<std::size_t>(channels.positive)],
@@ -206,12 +75,15 @@ Evm openEvm(py::object port, py::object usb, bool simulate, bool simulateInstant
     EvmPlace place;
     place.simulate = simulate;
     place.simulator = simulatorChoice(simulate, simulateInstant, simulateSeed);
-    if (!port.is_none()) {
-        place.port = optionValue(
-            &cli::portName, py::module_::import("os").attr("fspath")(port).cast<std::string>());
-    }
-    if (!usb.is_none()) {
-        place.usb = optionValue(&cli::usbIdentity, textOf(usb));
+    try {
+        if (!port.is_none()) {
+            place.port = commands::portName(givenPath(port, "port"));
+        }
+        if (!usb.is_none()) {
+            place.usb = commands::usbIdentity(givenWord(usb, "usb"));
+        }
+    } catch (const commands::Refusal& refusal) {
+        refuse(refusal);
     }
     PythonStop stop;
     Evm evm;
@@ -232,12 +104,14 @@ py::dict registers(const Evm& evm) {
 }
 
 py::dict write(const Evm& evm, const py::kwargs& given) {
-    const std::vector<RegisterWrite> writes = registerWrites(given);
+    const auto writes =
+        std::get<commands::WriteOptions>(CommandCall("write").named(given).checked()).writes;
     return registersDict(released([&] { return evm->write(writes); }));
 }
 
 py::dict set(const Evm& evm, const py::kwargs& given) {
-    const cli::FieldSettings fields = fieldSettings(given);
+    const commands::FieldSettings fields =
+        std::get<commands::SetOptions>(CommandCall("set").named(given).checked()).fields;
     return registersDict(released([&] { return evm->set(fields); }));
 }
 
@@ -252,24 +126,26 @@ RegisterImage known(const Evm& evm) {
     return released([&] { return evm->knownRegisters(); });
 }
 
-void calibrate(const Evm& evm, const std::string& kind) {
-    const link::Command calibration =
-        std::get<cli::CalibrateOptions>(commandArguments("calibrate", {kind})).calibration;
+void calibrate(const Evm& evm, py::handle kind) {
+    const link::Command calibration = std::get<commands::CalibrateOptions>(
+                                          CommandCall("calibrate").argument(kind, "kind").checked())
+                                          .calibration;
     PythonStop stop;
     if (!released([&] { return evm->calibrate(calibration, stop); })) {
         stop.raiseIfStopped();
     }
 }
 
-std::shared_ptr<Block> collect(const Evm& evm, py::object n, double vref, py::object progress) {
-    const int count = optionValue(&cli::dataCount, countText(n));
-    const double volts = referenceVolts(vref);
+std::shared_ptr<Block> collect(const Evm& evm, py::object n, py::object vref, py::object progress) {
+    const auto options = std::get<commands::CollectOptions>(
+        CommandCall("collect").option("count", n, "n").option("vref", vref, "vref").checked());
+    const double volts = options.vref.value_or(analysis::kDefaultVref);
     if (!progress.is_none() && !PyCallable_Check(progress.ptr())) {
         throw py::type_error("progress must be a callable taking (done, total)");
     }
     PythonStop stop(progress);
     capture::CollectedBlock block;
-    const bool done = released([&] { return evm->collect(count, volts, stop, block); });
+    const bool done = released([&] { return evm->collect(options.count, volts, stop, block); });
     if (!done) {
         stop.raiseIfStopped();
     }
@@ -285,14 +161,18 @@ struct BlockIterator {
     bool ended = false;
 };
 
-std::shared_ptr<BlockIterator> blocks(const Evm& evm, py::object n, py::object count, double vref) {
+// log's options without its trend file, which blocks() does not write: so
+// not the checks of log's options together, whose only ones are that file
+// and --for beside --blocks, which blocks() does not take.
+std::shared_ptr<BlockIterator> blocks(const Evm& evm, py::object n, py::object count,
+                                      py::object vref) {
+    CommandCall call("log");
+    call.option("count", n, "n").option("blocks", count, "count").option("vref", vref, "vref");
+    const auto& options = std::get<commands::LogOptions>(call.unchecked());
     auto iterator = std::make_shared<BlockIterator>();
     iterator->evm = evm;
-    iterator->plan.count = optionValue(&cli::dataCount, countText(n));
-    if (!count.is_none()) {
-        iterator->plan.blocks = optionValue(&cli::blockCount, countText(count));
-    }
-    iterator->vref = referenceVolts(vref);
+    iterator->plan = options.plan;
+    iterator->vref = options.vref.value_or(analysis::kDefaultVref);
     return iterator;
 }
 
@@ -319,36 +199,49 @@ std::shared_ptr<Block> nextBlock(BlockIterator& iterator) {
     return std::make_shared<Block>(Block{std::move(block)});
 }
 
-// A list as sweep's --gain and --rate take it, "1,8,64", of a sequence or
-// of one value alone, each value as numberText writes it.
-std::string listText(py::handle given) {
-    if (py::isinstance<py::str>(given) || !py::isinstance<py::iterable>(given)) {
-        return numberText(given);
-    }
-    std::string text;
-    bool first = true;
-    for (const py::handle value : given) {
-        text += (first ? "" : ",") + numberText(value);
-        first = false;
-    }
-    return text;
+py::dict saveProfile(const Evm& evm, py::handle path) {
+    const std::string file = std::get<commands::ProfileOptions>(
+                                 CommandCall("profile save").argument(path, "path").checked())
+                                 .file;
+    return registersDict(released([&] { return evm->saveProfile(file); }));
 }
 
-py::object sweep(const Evm& evm, py::object gains, py::object rates, py::object n, bool calibrate,
-                 double vref) {
-    characterise::SweepPlan plan;
-    plan.gains = optionValue(&cli::gainList, listText(gains));
-    plan.rates = optionValue(&cli::rateList, listText(rates));
-    plan.count = optionValue(&cli::sweepCount, countText(n));
-    plan.calibrate = calibrate;
-    plan.vref = referenceVolts(vref);
-    if (const auto error = characterise::planError(plan)) {
-        raiseForExit(cli::exit_code::kBadCommandLine, *error);
+// Each register written as 00 is a UserWarning.
+py::dict loadProfile(const Evm& evm, py::handle path) {
+    const std::string file = std::get<commands::ProfileOptions>(
+                                 CommandCall("profile load").argument(path, "path").checked())
+                                 .file;
+    std::vector<std::string> warnings;
+    const RegisterImage image = released([&] { return evm->loadProfile(file, warnings); });
+    for (const std::string& warning : warnings) {
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+            throw py::error_already_set();
+        }
     }
+    return registersDict(image);
+}
+
+// calibrate=False is sweep's --no-calibrate.
+py::object sweep(const Evm& evm, py::object gains, py::object rates, py::object n,
+                 py::object calibrate, py::object vref) {
+    if (!isBool(calibrate)) {
+        throw py::type_error("calibrate: a bool is due, not " +
+                             py::type::of(calibrate).attr("__name__").cast<std::string>());
+    }
+    const py::bool_ noCalibrate(!calibrate.cast<bool>());
+    const characterise::SweepPlan plan =
+        std::get<commands::SweepOptions>(CommandCall("sweep")
+                                             .option("gain", gains, "gains")
+                                             .option("rate", rates, "rates")
+                                             .option("count", n, "n")
+                                             .option("no_calibrate", noCalibrate, "calibrate")
+                                             .option("vref", vref, "vref")
+                                             .checked())
+            .plan;
     PythonStop stop;
     const characterise::SweepOutcome outcome = released([&] { return evm->sweep(plan, stop); });
     stop.raiseIfStopped();
-    return pythonOf(cli::sweepCellsJson(outcome.cells).at("cells"));
+    return pythonOf(commands::sweepCellsJson(outcome.cells).at("cells"));
 }
 
 // --- The manual ----------------------------------------------------------------
@@ -398,16 +291,20 @@ the port "/dev/ttyUSB1": No such file or directory.", "...: not a serial
 port (not a terminal).", "...: in use by orvellin, process 4242."),
 EvmError when the only board there stayed busy, ValueError for a bad usb
 or seed, an empty port name, or simulate_instant or simulate_seed without
-simulate=True, and Error when the port is open already in this process
-(another Evm holds it, under any spelling).)doc";
+simulate=True, TypeError for a port that is neither a str nor a path, a
+usb that is no str or a seed that is no integer, and Error when the port
+is open already in this process (another Evm holds it, under any
+spelling).)doc";
 
 constexpr const char* kEvmDoc = R"doc(An EVM found by orvellin.open(), its port held open.
 
 Every call sends the frames orvellin-cli sends for the same command, reads
 what it reads and fails with its messages: EvmError when the EVM fails (a
 time-out, a wrong reply, a bad item check byte), ValueError for a bad
-field, register or value (nothing is then sent). The port stays open and
-usable after either.
+field, register or value, in orvellin-cli's words, and TypeError for a
+value of a type its parameter does not take (a float or a bool where an
+integer is due, a number where a word is), naming the parameter (nothing
+is then sent). The port stays open and usable after any of them.
 
 Calls that take time (a collection, a sweep, a calibration's wait) release
 the GIL. Ctrl-C during collect(), blocks(), sweep() or calibrate() stops
@@ -445,11 +342,11 @@ constexpr const char* kWriteDoc = R"doc(write(**registers) -> dict[str, int]
 Writes registers by name, in the order given, as orvellin-cli write does:
 evm.write(MUX=0x23, DRATE=0x82). Names as write takes them (STATUS ...
 FSC2, in any case); values an integer from 0 to 0xFF of any type (int,
-numpy.uint8 and numpy's other integers, anything operator.index takes; not
-a bool), or a str of one or two hexadecimal digits ("23", "0x23"). Stops at the first write the EVM does
-not confirm (EvmError, "Write register 01 fail !"), then reads all eleven
-back and returns them. A bad name or value raises ValueError and sends
-nothing.)doc";
+numpy.uint8 and numpy's other integers, anything operator.index takes).
+Stops at the first write the EVM does not confirm (EvmError, "Write
+register 01 fail !"), then reads all eleven back and returns them. A bad
+name or value raises ValueError, a value that is no integer (a bool, a
+float, a str) TypeError, and nothing is sent.)doc";
 
 constexpr const char* kSetDoc =
     R"doc(set(*, mux=None, gain=None, rate=None, buffer=None, clock_out=None, sensor=None) -> dict[str, int]
@@ -464,10 +361,12 @@ mux: the positive and the negative input, ("AIN2", "AIN3") or "AIN2,AIN3"
 second of the data-rate list, 2.5 ... 30000. buffer: True or False ("on",
 "off"). clock_out: "off", "clkin", "clkin/2" or "clkin/4". sensor: the
 sensor-detect current in microamperes, 0 (or "off"), 0.5, 2 or 10.
-Numbers may be of any numeric type, numpy's too; True and False stand
-for "on" and "off" only.
+Integers of any type, numpy's too; the gain an integer, the rate and the
+sensor an integer or a float; True and False stand for "on" and "off"
+only.
 
-A bad field or value raises ValueError with orvellin-cli's refusal, and
+A bad field or value raises ValueError with orvellin-cli's refusal, a
+value of another type (gain=8.0, rate="100", mux=1) TypeError, and
 nothing is sent.)doc";
 
 constexpr const char* kGainDoc =
@@ -521,6 +420,25 @@ Resets the converter on this port, as a detection does once the
 handshake was answered: every register back to its power-on value.
 EvmError ("Reset EVM failed !") when the EVM does not confirm it.)doc";
 
+constexpr const char* kSaveProfileDoc = R"doc(save_profile(path) -> dict[str, int]
+
+Reads the eleven registers and saves them as a profile file, as
+orvellin-cli profile save does and the window's "Save Profile" writes it
+(the file replaced whole, or left as it was). Returns the registers saved.
+path: a str or a path. Raises EvmError when the registers cannot be read,
+OSError ("Save profile failed ! ...", the file and its cause) when the file
+cannot be written.)doc";
+
+constexpr const char* kLoadProfileDoc = R"doc(load_profile(path) -> dict[str, int]
+
+Writes a profile's eleven registers in address order, then reads all back
+and returns them, as orvellin-cli profile load does. The file is read and
+checked first: one that cannot be read, or that the window would refuse
+(another target, no register key at all), raises OSError and sends
+nothing. A register whose key is missing, or whose value has no
+hexadecimal digit, is written as 00 with a UserWarning naming it. Raises
+EvmError when a write is not confirmed.)doc";
+
 constexpr const char* kCollectDoc = R"doc(collect(n, vref=2.5, progress=None) -> Block
 
 Collects a block of n results (1 to 65535) exactly as orvellin-cli collect
@@ -535,7 +453,8 @@ the results kept so far: at most every 50 ms and always at the end. An
 exception it raises stops the collection as Ctrl-C does, and is raised.
 
 Raises EvmError when the EVM fails ("Get item 12 failed !", "The checksum
-of item 3 is invalid !"), ValueError for a bad n or vref, and
+of item 3 is invalid !"), ValueError for a bad n or vref, TypeError for
+an n that is no integer (10.0, True) or a vref that is no number, and
 KeyboardInterrupt after Ctrl-C, once the EVM's block was waited out.)doc";
 
 constexpr const char* kBlocksDoc = R"doc(blocks(n, count=None, vref=2.5) -> Iterator[Block]
@@ -551,8 +470,8 @@ for once, up to a minute, and carries on with its registers written back,
 as log does.
 
 Raises EvmError when the EVM fails, ValueError for a bad n, count or vref
-(at the call), KeyboardInterrupt after Ctrl-C, once the block in flight
-was waited out.)doc";
+and TypeError for one of another type (at the call), KeyboardInterrupt
+after Ctrl-C, once the block in flight was waited out.)doc";
 
 constexpr const char* kSweepDoc =
     R"doc(sweep(gains=(1, 8, 64), rates=(10, 1000), n=256, calibrate=True, vref=2.5) -> list[dict]
@@ -576,7 +495,9 @@ read back as found, however it ended, naming each with what it reads and
 what was found.
 
 Raises ValueError with orvellin-cli's refusal for a gain or rate off the
-lists, one given twice, or a bad n or vref.)doc";
+lists, one given twice, or a bad n or vref; TypeError for a gain or n that
+is no integer, a rate or vref that is no number, or a calibrate that is no
+bool.)doc";
 
 constexpr const char* kIteratorDoc =
     R"doc(The blocks of Evm.blocks(), one a step: a for loop over it collects
@@ -651,6 +572,8 @@ void bindEvm(py::module_& m) {
             kPowerDownDoc)
         .def(
             "reset", [](const Evm& evm) { released([&] { evm->reset(); }); }, kResetDoc)
+        .def("save_profile", &saveProfile, py::arg("path"), kSaveProfileDoc)
+        .def("load_profile", &loadProfile, py::arg("path"), kLoadProfileDoc)
         .def("collect", &collect, py::arg("n"), py::arg("vref") = analysis::kDefaultVref,
              py::arg("progress") = py::none(), kCollectDoc)
         .def("blocks", &blocks, py::arg("n"), py::arg("count") = py::none(),

@@ -17,8 +17,8 @@ namespace orv::python {
 
 namespace {
 
-using cli::exit_code::kEvmFailed;
-using cli::exit_code::kNoEvm;
+using commands::exit_code::kEvmFailed;
+using commands::exit_code::kNoEvm;
 
 std::string heldText(const std::string& port) {
     return "The port " + port + " is open already: close its Evm first.";
@@ -38,18 +38,20 @@ EvmConnection::EvmConnection(const EvmPlace& place, std::function<bool()> stopRe
         if (portHeld(*place.port)) {
             throw Failure{Failure::kStateError, heldText(*place.port)};
         }
-        cli::Environment& environment = environment_.cli();
+        commands::Environment& environment = environment_.environment();
         environment.configFolder.clear();
         environment.systemPorts = [this, listed = std::move(environment.systemPorts)] {
             return found_ ? listed() : std::vector<link::PortInfo>{};
         };
     }
-    session_ = std::make_unique<cli::Session>(options_, environment_.cli());
+    session_ = std::make_unique<commands::Session>(options_, environment_.environment());
     if (stopRequested) {
-        environment_.cli().stopRequested = std::move(stopRequested);
+        environment_.environment().stopRequested = std::move(stopRequested);
     }
     const std::optional<int> found = session_->findEvm();
-    environment_.cli().stopRequested = [] { return false; };  // the caller's ends with the call
+    environment_.environment().stopRequested = [] {
+        return false;
+    };  // the caller's ends with the call
     if (!found) {
         throw Failure{session_->evmBusy() ? kEvmFailed : kNoEvm, shownText(session_->prompts())};
     }
@@ -127,16 +129,29 @@ void EvmConnection::fail(int exitCode, const std::string& more) {
     throw Failure{exitCode, text};
 }
 
+RegisterImage EvmConnection::readNow() {
+    RegisterImage image{};
+    if (!session_->readRegisters(image)) {
+        known_.reset();
+        fail(kEvmFailed);
+    }
+    known_ = image;
+    return image;
+}
+
+RegisterImage EvmConnection::writtenBack(std::span<const RegisterWrite> writes) {
+    ++changes_;
+    RegisterImage image{};
+    if (!commands::writeAndReadBack(*session_, writes, image)) {
+        known_.reset();
+        fail(kEvmFailed);
+    }
+    known_ = image;
+    return image;
+}
+
 RegisterImage EvmConnection::readRegisters() {
-    return operation([this] {
-        RegisterImage image{};
-        if (!session_->readRegisters(image)) {
-            known_.reset();
-            fail(kEvmFailed);
-        }
-        known_ = image;
-        return image;
-    });
+    return operation([this] { return readNow(); });
 }
 
 RegisterImage EvmConnection::knownRegisters() {
@@ -150,54 +165,54 @@ RegisterImage EvmConnection::knownRegisters() {
 }
 
 RegisterImage EvmConnection::write(std::span<const RegisterWrite> writes) {
+    return operation([&] { return writtenBack(writes); });
+}
+
+RegisterImage EvmConnection::saveProfile(const std::string& path) {
     return operation([&] {
-        ++changes_;
-        RegisterImage image{};
-        if (!cli::writeAndReadBack(*session_, writes, image)) {
-            known_.reset();
-            fail(kEvmFailed);
+        const RegisterImage image = readNow();
+        if (!commands::saveProfile(*session_, path, image)) {
+            fail(commands::exit_code::kFileFailed);
         }
-        known_ = image;
         return image;
+    });
+}
+
+RegisterImage EvmConnection::loadProfile(const std::string& path,
+                                         std::vector<std::string>& warnings) {
+    return operation([&] {
+        const std::optional<commands::ProfileToLoad> profile =
+            commands::profileToLoad(*session_, path);
+        if (!profile) {
+            fail(commands::exit_code::kFileFailed);
+        }
+        warnings = profile->warnings;
+        return writtenBack(profile->writes);
     });
 }
 
 // The fields' registers are read first, so that each keeps the bits no
 // field given names, as `set` does.
-RegisterImage EvmConnection::set(const cli::FieldSettings& fields) {
-    return operation([&] {
-        ++changes_;
-        RegisterImage image{};
-        if (!session_->readRegisters(image)) {
-            known_.reset();
-            fail(kEvmFailed);
-        }
-        const std::vector<RegisterWrite> writes = cli::fieldWrites(fields, image);
-        if (!cli::writeAndReadBack(*session_, writes, image)) {
-            known_.reset();
-            fail(kEvmFailed);
-        }
-        known_ = image;
-        return image;
-    });
+RegisterImage EvmConnection::set(const commands::FieldSettings& fields) {
+    return operation([&] { return writtenBack(commands::fieldWrites(fields, readNow())); });
 }
 
 bool EvmConnection::calibrate(link::Command calibration, PythonStop& stop) {
     return operation([&] {
         ++changes_;
         known_.reset();  // OFC and FSC change
-        const cli::CalibrationRun run =
-            cli::calibrateAndWait(*session_, calibration, [&stop] { return stop.stopAsked(); });
-        if (run.end == cli::CalibrationRun::End::Failed) {
+        const commands::CalibrationRun run = commands::calibrateAndWait(
+            *session_, calibration, [&stop] { return stop.stopAsked(); });
+        if (run.end == commands::CalibrationRun::End::Failed) {
             fail(kEvmFailed);
         }
-        return run.end == cli::CalibrationRun::End::Done;
+        return run.end == commands::CalibrationRun::End::Done;
     });
 }
 
 void EvmConnection::power(link::Command command) {
     operation([&] {
-        if (!cli::sendPowerCommand(*session_, command)) {
+        if (!commands::sendPowerCommand(*session_, command)) {
             fail(kEvmFailed);
         }
     });
@@ -207,7 +222,7 @@ void EvmConnection::reset() {
     operation([&] {
         ++changes_;
         known_.reset();
-        if (!link::ResetEvm(session_->link(), session_->prompts(), cli::kEvmTypeCode)) {
+        if (!link::ResetEvm(session_->link(), session_->prompts(), commands::kEvmTypeCode)) {
             fail(kEvmFailed);
         }
     });
@@ -228,7 +243,7 @@ bool EvmConnection::collect(int count, double vref, PythonStop& stop, CollectedB
         BlockView view(stop, count, settlingResults(settings.scale.rateHz.value_or(0.0)));
         const int status = collectSettledBlock(session_->link(), session_->prompts(), settings,
                                                count, view, block);
-        block.capture.info.tool = cli::Session::tool();
+        block.capture.info.tool = commands::Session::tool();
         if (status == kCollectionStopped) {
             return false;
         }
@@ -247,7 +262,7 @@ characterise::SweepOutcome EvmConnection::sweep(const characterise::SweepPlan& p
         SweepStopView view(stop);
         characterise::SweepOutcome outcome =
             characterise::runNoiseTable(session_->link(), session_->prompts(), plan, view);
-        outcome.origin.tool = cli::Session::tool();
+        outcome.origin.tool = commands::Session::tool();
         if (outcome.end == characterise::SweepEnd::Failed ||
             (outcome.changedRegisters && !outcome.restored)) {
             fail(kEvmFailed, characterise::restoreNote(outcome).value_or(std::string()));
@@ -256,10 +271,10 @@ characterise::SweepOutcome EvmConnection::sweep(const characterise::SweepPlan& p
     });
 }
 
-EvmConnection::BlockRun::BlockRun(cli::Session& session, int port,
+EvmConnection::BlockRun::BlockRun(commands::Session& session, int port,
                                   const characterise::LongRunPlan& plan,
                                   const capture::CaptureInfo& info, std::uint64_t changesBefore)
-    : run(session.link(), session.prompts(), plan, info, nullptr, cli::boardOn(session, port)),
+    : run(session.link(), session.prompts(), plan, info, nullptr, commands::boardOn(session, port)),
       changes(changesBefore) {}
 
 bool EvmConnection::nextBlock(std::unique_ptr<BlockRun>& run, const characterise::LongRunPlan& plan,
@@ -285,7 +300,7 @@ bool EvmConnection::nextBlock(std::unique_ptr<BlockRun>& run, const characterise
         const std::optional<characterise::LongRunEnd> end = run->run.step(view);
         if (!end) {
             block = run->run.block();
-            block.capture.info.tool = cli::Session::tool();
+            block.capture.info.tool = commands::Session::tool();
             return true;
         }
         switch (*end) {

@@ -10,12 +10,13 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/collected_block.h"
 #include "characterise/long_run.h"
 #include "characterise/noise_table.h"
-#include "cli/arguments.h"
 #include "commands/fields.h"
+#include "commands/options.h"
 #include "commands/session.h"
 #include "converter/register_io.h"
 #include "converter/registers.h"
@@ -27,10 +28,10 @@ namespace orv::python {
 
 // Where open() looks for the EVM.
 struct EvmPlace {
-    std::optional<std::string> port;      // that port alone
-    std::optional<cli::UsbIdentity> usb;  // --usb: of the system's ports, this adapter's
-    bool simulate = false;                // --simulate: a fresh simulated EVM of its own
-    cli::SimulatorChoice simulator;       // made so (--simulate-instant, --seed)
+    std::optional<std::string> port;           // that port alone
+    std::optional<commands::UsbIdentity> usb;  // --usb: of the system's ports, this adapter's
+    bool simulate = false;                     // --simulate: a fresh simulated EVM of its own
+    commands::SimulatorChoice simulator;       // made so (--simulate-instant, --seed)
 };
 
 // One EVM found and held open, for orvellin.Evm: the command line's session
@@ -74,7 +75,15 @@ public:
     // `write` and `set` (cli/evm_actions.h): the writes, then all eleven read
     // back.
     converter::RegisterImage write(std::span<const converter::RegisterWrite> writes);
-    converter::RegisterImage set(const cli::FieldSettings& fields);
+    converter::RegisterImage set(const commands::FieldSettings& fields);
+    // `profile save`: the registers read, then saved as the profile `path`
+    // (a file failure throws with exit code 4).
+    converter::RegisterImage saveProfile(const std::string& path);
+    // `profile load`: the profile `path` read and checked (nothing sent when
+    // it is refused), its eleven registers written, all read back. The
+    // warnings on registers written as 00 go to `warnings`.
+    converter::RegisterImage loadProfile(const std::string& path,
+                                         std::vector<std::string>& warnings);
     // `calibrate`, its wait included. False when `stop` stopped it: before
     // the calibration (nothing sent) or in its wait, which ends at once
     // (the converter finishes the calibration by itself).
@@ -98,7 +107,7 @@ public:
     // trend file; started with the changes_ of its start.
     class BlockRun {
     public:
-        BlockRun(cli::Session& session, int port, const characterise::LongRunPlan& plan,
+        BlockRun(commands::Session& session, int port, const characterise::LongRunPlan& plan,
                  const capture::CaptureInfo& info, std::uint64_t changesBefore);
         characterise::LinkLongRun run;
         const std::uint64_t changes;
@@ -119,6 +128,11 @@ private:
     template <class Work>
     auto operation(Work&& work);
     [[noreturn]] void fail(int exitCode, const std::string& more = {});
+    // Within an operation: all eleven read now, and known from then on.
+    converter::RegisterImage readNow();
+    // Within an operation: `writes` sent, then all eleven read back and
+    // known, a change a long run sees.
+    converter::RegisterImage writtenBack(std::span<const converter::RegisterWrite> writes);
     std::string closedText() const;
 
     // One operation at a time. Taken with the GIL released only: an
@@ -127,9 +141,9 @@ private:
     std::atomic<std::thread::id> owner_{};  // of mutex_, while held
     std::atomic<bool> closed_ = false;
     bool found_ = false;  // a port given: the system's list is asked only once found
-    cli::GlobalOptions options_;
+    commands::GlobalOptions options_;
     ModuleEnvironment environment_;
-    std::unique_ptr<cli::Session> session_;
+    std::unique_ptr<commands::Session> session_;
     std::string port_;
     std::optional<converter::RegisterImage> known_;
     std::size_t linesBefore_ = 0;  // of the operation under way

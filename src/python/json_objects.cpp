@@ -5,31 +5,31 @@ namespace py = pybind11;
 
 namespace orv::python {
 
-py::object pythonOf(const cli::Json& json) {
+py::object pythonOf(const commands::Json& json) {
     switch (json.type()) {
-        case cli::Json::value_t::null:
-        case cli::Json::value_t::discarded:
+        case commands::Json::value_t::null:
+        case commands::Json::value_t::discarded:
             return py::none();
-        case cli::Json::value_t::boolean:
+        case commands::Json::value_t::boolean:
             return py::bool_(json.get<bool>());
-        case cli::Json::value_t::number_integer:
+        case commands::Json::value_t::number_integer:
             return py::int_(json.get<std::int64_t>());
-        case cli::Json::value_t::number_unsigned:
+        case commands::Json::value_t::number_unsigned:
             return py::int_(json.get<std::uint64_t>());
-        case cli::Json::value_t::number_float:
+        case commands::Json::value_t::number_float:
             return py::float_(json.get<double>());
-        case cli::Json::value_t::string:
+        case commands::Json::value_t::string:
             return py::str(json.get_ref<const std::string&>());
-        case cli::Json::value_t::binary:
+        case commands::Json::value_t::binary:
             return py::bytes(std::string(json.get_binary().begin(), json.get_binary().end()));
-        case cli::Json::value_t::array: {
+        case commands::Json::value_t::array: {
             py::list list;
-            for (const cli::Json& item : json) {
+            for (const commands::Json& item : json) {
                 list.append(pythonOf(item));
             }
             return list;
         }
-        case cli::Json::value_t::object: {
+        case commands::Json::value_t::object: {
             py::dict dict;
             for (const auto& [key, value] : json.items()) {
                 dict[py::str(key)] = pythonOf(value);

@@ -11,6 +11,6 @@ namespace orv::python {
 // give for its text: objects as dicts in their keys' order, arrays as lists,
 // null as None; integers stay int, doubles float (the same double). The
 // GIL must be held.
-pybind11::object pythonOf(const cli::Json& json);
+pybind11::object pythonOf(const commands::Json& json);
 
 }  // namespace orv::python

@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include "block.h"
+#include "command_table.h"
 #include "errors.h"
 #include "evm.h"
 #include "ports.h"
@@ -15,4 +16,5 @@ PYBIND11_MODULE(_orvellin, m) {
     orv::python::bindBlock(m);
     orv::python::bindPorts(m);
     orv::python::bindEvm(m);
+    orv::python::bindCommandTable(m);
 }

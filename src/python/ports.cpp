@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "cli/option_values.h"
 #include "commands/commands.h"
+#include "commands/global_values.h"
 #include "commands/session.h"
 #include "environment.h"
 #include "errors.h"
+#include "given_values.h"
 #include "python_stop.h"
 #include "serial_port/port_list.h"
 #include "simulator_choice.h"
@@ -46,20 +47,22 @@ py::list ports() {
 
 // One port's name as --port takes it: a str or a path object, not empty.
 std::string portName(py::handle given) {
-    const std::string name = py::module_::import("os").attr("fspath")(given).cast<std::string>();
+    const std::string name = givenPath(given, "ports");
     try {
-        return cli::portName(name);
-    } catch (const cli::Refusal& refusal) {
-        raiseForExit(cli::exit_code::kBadCommandLine, refusal.text);
+        return commands::portName(name);
+    } catch (const commands::Refusal& refusal) {
+        refuse(refusal);
     }
 }
 
-// The names scan() is given: one name, or any iterable of them.
+// The names scan() is given: one name, or any iterable of them; anything
+// else is a TypeError naming `ports`.
 std::vector<std::string> portNames(py::handle given) {
     if (given.is_none()) {
         return {};
     }
-    if (py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__")) {
+    if (py::isinstance<py::str>(given) || py::hasattr(given, "__fspath__") ||
+        !py::isinstance<py::iterable>(given)) {
         return {portName(given)};
     }
     std::vector<std::string> names;
@@ -71,26 +74,27 @@ std::vector<std::string> portNames(py::handle given) {
 
 // Ctrl-C while a busy board is waited on ends the scan there and is raised.
 py::list scan(py::handle given, bool simulate, bool simulateInstant, py::handle simulateSeed) {
-    cli::GlobalOptions options;
+    commands::GlobalOptions options;
     options.ports = portNames(given);
     options.simulate = simulate;
     options.simulator = simulatorChoice(simulate, simulateInstant, simulateSeed);
-    cli::Outcome outcome;
+    commands::Outcome outcome;
     std::string messages;
     PythonStop stop;
     {
         py::gil_scoped_release release;
         ModuleEnvironment environment([&stop] { return stop.stopAsked(); });
-        cli::Session session(options, environment.cli());
-        outcome = cli::runScan(session);
+        commands::Session session(options, environment.environment());
+        outcome = commands::runScan(session);
         messages = shownText(session.prompts());
     }
     stop.raiseIfStopped();
-    if (outcome.exitCode != cli::exit_code::kDone && outcome.exitCode != cli::exit_code::kNoEvm) {
+    if (outcome.exitCode != commands::exit_code::kDone &&
+        outcome.exitCode != commands::exit_code::kNoEvm) {
         raiseForExit(outcome.exitCode, messages);
     }
     py::list found;
-    for (const cli::Json& port : outcome.json.at("ports")) {
+    for (const commands::Json& port : outcome.json.at("ports")) {
         found.append(
             py::make_tuple(port.at("port").get<std::string>(), port.at("answered").get<bool>()));
     }

@@ -3,16 +3,18 @@
 
 #include <pybind11/pybind11.h>
 
-#include "cli/arguments.h"
+#include "commands/options.h"
 
 namespace orv::python {
 
 // How open() and scan() make the simulated EVM of simulate=True:
 // simulate_instant and simulate_seed as the command line's
 // --simulate-instant and --seed choose it. The seed is any integer (int,
-// numpy's, whatever operator.index takes) that --seed's reader takes; None
-// draws one from the system's entropy. Either of them without simulate=True
-// is a ValueError, as is a bad seed.
-cli::SimulatorChoice simulatorChoice(bool simulate, bool instant, pybind11::handle seed);
+// numpy's, whatever operator.index takes) from 0 to 4294967295, checked as
+// every face checks it (commands/global_values.h); None draws one from the
+// system's entropy. Either of them without simulate=True is a ValueError,
+// as is a seed out of range; a seed of another type (a bool, a float, a
+// str) is a TypeError.
+commands::SimulatorChoice simulatorChoice(bool simulate, bool instant, pybind11::handle seed);
 
 }  // namespace orv::python

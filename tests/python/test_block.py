@@ -249,14 +249,18 @@ def test_psd_is_scipys_welch(folder, window, scipy_window, segment):
 
 @pytest.mark.parametrize("arguments,says", [
     ({"window": "hamming"}, r"bad --window 'hamming' \(hann, blackman-harris or flat-top\)"),
-    ({"window": 1}, r"bad window 1"),
     ({"segment": 8}, r"bad --segment '8' \(a count from 16 to 65535\)"),
     ({"segment": np.int16(2000)}, r"--segment 2000 is longer than the block's 1000 results"),
-    ({"segment": 100.5}, r"bad --segment"),
+    ({"segment": np.uint64(2**64 - 1)},
+     r"bad --segment '18446744073709551615' \(a count from 16 to 65535\)"),
+    ({"window": 1}, r"^window: a str is due, not int$"),
+    ({"segment": 100.5}, r"^segment: an integer is due, not float$"),
+    ({"segment": np.True_}, r"^segment: an integer is due"),
 ])
 def test_psd_refuses_what_it_cannot_do(text_file, arguments, says):
     path, _ = text_file
     with pytest.warns(UserWarning):
         block = orvellin.load(path)
-    with pytest.raises(ValueError, match=says):
+    wrong_type = says.startswith("^")
+    with pytest.raises(TypeError if wrong_type else ValueError, match=says):
         block.psd(**arguments)

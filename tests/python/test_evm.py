@@ -149,7 +149,7 @@ def test_set_sends_the_command_lines_frames(start_sim, folder, kwargs, words):
 
 @pytest.mark.parametrize("kwargs,words", [
     ({"MUX": 0x23, "DRATE": 0x82}, ["MUX=23", "DRATE=82"]),
-    ({"adcon": "0x05", "io": 0, "Ofc0": "7f"}, ["ADCON=05", "IO=00", "OFC0=7F"]),
+    ({"adcon": np.uint8(5), "io": np.int64(0), "Ofc0": 0x7F}, ["ADCON=05", "IO=00", "OFC0=7F"]),
 ])
 def test_write_sends_the_command_lines_frames(start_sim, folder, kwargs, words):
     cli_log, module_log = folder / "cli.log", folder / "module.log"
@@ -192,14 +192,16 @@ class Whole:
         return f"Whole({self.value})"
 
 
-INTEGER_TYPES = {"int": int, "numpy.uint8": np.uint8, "numpy.int16": np.int16,
-                 "numpy.int64": np.int64, "__index__": Whole}
+INTEGER_TYPES = {"int": int, "__index__": Whole,
+                 **{f"numpy.{t.__name__}": t for t in (np.int8, np.int16, np.int32, np.int64,
+                                                       np.uint8, np.uint16, np.uint32, np.uint64)}}
 
 
 @pytest.mark.parametrize("kind", INTEGER_TYPES)
 def test_an_integer_of_any_type_is_that_integer_everywhere(sim_evm, kind):
     whole = INTEGER_TYPES[kind]
     # 0x23, not 0x35: its decimal digits taken for hexadecimal ones.
+    assert len(sim_evm.collect(whole(0x23))) == 35
     assert sim_evm.write(MUX=whole(0x23))["MUX"] == 0x23
     assert sim_evm.registers["MUX"] == 0x23
     assert sim_evm.set(gain=whole(8))["ADCON"] & 0x07 == 3
@@ -211,6 +213,12 @@ def test_an_integer_of_any_type_is_that_integer_everywhere(sim_evm, kind):
     cells = sim_evm.sweep(gains=[whole(1), whole(8)], rates=[whole(100)], n=whole(16),
                           calibrate=False)
     assert [(cell["gain"], cell["rate_sps"]) for cell in cells] == [(1, 100.0), (8, 100.0)]
+    frequency, _ = sim_evm.collect(256).psd(segment=whole(64))
+    assert frequency.size == 33 and frequency[-1] == 50.0
+    figures = orvellin.analyze(np.arange(100), gain=whole(4), vref=2.5, rate_sps=whole(100))
+    assert (figures["gain"], figures["rate_sps"]) == (4, 100.0)
+    seeded = collected(simulate=True, simulate_instant=True, simulate_seed=11)
+    assert collected(simulate=True, simulate_instant=True, simulate_seed=whole(11)) == seeded
 
 
 @pytest.mark.parametrize("on,off", [(True, False), (np.True_, np.False_)],
@@ -252,15 +260,19 @@ CALLS = {
     "sweep gain 3": (lambda evm: evm.sweep(gains=(1, 3)), ["sweep", "--gain", "1,3"]),
     "sweep rate twice": (lambda evm: evm.sweep(rates=[10, 10.0]), ["sweep", "--rate", "10,10.0"]),
     "sweep n 1": (lambda evm: evm.sweep(n=1), ["sweep", "-n", "1"]),
-    "sweep no gain": (lambda evm: evm.sweep(gains=()), ["sweep", "--gain", ""]),
-    # A bool is no number, and a float no integer, where an integer is needed.
-    "write a bool": (lambda evm: evm.write(MUX=True), ["write", "MUX=True"]),
-    "write a float": (lambda evm: evm.write(MUX=np.float64(35.0)), ["write", "MUX=35.0"]),
-    "set gain numpy's bool": (lambda evm: evm.set(gain=np.True_), ["set", "gain=True"]),
-    "collect a fraction": (lambda evm: evm.collect(10.5), ["collect", "-n", "10.5"]),
-    "blocks count a fraction": (lambda evm: evm.blocks(10, count=np.float32(2.5)),
-                                ["log", "-o", "t.csv", "--blocks", "2.5"]),
-    "sweep n a fraction": (lambda evm: evm.sweep(n=16.5), ["sweep", "-n", "16.5"]),
+    # Integers of any width, their value whatever it is: beyond a count's
+    # range, below zero, beyond 64 bits.
+    "collect numpy's largest": (lambda evm: evm.collect(np.uint64(2**64 - 1)),
+                                ["collect", "-n", str(2**64 - 1)]),
+    "collect beyond 64 bits": (lambda evm: evm.collect(2**70), ["collect", "-n", str(2**70)]),
+    "collect numpy's -1": (lambda evm: evm.collect(np.int8(-1)), ["collect", "-n", "-1"]),
+    "blocks count numpy's 0": (lambda evm: evm.blocks(10, count=np.uint16(0)),
+                               ["log", "-o", "t.csv", "--blocks", "0"]),
+    "write numpy's 0x100": (lambda evm: evm.write(MUX=np.int32(0x100)), ["write", "MUX=0x100"]),
+    "write -1": (lambda evm: evm.write(MUX=-1), ["write", "MUX=-0x1"]),
+    "set gain numpy's 3": (lambda evm: evm.set(gain=np.uint32(3)), ["set", "gain=3"]),
+    "sweep numpy's gains": (lambda evm: evm.sweep(gains=np.array([1, 3], dtype=np.int8)),
+                            ["sweep", "--gain", "1,3"]),
 }
 
 
@@ -277,6 +289,77 @@ def test_bad_arguments_are_value_errors_in_the_command_lines_words_and_send_noth
             call(evm)
         assert str(refusal.value) == cli_messages(err).splitlines()[-1]
         assert frames(log) == sent
+
+
+def test_an_empty_list_is_refused_in_the_command_lines_words(sim_evm):
+    # The command line's reader refuses an empty word before its type's
+    # check; an empty sequence reaches the check, which refuses it so.
+    with pytest.raises(ValueError, match=re.escape("bad --gain '' (a list of 1, 2, 4, 8")):
+        sim_evm.sweep(gains=())
+
+
+# A value of a type its parameter does not take: a bool where a number is
+# due, a float where an integer is, a number where a word or a file is, and
+# a str where a number is. The type is refused before any check, and so
+# before anything is sent.
+TYPE_ERRORS = {
+    "write a bool": (lambda evm: evm.write(MUX=True), "MUX", "an integer"),
+    "write numpy's bool": (lambda evm: evm.write(MUX=np.True_), "MUX", "an integer"),
+    "write a float": (lambda evm: evm.write(MUX=np.float64(35.0)), "MUX", "an integer"),
+    "write a str": (lambda evm: evm.write(MUX="23"), "MUX", "an integer"),
+    "set gain numpy's bool": (lambda evm: evm.set(gain=np.True_), "gain", "an integer"),
+    "set gain a float": (lambda evm: evm.set(gain=8.0), "gain", "an integer"),
+    "set gain a str": (lambda evm: evm.set(gain="8"), "gain", "an integer"),
+    "set rate a bool": (lambda evm: evm.set(rate=True), "rate", "a number"),
+    "set mux a number": (lambda evm: evm.set(mux=1), "mux", "a str or two of them"),
+    "set mux a number in a pair": (lambda evm: evm.set(mux=("AIN1", 2)), "mux", "a str"),
+    "assign gain a float": (lambda evm: setattr(evm, "gain", 16.0), "gain", "an integer"),
+    "collect a fraction": (lambda evm: evm.collect(10.5), "n", "an integer"),
+    "collect a whole float": (lambda evm: evm.collect(np.float32(10)), "n", "an integer"),
+    "collect a bool": (lambda evm: evm.collect(True), "n", "an integer"),
+    "collect a str": (lambda evm: evm.collect("10"), "n", "an integer"),
+    "collect vref numpy's bool": (lambda evm: evm.collect(10, vref=np.False_), "vref", "a number"),
+    "collect vref a str": (lambda evm: evm.collect(10, vref="2.5"), "vref", "a number"),
+    "blocks count a fraction": (lambda evm: evm.blocks(10, count=np.float32(2.5)), "count",
+                                "an integer"),
+    "sweep n a fraction": (lambda evm: evm.sweep(n=16.5), "n", "an integer"),
+    "sweep a float gain": (lambda evm: evm.sweep(gains=[1, 8.0]), "gains", "an integer"),
+    "sweep a bool rate": (lambda evm: evm.sweep(rates=[True]), "rates", "a number"),
+    "sweep calibrate 0": (lambda evm: evm.sweep(calibrate=0), "calibrate", "a bool"),
+    "calibrate a number": (lambda evm: evm.calibrate(1), "kind", "a str"),
+    "save_profile a number": (lambda evm: evm.save_profile(3), "path", "a str or a path"),
+    "load_profile None": (lambda evm: evm.load_profile(None), "path", "a str or a path"),
+}
+
+
+@pytest.mark.parametrize("name", TYPE_ERRORS)
+def test_a_value_of_a_wrong_type_is_a_type_error_naming_it_and_sends_nothing(
+        start_sim, folder, name):
+    call, parameter, due = TYPE_ERRORS[name]
+    log = folder / "frames.log"
+    with orvellin.open(start_sim("--instant", "--log", log)) as evm:
+        sent = frames(log)
+        with pytest.raises(TypeError) as wrong:
+            call(evm)
+        assert str(wrong.value).startswith(f"{parameter}: {due} is due, not ")
+        assert frames(log) == sent
+
+
+@pytest.mark.parametrize("kwargs,parameter,due", [
+    ({"port": 3}, "port", "a str or a path"),
+    ({"usb": 0x0451}, "usb", "a str"),
+    ({"simulate": True, "simulate_seed": 1.5}, "simulate_seed", "an integer"),
+    ({"simulate": True, "simulate_seed": np.True_}, "simulate_seed", "an integer"),
+])
+def test_a_place_of_a_wrong_type_is_a_type_error_naming_it(kwargs, parameter, due):
+    with pytest.raises(TypeError, match=f"^{parameter}: {due} is due"):
+        orvellin.open(**kwargs)
+
+
+@pytest.mark.parametrize("ports", [5, [b"/dev/null", 7]], ids=["a number", "one in a list"])
+def test_scanning_a_port_of_a_wrong_type_is_a_type_error_naming_it(ports):
+    with pytest.raises(TypeError, match="^ports: a str or a path is due, not int$"):
+        orvellin.scan(ports)
 
 
 FAULTS = {
@@ -334,8 +417,8 @@ def test_no_evm_is_the_command_lines_no_evm_error(folder):
     ({"usb": "0451"}, ["--usb", "0451"]),
     ({"simulate": True, "simulate_seed": -1}, ["--seed", "-1"]),
     ({"simulate": True, "simulate_seed": 2**32}, ["--seed", "4294967296"]),
-    ({"simulate": True, "simulate_seed": 1.5}, ["--seed", "1.5"]),
-], ids=["usb", "seed -1", "seed beyond 32 bits", "seed 1.5"])
+    ({"simulate": True, "simulate_seed": np.uint64(2**32)}, ["--seed", "4294967296"]),
+], ids=["usb", "seed -1", "seed beyond 32 bits", "numpy's seed beyond 32 bits"])
 def test_a_bad_place_is_refused_in_the_command_lines_words(kwargs, args):
     code, _, err = run_cli(*args, "regs")
     assert code == 2

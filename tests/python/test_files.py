@@ -129,17 +129,18 @@ def test_refused_files_are_os_errors_in_the_command_lines_words(made, folder, na
     assert str(path) in str(refusal.value)
 
 
+# Each value with the word that says the same on the command line: an
+# infinite float is a number beyond the doubles there.
 SETTINGS = [
     ("gain", 3, "3"),
-    ("gain", 0, "0"),
-    ("gain", 2.0, "2.0"),
+    ("gain", np.uint8(0), "0"),
     ("vref", -1.0, "-1.0"),
-    ("vref", True, "True"),
     ("vref", 0, "0"),
-    ("vref", float("inf"), "inf"),
+    ("vref", float("inf"), "1e999"),
     ("vref", float("nan"), "nan"),
+    ("vref", 10**400, "1e400"),
     ("rate_sps", 0.0, "0.0"),
-    ("rate_sps", -5, "-5"),
+    ("rate_sps", np.int16(-5), "-5"),
 ]
 
 
@@ -148,13 +149,29 @@ def test_bad_settings_are_value_errors_in_the_command_lines_words(made, setting,
     flag = {"gain": "--gain", "vref": "--vref", "rate_sps": "--rate"}[setting]
     code, _, err = run_cli("analyze", flag, text, made / "tone.csv")
     assert code == 2
-    said = cli_messages(err).splitlines()[0]
+    shown = str(int(value)) if isinstance(value, (int, np.integer)) else repr(float(value))
+    said = cli_messages(err).splitlines()[0].replace(f"'{text}'", f"'{shown}'")
     with pytest.raises(ValueError) as refused:
         orvellin.load(made / "tone.csv", **{setting: value})
     assert str(refused.value) == said
     with pytest.raises(ValueError) as refused:
         orvellin.analyze([1, 2, 3], **{setting: value})
     assert str(refused.value) == said
+
+
+@pytest.mark.parametrize("setting,value,due", [
+    ("gain", 2.0, "an integer"),
+    ("gain", np.True_, "an integer"),
+    ("vref", True, "a number"),
+    ("rate_sps", "100", "a number"),
+])
+def test_settings_of_a_wrong_type_are_type_errors_naming_them(made, setting, value, due):
+    for call in (lambda: orvellin.load(made / "tone.csv", **{setting: value}),
+                 lambda: orvellin.analyze([1, 2, 3], **{setting: value})):
+        with pytest.raises(TypeError, match=f"^{setting}: {due} is due"):
+            call()
+    with pytest.raises(TypeError, match="^path: a str or a path is due, not int"):
+        orvellin.load(5)
 
 
 def test_a_file_of_another_kind_is_refused_as_collect_refuses_it(made, folder):

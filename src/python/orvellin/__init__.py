@@ -26,6 +26,8 @@ The Evm (a context manager: leaving the `with` block closes its port)
     evm.collect(n, vref=2.5)    a Block of n settled results
     evm.blocks(n, count=None)   one Block after another, as `log` collects
     evm.sweep(gains, rates, n)  the noise table as `sweep --json`'s cells
+    evm.save_profile(path), evm.load_profile(path)
+                                the registers to and from a profile file
     evm.standby(), wakeup(), power_down(), reset(), close()
 
 Blocks and files
@@ -39,8 +41,10 @@ Blocks and files
 Errors
     EvmError (the EVM failed; the command line's exit 1), NoEvmError (none
     found; exit 3), both an Error, as is the use of a closed Evm or a port
-    open twice; ValueError for a bad field, register or value (exit 2,
-    nothing sent); OSError for files (exit 4).
+    open twice; ValueError for a bad field, register or value, in
+    orvellin-cli's words (exit 2, nothing sent); TypeError for a value of the
+    wrong type (a float or a bool where an integer is due, a number where a
+    word is due), naming the parameter; OSError for files (exit 4).
 
 Ctrl-C during collect(), blocks() or sweep() waits the EVM's block out (a
 sweep also writes back the registers it changed), then raises
@@ -49,3 +53,25 @@ KeyboardInterrupt; the Evm stays usable.
 
 from ._orvellin import *  # noqa: F401,F403
 from ._orvellin import __version__  # noqa: F401
+from ._orvellin import _commands  # noqa: F401
+
+# The call of the module that runs each command of orvellin-cli's command
+# table (_commands()), "Evm.name" for a method of an Evm: every command has
+# one, with a docstring and a line in __init__.pyi.
+_COMMAND_METHODS = {
+    "scan": "scan",
+    "regs": "Evm.registers",
+    "write": "Evm.write",
+    "set": "Evm.set",
+    "calibrate": "Evm.calibrate",
+    "standby": "Evm.standby",
+    "wakeup": "Evm.wakeup",
+    "power-down": "Evm.power_down",
+    "reset": "Evm.reset",
+    "collect": "Evm.collect",
+    "analyze": "load",
+    "profile save": "Evm.save_profile",
+    "profile load": "Evm.load_profile",
+    "sweep": "Evm.sweep",
+    "log": "Evm.blocks",
+}

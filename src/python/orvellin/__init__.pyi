@@ -115,7 +115,7 @@ class Evm:
     @property
     def registers(self) -> dict[str, int]:
         """All eleven, read from the converter now, in address order."""
-    def write(self, **registers: _Integer | str) -> dict[str, int]:
+    def write(self, **registers: _Integer) -> dict[str, int]:
         """Writes registers by name (MUX=0x23), then reads all eleven back."""
     def set(self, *, mux: tuple[_Input | str, _Input | str] | str | None = None,
             gain: _Integer | None = None, rate: _Integer | float | None = None,
@@ -150,6 +150,10 @@ class Evm:
     def power_down(self) -> None: ...
     def reset(self) -> None:
         """Every register back to its power-on value."""
+    def save_profile(self, path: _Path) -> dict[str, int]:
+        """Reads the registers and saves them as a profile file."""
+    def load_profile(self, path: _Path) -> dict[str, int]:
+        """Writes a profile's eleven registers, then reads all back."""
     def collect(self, n: _Integer, vref: float = 2.5,
                 progress: _Callable[[int, int], object] | None = None) -> Block:
         """A block of n results as `orvellin-cli collect` collects it, the
@@ -171,6 +175,11 @@ class BlockIterator(_Iterator[Block]):
 
     def __iter__(self) -> BlockIterator: ...
     def __next__(self) -> Block: ...
+
+def _commands() -> list[dict[str, _Any]]:
+    """The command table: name, summary, changes_board, argument, options."""
+
+_COMMAND_METHODS: dict[str, str]
 
 def open(port: _Path | None = None, *, usb: str | None = None,
          simulate: bool = False, simulate_instant: bool = False,
