@@ -55,7 +55,7 @@ def test_every_command_has_a_documented_and_stubbed_call():
 def test_the_table_says_what_each_command_takes_and_whether_it_writes():
     rows = {row["name"]: row for row in orvellin._commands()}
     assert {name for name, row in rows.items() if not row["changes_board"]} == {
-        "scan", "regs", "collect", "analyze", "profile save", "log"}
+        "regs", "collect", "analyze", "profile save", "log"}
     assert rows["write"]["argument"] == {"key": "registers", "kind": "registers"}
     assert rows["regs"]["argument"] is None and rows["regs"]["options"] == []
     assert {"key": "count", "kind": "count"} in rows["collect"]["options"]
