@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/fields.h"
+#include "commands/keyed_options.h"
 #include "converter/registers.h"
 
 namespace orv::mcp {
@@ -319,34 +320,26 @@ CommandOptions readArguments(const CommandRow& row, const Json& arguments) {
             throw BadArguments{"unknown parameter '" + key + "' of " + toolName(row)};
         }
     }
-    CommandOptions options = row.runner.start();
+    KeyedOptions options(row);
     // The argument first: whether an option applies may depend on it (a
     // count does not apply to analyze with a file).
     if (row.argument) {
         const std::string key(row.argument->key);
         if (given.contains(key)) {
             const Json& value = given.at(key);
-            setChecked(row, options, valueOf(row, key, *row.argument->type, value), shownOf(value));
+            options.setArgument(valueOf(row, key, *row.argument->type, value), shownOf(value));
         } else if (row.argument->needed) {
             throw Refusal(toolName(row) + " needs " + key);
         }
     }
-    std::vector<const OptionUse*> uses;
     for (const OptionUse& use : row.options) {
         const std::string key = use.key();
-        if (!given.contains(key)) {
-            continue;
+        if (given.contains(key)) {
+            const Json& value = given.at(key);
+            options.set(key, valueOf(row, key, *use.type, value), shownOf(value));
         }
-        if (use.refused && use.refused(options)) {
-            throw Refusal(key + " does not apply to " + toolName(row) +
-                          (row.refusalNote.empty() ? "" : " " + std::string(row.refusalNote)));
-        }
-        const Json& value = given.at(key);
-        setChecked(use, options, valueOf(row, key, *use.type, value), shownOf(value));
-        uses.push_back(&use);
     }
-    checkTogether(row, uses, options);
-    return options;
+    return options.checked();
 }
 
 }  // namespace orv::mcp

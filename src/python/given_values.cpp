@@ -261,20 +261,20 @@ std::string givenPath(py::handle value, std::string_view parameter) {
 }
 
 CommandCall::CommandCall(std::string_view command)
-    : row_([command]() -> const commands::CommandRow& {
+    : options_([command]() -> const commands::CommandRow& {
           const commands::CommandRow* row = commands::commandNamed(command);
           if (!row) {
               throw std::logic_error("no command " + std::string(command));
           }
           return *row;
-      }()),
-      options_(row_.runner.start()) {}
+      }()) {}
 
 CommandCall& CommandCall::option(std::string_view key, py::handle value,
                                  std::string_view parameter) {
-    const commands::OptionUse* use = commands::optionKeyed(row_, key);
+    const commands::OptionUse* use = commands::optionKeyed(options_.row(), key);
     if (!use) {
-        throw std::logic_error(std::string(row_.name) + " has no option " + std::string(key));
+        throw std::logic_error(std::string(options_.row().name) + " has no option " +
+                               std::string(key));
     }
     if (value.is_none()) {
         return *this;
@@ -284,18 +284,17 @@ CommandCall& CommandCall::option(std::string_view key, py::handle value,
         return *this;
     }
     try {
-        commands::setChecked(*use, options_, given.value, given.shown);
+        options_.set(key, given.value, given.shown);
     } catch (const commands::Refusal& refusal) {
         refuse(refusal);
     }
-    given_.push_back(use);
     return *this;
 }
 
 CommandCall& CommandCall::argument(py::handle value, std::string_view parameter) {
-    const Given given = givenValue(*row_.argument->type, value, parameter);
+    const Given given = givenValue(*options_.row().argument->type, value, parameter);
     try {
-        commands::setChecked(row_, options_, given.value, given.shown);
+        options_.setArgument(given.value, given.shown);
     } catch (const commands::Refusal& refusal) {
         refuse(refusal);
     }
@@ -303,7 +302,7 @@ CommandCall& CommandCall::argument(py::handle value, std::string_view parameter)
 }
 
 CommandCall& CommandCall::named(const py::kwargs& values) {
-    const bool registers = row_.argument->type->kind == ValueKind::Registers;
+    const bool registers = options_.row().argument->type->kind == ValueKind::Registers;
     std::vector<NamedValue> named;
     for (const auto& [name, value] : values) {
         std::string key = py::str(name).cast<std::string>();
@@ -316,7 +315,7 @@ CommandCall& CommandCall::named(const py::kwargs& values) {
         named.push_back({key, fieldValue(settableField(key), value, parameter)});
     }
     try {
-        commands::setChecked(row_, options_, named, {});
+        options_.setArgument(named, {});
     } catch (const commands::Refusal& refusal) {
         refuse(refusal);
     }
@@ -325,11 +324,10 @@ CommandCall& CommandCall::named(const py::kwargs& values) {
 
 const commands::CommandOptions& CommandCall::checked() {
     try {
-        commands::checkTogether(row_, given_, options_);
+        return options_.checked();
     } catch (const commands::Refusal& refusal) {
         refuse(refusal);
     }
-    return options_;
 }
 
 }  // namespace orv::python

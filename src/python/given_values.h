@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "commands/keyed_options.h"
 #include "commands/values.h"
 
 namespace orv::python {
@@ -77,12 +78,10 @@ public:
     const commands::CommandOptions& checked();
     // The options as set so far, without those checks: for a call that
     // takes only part of a row (blocks(): log without its trend file).
-    const commands::CommandOptions& unchecked() const { return options_; }
+    const commands::CommandOptions& unchecked() { return options_.options(); }
 
 private:
-    const commands::CommandRow& row_;
-    commands::CommandOptions options_;
-    std::vector<const commands::OptionUse*> given_;
+    commands::KeyedOptions options_;
 };
 
 }  // namespace orv::python
