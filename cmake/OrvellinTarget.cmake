@@ -5,8 +5,13 @@
 add_library(orvellin_options INTERFACE)
 target_compile_options(orvellin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Werror)
 if(ORVELLIN_SANITIZE)
+    # -O1 -g1 after the build type's -O2 -g: the sanitizers' usual level,
+    # with line tables for their stack traces. The instrumented code at -O2
+    # with full debug information took over twice as long to compile (a test
+    # file 40 s against 17 s), most of the sanitizers' run.
     target_compile_options(orvellin_options INTERFACE
-        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+        -O1 -g1)
     target_link_options(orvellin_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(ORVELLIN_FUZZ)
