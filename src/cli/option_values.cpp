@@ -169,11 +169,8 @@ void readArguments(const CommandRow& row, std::span<const std::string> words,
             return;
         case ValueKind::Choice:
             if (words.size() != 1) {
-                std::string offered;
-                for (const std::string_view word : row.argument->type->words) {
-                    offered += (offered.empty() ? "" : ", ") + std::string(word);
-                }
-                throw Refusal(std::string(row.name) + " takes one of " + offered);
+                throw Refusal(std::string(row.name) + " takes one of " +
+                              choiceList(row.argument->type->words));
             }
             break;
         default:

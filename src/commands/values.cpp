@@ -19,9 +19,9 @@ using namespace orv::converter;
 
 namespace orv::commands {
 
-std::string orList(std::span<const std::string_view> words) {
-    std::vector<std::string> all(words.begin(), words.end());
-    return joined(all, ", ", " or ");
+std::string choiceList(std::span<const std::string_view> words) {
+    const std::vector<std::string> all(words.begin(), words.end());
+    return joined(all, ", ");
 }
 
 namespace {
@@ -204,11 +204,7 @@ Value calibrationKind(std::string_view option, const Value& given, std::string_v
     const std::string* name = textOf(given);
     const auto words = kCalibration.words;
     if (!name || std::find(words.begin(), words.end(), *name) == words.end()) {
-        std::string offered;
-        for (const std::string_view word : words) {
-            offered += (offered.empty() ? "" : ", ") + std::string(word);
-        }
-        throw Refusal(std::string(option) + " takes one of " + offered + ", not '" +
+        throw Refusal(std::string(option) + " takes one of " + choiceList(words) + ", not '" +
                       std::string(shown) + "'");
     }
     return *name;

@@ -70,7 +70,8 @@ struct ValueType {
     Value (*check)(std::string_view option, const Value& given, std::string_view shown) = nullptr;
 };
 
-// "1, 2 or 3": the words joined as a refusal lists them.
-std::string orList(std::span<const std::string_view> words);
+// "self, self-offset, self-gain": the words of a choice as its refusals
+// list them ("calibrate takes one of ...").
+std::string choiceList(std::span<const std::string_view> words);
 
 }  // namespace orv::commands
